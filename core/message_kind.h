@@ -1,0 +1,7 @@
+#pragma once
+
+namespace stowfold {
+
+enum class MessageKind { kWarning, kInformation, kError };
+
+}  // namespace stowfold

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/exception_list.h"
+#include "core/message_kind.h"
+#include "core/package_kind.h"
+#include "platform/file_system.h"
+#include "platform/locale.h"
+
+namespace stowfold {
+
+// What the run leaves for the rest of the program.
+struct SweepShared {
+    std::string ut_dir;              // UTDir: the run form G of the folder text
+    KindSelection copy_flags{};      // CopyMaps ... CopyTextures
+    bool exceptions_changed = false; // ExceptionsChanged
+};
+
+// The operations a run calls outside the sweep core.
+struct SweepOperations {
+    std::function<void(const std::string&)> add_log_line;
+    std::function<void()> save_settings;
+    std::function<void(MessageKind, const std::string&)> show_message;
+};
+
+// The sweep run, from its first log line to its last. Raises IoError,
+// SettingsError (from save_settings) or ListError (from the exception list);
+// any of them ends the run where it occurs.
+void RunSweep(FileSystem& file_system, const Locale& locale, const std::string& folder_text,
+              const KindSelection& selections, ExceptionList& exceptions, SweepShared& shared,
+              const SweepOperations& operations);
+
+}  // namespace stowfold

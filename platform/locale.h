@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace stowfold {
+
+// The system's locale services for single-byte text in the system code page.
+class Locale {
+public:
+    virtual ~Locale() = default;
+    // Lower-cases every byte by the code page, accented letters included.
+    // Keeps the length and every character in its place.
+    virtual void LowerInPlace(std::string& text) const = 0;
+    // Orders two texts alphabetically without regard to case, by the rules of
+    // the user's locale: negative, zero or positive.
+    virtual int Compare(std::string_view a, std::string_view b) const = 0;
+
+    std::string Lower(std::string_view text) const {
+        std::string lowered(text);
+        LowerInPlace(lowered);
+        return lowered;
+    }
+};
+
+}  // namespace stowfold

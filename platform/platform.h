@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/file_system.h"
+#include "platform/locale.h"
+#include "platform/settings_store.h"
+
+namespace stowfold {
+
+// The services of one host, made once at start-up and passed down.
+struct Platform {
+    std::unique_ptr<FileSystem> file_system;
+    std::unique_ptr<Locale> locale;
+    std::unique_ptr<SettingsStoreFactory> settings;
+};
+
+// Made by the platform layer that is built in (platform/posix or platform/win32).
+Platform MakeHostPlatform();
+
+}  // namespace stowfold

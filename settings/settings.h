@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/exception_list.h"
+#include "core/package_kind.h"
+#include "platform/settings_store.h"
+
+namespace stowfold {
+
+// The stored choices, carried from the store to the controls at start.
+struct Settings {
+    KindSelection copy{true, true, true, true, true};  // CopyMaps ... CopyTextures
+    std::string ut_dir = "c:\\UTDir";                   // UTDir, saved form
+    std::string exceptions_str;                         // ExceptionsStr, encoded
+};
+
+// Both live as long as the program and start false.
+struct SettingsFlags {
+    bool settings_missing = false;    // SettingsMissing
+    bool exceptions_changed = false;  // ExceptionsChanged
+};
+
+// What a save step reads, at the moment it runs.
+struct SaveInputs {
+    KindSelection boxes{};         // ChkBoxMaps ... ChkBoxTextures, checked states
+    bool save_box = false;         // ChkBoxSaveSettings
+    std::string run_game_folder;   // the run form G
+    const ExceptionList* exceptions = nullptr;  // in list order
+};
+
+// Joins names with "/" between them; splits a stored text back into names
+// (a leading "/" or "//" gives an empty name, a trailing "/" none).
+std::string JoinExceptions(const std::vector<std::string>& names);
+std::vector<std::string> SplitExceptions(const std::string& text);
+
+// Fills `settings` from the store, value by value; sets
+// flags.settings_missing when the key does not open. Raises SettingsError
+// after some fields may have been filled.
+void LoadSettings(SettingsStoreFactory& factory, Settings& settings, SettingsFlags& flags);
+
+// The save step: writes what the flags and the save box say, then clears
+// flags.exceptions_changed however it ends. Raises SettingsError on a failed write.
+void SaveSettings(SettingsStoreFactory& factory, const SaveInputs& inputs, SettingsFlags& flags);
+
+}  // namespace stowfold
