@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+
+#include "core/exception_list.h"
+#include "core/run_sweep.h"
+#include "platform/file_system.h"
+#include "platform/locale.h"
+#include "platform/settings_store.h"
+#include "settings/settings.h"
+#include "ui/main_view.h"
+
+namespace stowfold {
+
+// The main window's logic, free of any toolkit: the handlers of the window
+// and its state (the exception list, the settings flags, the dialog's last
+// file). Every public handler shows an error that leaves it in the view's
+// top-level error box and returns; the rest of that handler is skipped.
+class TMainForm final : private ExceptionListObserver {
+public:
+    TMainForm(MainView& view, FileSystem& file_system, const Locale& locale,
+              SettingsStoreFactory& settings_store);
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    // The window's creation handler: defaults, LoadSettings, the controls filled.
+    void FormCreate();
+    void BtnRunClick();
+    void BtnBrowseClick();
+    void BtnAddExceptionClick();
+    void BtnRemoveClick();
+
+    // Appends one line to the log pane.
+    void AddLogLine(const std::string& line);
+
+    const ExceptionList& exceptions() const { return exceptions_; }
+    const SettingsFlags& flags() const { return flags_; }
+
+private:
+    void Inserting(std::size_t index, const std::string& name) override;
+    void Removed(std::size_t index) override;
+
+    MainView& view_;
+    FileSystem& file_system_;
+    const Locale& locale_;
+    SettingsStoreFactory& settings_store_;
+    ExceptionList exceptions_;
+    SettingsFlags flags_;
+    SweepShared shared_;
+    std::string dialog_file_name_ = "UnrealTournament.exe";
+};
+
+// The text of the top-level error box: the message, with "." added when it
+// is not empty and its last character's code is greater than that of ".".
+std::string TopLevelErrorText(const std::string& message);
+
+}  // namespace stowfold
