@@ -16,6 +16,12 @@ struct Platform {
 };
 
 // Made by the platform layer that is built in (platform/posix or platform/win32).
-Platform MakeHostPlatform();
+std::unique_ptr<FileSystem> MakeHostFileSystem();
+std::unique_ptr<Locale> MakeHostLocale();
+std::unique_ptr<SettingsStoreFactory> MakeHostSettingsStore();
+
+inline Platform MakeHostPlatform() {
+    return Platform{MakeHostFileSystem(), MakeHostLocale(), MakeHostSettingsStore()};
+}
 
 }  // namespace stowfold

@@ -4,7 +4,7 @@
 # Usage: scripts/install-deps.sh [build|test]   (default: test, the superset)
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config libicu-dev qt6-base-dev)
+build_packages=(cmake g++ make pkg-config libicu-dev qt6-base-dev fonts-liberation)
 test_packages=(
   "${build_packages[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
