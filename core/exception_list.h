@@ -14,7 +14,7 @@ namespace stowfold {
 // Inserting() is called before the list changes; when it raises (ListError
 // "Unable to insert a line"), the list stays as it was.
 class ExceptionListObserver {
-public:
+  public:
     virtual ~ExceptionListObserver() = default;
     virtual void Inserting(std::size_t index, const std::string& name) = 0;
     virtual void Removed(std::size_t index) = 0;
@@ -25,7 +25,7 @@ public:
 // entries that compare equal to it), with a hash of the lower-cased names so
 // that no membership test is linear. Names may be empty and have no length limit.
 class ExceptionList {
-public:
+  public:
     explicit ExceptionList(const Locale& locale);
 
     void SetObserver(ExceptionListObserver* observer) { observer_ = observer; }
@@ -46,7 +46,7 @@ public:
     // true iff one was removed.
     bool RemoveFirst(std::string_view name);
 
-private:
+  private:
     const Locale& locale_;
     ExceptionListObserver* observer_ = nullptr;
     std::vector<std::string> names_;

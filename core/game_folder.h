@@ -18,18 +18,18 @@ std::string SavedForm(std::string_view run_form);
 // The paths a run builds: G followed directly by the rest, with `separator`
 // where the program's texts write "\".
 class GamePaths {
-public:
+  public:
     GamePaths(std::string run_form, char separator);
 
     const std::string& GameFolder() const { return run_form_; }
     std::string KindFolderInCheck(PackageKind kind) const;
-    std::string IndexInCheck() const;    // G + "Cache\Cache.ini"
-    std::string Index() const;           // G + "Cache\cache.ini"
-    std::string WorkingFile() const;     // G + "Cache\cache.new"
-    std::string CachedPackage(std::string_view key) const;                  // G + "cache\" K ".uxx"
+    std::string IndexInCheck() const;                       // G + "Cache\Cache.ini"
+    std::string Index() const;                              // G + "Cache\cache.ini"
+    std::string WorkingFile() const;                        // G + "Cache\cache.new"
+    std::string CachedPackage(std::string_view key) const;  // G + "cache\" K ".uxx"
     std::string Destination(PackageKind kind, std::string_view name) const;  // G + "maps\" N
 
-private:
+  private:
     std::string run_form_;
     char separator_;
 };

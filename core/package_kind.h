@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -20,13 +21,13 @@ inline constexpr std::array<PackageKind, kKindCount> kAllKinds = {
 using KindSelection = std::array<bool, kKindCount>;
 
 struct KindInfo {
-    std::string_view extension;      // lower case, with its dot
-    std::string_view check_folder;   // folder name in a check
-    std::string_view move_folder;    // folder name in a move
-    std::string_view check_box;      // control name
-    std::string_view caption;        // check box caption
-    std::string_view setting;        // setting and flag name
-    std::string_view log_label;      // starts every log line about the kind
+    std::string_view extension;     // lower case, with its dot
+    std::string_view check_folder;  // folder name in a check
+    std::string_view move_folder;   // folder name in a move
+    std::string_view check_box;     // control name
+    std::string_view caption;       // check box caption
+    std::string_view setting;       // setting and flag name
+    std::string_view log_label;     // starts every log line about the kind
 };
 
 const KindInfo& InfoOf(PackageKind kind);
@@ -35,5 +36,7 @@ constexpr std::size_t IndexOf(PackageKind kind) { return static_cast<std::size_t
 // The kind whose extension the name ends in, compared without regard to
 // case; none for a name that ends in none (the empty name included).
 std::optional<PackageKind> KindOfName(std::string_view name, const Locale& locale);
+// The same for a name that is already lower-cased.
+std::optional<PackageKind> KindOfLoweredName(std::string_view lowered_name);
 
 }  // namespace stowfold

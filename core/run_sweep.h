@@ -13,9 +13,9 @@ namespace stowfold {
 
 // What the run leaves for the rest of the program.
 struct SweepShared {
-    std::string ut_dir;              // UTDir: the run form G of the folder text
-    KindSelection copy_flags{};      // CopyMaps ... CopyTextures
-    bool exceptions_changed = false; // ExceptionsChanged
+    std::string ut_dir;               // UTDir: the run form G of the folder text
+    KindSelection copy_flags{};       // CopyMaps ... CopyTextures
+    bool exceptions_changed = false;  // ExceptionsChanged
 };
 
 // The operations a run calls outside the sweep core.

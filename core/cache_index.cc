@@ -1,0 +1,120 @@
+#include "core/cache_index.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/errors.h"
+
+namespace stowfold {
+
+namespace {
+
+constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+constexpr char kCtrlZ = 26;
+
+bool EndsLineOrText(char byte) { return byte == kCr || byte == kLf || byte == kCtrlZ; }
+
+}  // namespace
+
+IndexLine SplitIndexLine(std::string_view line) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return {std::string_view(), line};
+    return {line.substr(0, equals), line.substr(equals + 1)};
+}
+
+IndexReader::IndexReader(std::unique_ptr<SequentialFile> file)
+    : file_(std::move(file)), buffer_(kChunkSize) {}
+
+bool IndexReader::Fill() {
+    if (position_ < filled_) return true;
+    if (file_exhausted_) return false;
+    position_ = 0;
+    filled_ = file_->Read(buffer_.data(), buffer_.size());
+    if (filled_ == 0) file_exhausted_ = true;
+    return filled_ > 0;
+}
+
+bool IndexReader::AtEnd() { return !Fill() || buffer_[position_] == kCtrlZ; }
+
+template <typename Keep>
+void IndexReader::ConsumeLine(Keep keep) {
+    while (Fill()) {
+        const char* begin = buffer_.data() + position_;
+        const char* end = buffer_.data() + filled_;
+        const char* stop = std::find_if(begin, end, EndsLineOrText);
+        keep(begin, static_cast<std::size_t>(stop - begin));
+        position_ += static_cast<std::size_t>(stop - begin);
+        if (stop == end) continue;
+        // A Ctrl-Z ends the text and stays unread, so AtEnd() sees it.
+        if (*stop == kCtrlZ) return;
+        ++position_;
+        if (*stop == kCr && Fill() && buffer_[position_] == kLf) ++position_;
+        return;
+    }
+}
+
+void IndexReader::SkipLine() {
+    ConsumeLine([](const char*, std::size_t) {});
+}
+
+void IndexReader::ReadLine(std::string& line) {
+    line.clear();
+    ConsumeLine([&line](const char* bytes, std::size_t count) { line.append(bytes, count); });
+}
+
+void IndexReader::Close() { file_->Close(); }
+
+IndexWriter::IndexWriter(std::unique_ptr<WritableFile> file) : file_(std::move(file)) {
+    buffer_.reserve(kChunkSize + 2);
+}
+
+IndexWriter::~IndexWriter() {
+    if (!file_ || failed_ || buffer_.empty()) return;
+    try {
+        file_->Append(buffer_);
+    } catch (const IoError&) {
+        // The run is already ending with an error of its own.
+    }
+}
+
+void IndexWriter::Flush() {
+    if (buffer_.empty()) return;
+    try {
+        file_->Append(buffer_);
+    } catch (const IoError&) {
+        failed_ = true;
+        throw;
+    }
+    buffer_.clear();
+}
+
+void IndexWriter::WriteLine(std::string_view text) {
+    if (buffer_.size() + text.size() + 2 > kChunkSize) {
+        Flush();
+        // A long line goes to the file directly instead of growing the buffer.
+        if (text.size() + 2 > kChunkSize) {
+            try {
+                file_->Append(text);
+            } catch (const IoError&) {
+                failed_ = true;
+                throw;
+            }
+        } else {
+            buffer_.append(text);
+        }
+    } else {
+        buffer_.append(text);
+    }
+    buffer_ += "\r\n";
+}
+
+void IndexWriter::Close() {
+    Flush();
+    // The file counts as released whether or not its close succeeds.
+    std::unique_ptr<WritableFile> file = std::move(file_);
+    file->Close();
+}
+
+}  // namespace stowfold

@@ -1,0 +1,86 @@
+#include "core/game_folder.h"
+
+#include <string>
+
+namespace stowfold {
+
+namespace {
+
+// The folder text ends in the System folder's name, six characters long.
+constexpr std::size_t kSystemNameLength = 6;
+
+}  // namespace
+
+std::string RunForm(std::string_view folder_text) {
+    if (folder_text.size() < kSystemNameLength) return std::string(folder_text);
+    return std::string(folder_text.substr(0, folder_text.size() - kSystemNameLength));
+}
+
+std::string ShownForm(std::string_view saved_form, char separator) {
+    std::string shown(saved_form);
+    shown += separator;
+    shown += "System";
+    return shown;
+}
+
+std::string SavedForm(std::string_view run_form) {
+    if (run_form.empty()) return std::string();
+    return std::string(run_form.substr(0, run_form.size() - 1));
+}
+
+GamePaths::GamePaths(std::string run_form, char separator)
+    : run_form_(std::move(run_form)), separator_(separator) {}
+
+std::string GamePaths::KindFolderInCheck(PackageKind kind) const {
+    return run_form_ + std::string(InfoOf(kind).check_folder);
+}
+
+std::string GamePaths::IndexInCheck() const {
+    return run_form_ + "Cache" + separator_ + "Cache.ini";
+}
+
+std::string GamePaths::Index() const { return run_form_ + "Cache" + separator_ + "cache.ini"; }
+
+std::string GamePaths::WorkingFile() const {
+    return run_form_ + "Cache" + separator_ + "cache.new";
+}
+
+std::string GamePaths::CachedPackage(std::string_view key) const {
+    std::string path;
+    path.reserve(run_form_.size() + key.size() + 10);
+    path += run_form_;
+    path += "cache";
+    path += separator_;
+    path += key;
+    path += ".uxx";
+    return path;
+}
+
+std::string GamePaths::Destination(PackageKind kind, std::string_view name) const {
+    const std::string_view folder = InfoOf(kind).move_folder;
+    std::string path;
+    path.reserve(run_form_.size() + folder.size() + 1 + name.size());
+    path += run_form_;
+    path += folder;
+    path += separator_;
+    path += name;
+    return path;
+}
+
+std::string MissingGameFolderLine(std::string_view run_form) {
+    return "UT directory not found.(" + std::string(run_form) + ")";
+}
+
+std::string MissingKindFolderLine(PackageKind kind, std::string_view run_form) {
+    std::string_view prefix = "UT directory not found.(";
+    if (kind == PackageKind::kMaps) prefix = "UT maps directory not found.(";
+    if (kind == PackageKind::kSystem) prefix = "UT system directory not found.(";
+    return std::string(prefix) + std::string(run_form) + std::string(InfoOf(kind).check_folder) +
+           ")";
+}
+
+bool IsSafePathPart(std::string_view text) {
+    return text.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
+}
+
+}  // namespace stowfold
