@@ -17,7 +17,7 @@ namespace stowfold {
 // file). Every public handler shows an error that leaves it in the view's
 // top-level error box and returns; the rest of that handler is skipped.
 class TMainForm final : private ExceptionListObserver {
-public:
+  public:
     TMainForm(MainView& view, FileSystem& file_system, const Locale& locale,
               SettingsStoreFactory& settings_store);
     TMainForm(const TMainForm&) = delete;
@@ -34,18 +34,25 @@ public:
     void AddLogLine(const std::string& line);
 
     const ExceptionList& exceptions() const { return exceptions_; }
-    const SettingsFlags& flags() const { return flags_; }
+    SettingsFlags flags() const { return {settings_missing_, shared_.exceptions_changed}; }
 
-private:
+  private:
     void Inserting(std::size_t index, const std::string& name) override;
     void Removed(std::size_t index) override;
+
+    void SetBusyControlsEnabled(bool enabled);
+    KindSelection CheckedKinds();
+    // The save step that the run calls, reading the controls at that moment.
+    void SaveStep();
 
     MainView& view_;
     FileSystem& file_system_;
     const Locale& locale_;
     SettingsStoreFactory& settings_store_;
     ExceptionList exceptions_;
-    SettingsFlags flags_;
+    // SettingsMissing. ExceptionsChanged is kept once, in shared_, where the
+    // run sets it; loading and saving borrow both flags (see FlagsLoan).
+    bool settings_missing_ = false;
     SweepShared shared_;
     std::string dialog_file_name_ = "UnrealTournament.exe";
 };

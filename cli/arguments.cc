@@ -1,0 +1,99 @@
+#include "cli/arguments.h"
+
+#include <cstddef>
+
+namespace stowfold {
+
+namespace {
+
+constexpr const char* kKindNames[kKindCount] = {"maps", "music", "sounds", "system", "textures"};
+
+std::optional<PackageKind> KindOfArgument(const std::string& text) {
+    for (PackageKind kind : kAllKinds) {
+        if (text == kKindNames[IndexOf(kind)]) return kind;
+    }
+    return std::nullopt;
+}
+
+// The kinds of a comma list such as "maps,textures"; none when any item is
+// not a kind (an empty item included).
+std::optional<KindSelection> ParseKindList(const std::string& list) {
+    KindSelection selected{};
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = list.find(',', start);
+        const std::string item = list.substr(start, comma - start);
+        const std::optional<PackageKind> kind = KindOfArgument(item);
+        if (!kind) return std::nullopt;
+        selected[IndexOf(*kind)] = true;
+        if (comma == std::string::npos) return selected;
+        start = comma + 1;
+    }
+}
+
+// An option that takes no other argument beside it.
+std::optional<SweepArguments::Mode> SoleOption(const std::string& argument) {
+    if (argument == "--list-exceptions") return SweepArguments::Mode::kListExceptions;
+    if (argument == "--help") return SweepArguments::Mode::kHelp;
+    if (argument == "--version") return SweepArguments::Mode::kVersion;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<SweepArguments, UsageError> ParseSweepArguments(
+    const std::vector<std::string>& arguments) {
+    SweepArguments parsed;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (const std::optional<SweepArguments::Mode> mode = SoleOption(argument)) {
+            if (arguments.size() != 1) return UsageError{argument + " stands alone"};
+            parsed.mode = *mode;
+            return parsed;
+        }
+        const bool takes_value =
+            argument == "--only" || argument == "--except" || argument == "--remove";
+        if (takes_value) {
+            if (i + 1 == arguments.size()) return UsageError{argument + " needs a value"};
+            const std::string& value = arguments[++i];
+            if (argument == "--only") {
+                if (parsed.only) return UsageError{"--only given twice"};
+                parsed.only = ParseKindList(value);
+                if (!parsed.only) return UsageError{"unknown kind in --only " + value};
+            } else {
+                const auto action =
+                    argument == "--except" ? ListEdit::Action::kAdd : ListEdit::Action::kRemove;
+                parsed.list_edits.push_back({action, value});
+            }
+        } else if (argument == "--save") {
+            parsed.save = true;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return UsageError{"unknown option " + argument};
+        } else {
+            if (parsed.folder_text) return UsageError{"more than one FOLDER"};
+            parsed.folder_text = argument;
+        }
+    }
+    return parsed;
+}
+
+std::string UsageText() {
+    return "Usage: stowfold-sweep [--only KINDS] [--except NAME]... [--remove NAME]... [--save] "
+           "[FOLDER]\n"
+           "       stowfold-sweep --list-exceptions\n"
+           "       stowfold-sweep --help | --version\n"
+           "\n"
+           "Moves the cached packages of the game's Cache folder into their folders, as the\n"
+           "Stowfold window's Run button does, with the same saved settings.\n"
+           "  FOLDER             the game's System folder (the window's folder text)\n"
+           "  --only KINDS       move only these kinds: a comma list of\n"
+           "                     maps,music,sounds,system,textures\n"
+           "  --except NAME      add NAME to the exception list\n"
+           "  --remove NAME      remove NAME from the exception list\n"
+           "  --save             save the settings as default\n"
+           "  --list-exceptions  print the saved exception list and run nothing\n"
+           "Exit status: 0 done, 1 done with errors, 2 not started, 3 an error ended the\n"
+           "load or the run, 64 bad usage.\n";
+}
+
+}  // namespace stowfold

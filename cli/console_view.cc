@@ -1,0 +1,69 @@
+#include "cli/console_view.h"
+
+namespace stowfold {
+
+namespace {
+
+std::size_t SlotOf(Control control) { return static_cast<std::size_t>(control); }
+
+const char* CaptionOf(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::kWarning:
+            return "Warning";
+        case MessageKind::kInformation:
+            return "Information";
+        case MessageKind::kError:
+            return "Error";
+    }
+    return "Error";
+}
+
+}  // namespace
+
+ConsoleView::ConsoleView(std::FILE* out, std::FILE* err) : out_(out), err_(err) {
+    for (Control box : {Control::kChkBoxMaps, Control::kChkBoxMusic, Control::kChkBoxSounds,
+                        Control::kChkBoxSystem, Control::kChkBoxTextures}) {
+        checked_[SlotOf(box)] = true;
+    }
+}
+
+// A console has no caption, no greyed controls and no list to mirror: the
+// form's own exception list is the one copy.
+void ConsoleView::SetCaption(const std::string&) {}
+void ConsoleView::SetEnabled(Control, bool) {}
+void ConsoleView::InsertListEntry(std::size_t, const std::string&) {}
+void ConsoleView::DeleteListEntry(std::size_t) {}
+
+bool ConsoleView::IsChecked(Control check_box) { return checked_[SlotOf(check_box)]; }
+
+void ConsoleView::SetChecked(Control check_box, bool checked) {
+    checked_[SlotOf(check_box)] = checked;
+}
+
+// Lines already written stay on the terminal; a console run has one run only.
+void ConsoleView::ClearLog() {}
+
+void ConsoleView::AppendLogLine(const std::string& line) { WriteLine(out_, line); }
+
+void ConsoleView::ShowMessage(MessageKind kind, const std::string& text) {
+    last_message_ = kind;
+    WriteLine(err_, std::string(CaptionOf(kind)) + ": " + text);
+}
+
+void ConsoleView::ShowErrorBox(const std::string& text) {
+    error_shown_ = true;
+    WriteLine(err_, "Stowfold: " + text);
+}
+
+// The command line never browses: FOLDER takes the dialog's place.
+std::optional<std::string> ConsoleView::ChooseExecutable(const std::string&) {
+    return std::nullopt;
+}
+
+void ConsoleView::WriteLine(std::FILE* stream, const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+}  // namespace stowfold

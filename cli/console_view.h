@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "ui/main_view.h"
+
+namespace stowfold {
+
+// The main window as a console: log lines go to `out` as they are logged,
+// message boxes and error boxes to `err`. It keeps the controls' values the
+// form reads and remembers how the last handler ended, for the exit status.
+class ConsoleView final : public MainView {
+  public:
+    ConsoleView(std::FILE* out, std::FILE* err);
+
+    // Sets what the user would type into the edit field of ComboBoxExceptions.
+    void SetExceptionEditText(const std::string& text) { exception_edit_text_ = text; }
+
+    // True once any error box was shown.
+    bool error_shown() const { return error_shown_; }
+    // The kind of the last message box shown, if any.
+    std::optional<MessageKind> last_message() const { return last_message_; }
+
+    void SetCaption(const std::string& caption) override;
+    void SetEnabled(Control control, bool enabled) override;
+    std::string FolderText() override { return folder_text_; }
+    void SetFolderText(const std::string& text) override { folder_text_ = text; }
+    bool IsChecked(Control check_box) override;
+    void SetChecked(Control check_box, bool checked) override;
+    std::string ExceptionEditText() override { return exception_edit_text_; }
+    void InsertListEntry(std::size_t index, const std::string& name) override;
+    void DeleteListEntry(std::size_t index) override;
+    void ClearLog() override;
+    void AppendLogLine(const std::string& line) override;
+    void ShowMessage(MessageKind kind, const std::string& text) override;
+    void ShowErrorBox(const std::string& text) override;
+    std::optional<std::string> ChooseExecutable(const std::string& proposed_file) override;
+
+  private:
+    void WriteLine(std::FILE* stream, const std::string& line);
+
+    std::FILE* out_;
+    std::FILE* err_;
+    // The designed states of the controls, before the settings are loaded.
+    std::string folder_text_ = "c:\\UnrealTournament";
+    std::array<bool, static_cast<std::size_t>(Control::kBtnRemove) + 1> checked_{};
+    std::string exception_edit_text_;
+    bool error_shown_ = false;
+    std::optional<MessageKind> last_message_;
+};
+
+}  // namespace stowfold

@@ -1,0 +1,33 @@
+#include <cstdio>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/sweep_command.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+    using namespace stowfold;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const auto parsed = ParseSweepArguments(arguments);
+    if (const auto* usage_error = std::get_if<UsageError>(&parsed)) {
+        std::fprintf(stderr, "stowfold-sweep: %s\n%s", usage_error->problem.c_str(),
+                     UsageText().c_str());
+        return kExitUsage;
+    }
+    const SweepArguments& sweep_arguments = std::get<SweepArguments>(parsed);
+    switch (sweep_arguments.mode) {
+        case SweepArguments::Mode::kHelp:
+            std::fputs(UsageText().c_str(), stdout);
+            return kExitDone;
+        case SweepArguments::Mode::kVersion:
+            std::puts("stowfold-sweep " STOWFOLD_VERSION);
+            return kExitDone;
+        case SweepArguments::Mode::kRun:
+        case SweepArguments::Mode::kListExceptions:
+            break;
+    }
+    Platform platform = MakeHostPlatform();
+    return RunSweepCommand(sweep_arguments, platform, stdout, stderr);
+}

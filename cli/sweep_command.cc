@@ -1,0 +1,70 @@
+#include "cli/sweep_command.h"
+
+#include "cli/console_view.h"
+#include "ui/main_form.h"
+
+namespace stowfold {
+
+namespace {
+
+constexpr Control kKindBoxes[kKindCount] = {Control::kChkBoxMaps, Control::kChkBoxMusic,
+                                            Control::kChkBoxSounds, Control::kChkBoxSystem,
+                                            Control::kChkBoxTextures};
+
+int StatusOfRun(const ConsoleView& view) {
+    if (view.error_shown() || !view.last_message()) return kExitError;
+    switch (*view.last_message()) {
+        case MessageKind::kInformation:
+            return kExitDone;
+        case MessageKind::kWarning:
+            return kExitDoneWithErrors;
+        case MessageKind::kError:
+            return kExitNotStarted;
+    }
+    return kExitError;
+}
+
+void PrintExceptions(const ExceptionList& exceptions, std::FILE* out) {
+    for (const std::string& name : exceptions.names()) {
+        std::fwrite(name.data(), 1, name.size(), out);
+        std::fputc('\n', out);
+    }
+    std::fflush(out);
+}
+
+}  // namespace
+
+int RunSweepCommand(const SweepArguments& arguments, Platform& platform, std::FILE* out,
+                    std::FILE* err) {
+    ConsoleView view(out, err);
+    TMainForm form(view, *platform.file_system, *platform.locale, *platform.settings);
+    form.FormCreate();
+    if (view.error_shown()) return kExitError;
+
+    if (arguments.mode == SweepArguments::Mode::kListExceptions) {
+        PrintExceptions(form.exceptions(), out);
+        return kExitDone;
+    }
+
+    if (arguments.folder_text) view.SetFolderText(*arguments.folder_text);
+    if (arguments.only) {
+        for (PackageKind kind : kAllKinds) {
+            view.SetChecked(kKindBoxes[IndexOf(kind)], (*arguments.only)[IndexOf(kind)]);
+        }
+    }
+    for (const ListEdit& edit : arguments.list_edits) {
+        view.SetExceptionEditText(edit.name);
+        if (edit.action == ListEdit::Action::kAdd) {
+            form.BtnAddExceptionClick();
+        } else {
+            form.BtnRemoveClick();
+        }
+        if (view.error_shown()) return kExitError;
+    }
+    if (arguments.save) view.SetChecked(Control::kChkBoxSaveSettings, true);
+
+    form.BtnRunClick();
+    return StatusOfRun(view);
+}
+
+}  // namespace stowfold

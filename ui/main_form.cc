@@ -1,0 +1,183 @@
+#include "ui/main_form.h"
+
+#include <array>
+
+#include "core/game_folder.h"
+#include "platform/errors.h"
+#include "ui/browse_folder.h"
+
+namespace stowfold {
+
+namespace {
+
+constexpr const char* kIdleCaption = "Stowfold";
+constexpr const char* kBusyCaption = "Stowfold - running";
+
+// The controls a run disables, in the order it disables them, and enables
+// again in the same order.
+constexpr std::array<Control, 9> kBusyControls = {
+    Control::kBtnRun,         Control::kBtnBrowse,          Control::kChkBoxMaps,
+    Control::kChkBoxMusic,    Control::kChkBoxSounds,       Control::kChkBoxSystem,
+    Control::kChkBoxTextures, Control::kChkBoxSaveSettings, Control::kUTFolder};
+
+Control CheckBoxOf(PackageKind kind) {
+    switch (kind) {
+        case PackageKind::kMaps:
+            return Control::kChkBoxMaps;
+        case PackageKind::kMusic:
+            return Control::kChkBoxMusic;
+        case PackageKind::kSounds:
+            return Control::kChkBoxSounds;
+        case PackageKind::kSystem:
+            return Control::kChkBoxSystem;
+        case PackageKind::kTextures:
+            return Control::kChkBoxTextures;
+    }
+    return Control::kChkBoxMaps;
+}
+
+// Lends the form's two flags to LoadSettings or SaveSettings as the
+// SettingsFlags they take, and gives back what the step left in them
+// however it ends (a save clears ExceptionsChanged also when it raises).
+class FlagsLoan final {
+  public:
+    FlagsLoan(bool& settings_missing, bool& exceptions_changed)
+        : settings_missing_(settings_missing),
+          exceptions_changed_(exceptions_changed),
+          flags_{settings_missing, exceptions_changed} {}
+    ~FlagsLoan() {
+        settings_missing_ = flags_.settings_missing;
+        exceptions_changed_ = flags_.exceptions_changed;
+    }
+    FlagsLoan(const FlagsLoan&) = delete;
+    FlagsLoan& operator=(const FlagsLoan&) = delete;
+
+    SettingsFlags& flags() { return flags_; }
+
+  private:
+    bool& settings_missing_;
+    bool& exceptions_changed_;
+    SettingsFlags flags_;
+};
+
+}  // namespace
+
+TMainForm::TMainForm(MainView& view, FileSystem& file_system, const Locale& locale,
+                     SettingsStoreFactory& settings_store)
+    : view_(view),
+      file_system_(file_system),
+      locale_(locale),
+      settings_store_(settings_store),
+      exceptions_(locale) {
+    exceptions_.SetObserver(this);
+}
+
+void TMainForm::FormCreate() {
+    try {
+        settings_missing_ = false;
+        shared_.exceptions_changed = false;
+        Settings settings;
+        {
+            FlagsLoan loan(settings_missing_, shared_.exceptions_changed);
+            LoadSettings(settings_store_, settings, loan.flags());
+        }
+        for (PackageKind kind : kAllKinds) {
+            view_.SetChecked(CheckBoxOf(kind), settings.copy[IndexOf(kind)]);
+        }
+        view_.SetFolderText(ShownForm(settings.ut_dir, file_system_.Separator()));
+        for (const std::string& name : SplitExceptions(settings.exceptions_str)) {
+            exceptions_.Insert(name);
+        }
+    } catch (const Error& error) {
+        view_.ShowErrorBox(TopLevelErrorText(error.what()));
+    }
+}
+
+void TMainForm::BtnRunClick() {
+    try {
+        SetBusyControlsEnabled(false);
+        view_.ClearLog();
+        view_.SetCaption(kBusyCaption);
+        const std::string folder_text = view_.FolderText();
+        const KindSelection selections = CheckedKinds();
+        const SweepOperations operations{
+            [this](const std::string& line) { AddLogLine(line); },
+            [this] { SaveStep(); },
+            [this](MessageKind kind, const std::string& text) { view_.ShowMessage(kind, text); },
+        };
+        RunSweep(file_system_, locale_, folder_text, selections, exceptions_, shared_, operations);
+        view_.SetCaption(kIdleCaption);
+        SetBusyControlsEnabled(true);
+    } catch (const Error& error) {
+        // The window stays busy: no further run until the program starts again.
+        view_.ShowErrorBox(TopLevelErrorText(error.what()));
+    }
+}
+
+void TMainForm::BtnBrowseClick() {
+    try {
+        const std::optional<std::string> chosen = view_.ChooseExecutable(dialog_file_name_);
+        if (!chosen) return;
+        view_.SetFolderText(FolderTextOfChosenFile(*chosen, file_system_.Separator(), locale_));
+        dialog_file_name_ = *chosen;
+    } catch (const Error& error) {
+        view_.ShowErrorBox(TopLevelErrorText(error.what()));
+    }
+}
+
+void TMainForm::BtnAddExceptionClick() {
+    try {
+        if (exceptions_.InsertIfAbsent(view_.ExceptionEditText())) {
+            shared_.exceptions_changed = true;
+        }
+    } catch (const Error& error) {
+        view_.ShowErrorBox(TopLevelErrorText(error.what()));
+    }
+}
+
+void TMainForm::BtnRemoveClick() {
+    try {
+        if (exceptions_.RemoveFirst(view_.ExceptionEditText())) {
+            shared_.exceptions_changed = true;
+        }
+    } catch (const Error& error) {
+        view_.ShowErrorBox(TopLevelErrorText(error.what()));
+    }
+}
+
+void TMainForm::AddLogLine(const std::string& line) { view_.AppendLogLine(line); }
+
+void TMainForm::Inserting(std::size_t index, const std::string& name) {
+    view_.InsertListEntry(index, name);
+}
+
+void TMainForm::Removed(std::size_t index) { view_.DeleteListEntry(index); }
+
+void TMainForm::SetBusyControlsEnabled(bool enabled) {
+    for (Control control : kBusyControls) view_.SetEnabled(control, enabled);
+}
+
+KindSelection TMainForm::CheckedKinds() {
+    KindSelection checked{};
+    for (PackageKind kind : kAllKinds) checked[IndexOf(kind)] = view_.IsChecked(CheckBoxOf(kind));
+    return checked;
+}
+
+void TMainForm::SaveStep() {
+    SaveInputs inputs;
+    inputs.boxes = CheckedKinds();
+    inputs.save_box = view_.IsChecked(Control::kChkBoxSaveSettings);
+    inputs.run_game_folder = shared_.ut_dir;
+    inputs.exceptions = &exceptions_;
+    FlagsLoan loan(settings_missing_, shared_.exceptions_changed);
+    SaveSettings(settings_store_, inputs, loan.flags());
+}
+
+std::string TopLevelErrorText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
+        return message + ".";
+    }
+    return message;
+}
+
+}  // namespace stowfold
