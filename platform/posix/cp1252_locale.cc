@@ -1,0 +1,53 @@
+#include "platform/posix/cp1252_locale.h"
+
+#include <unicode/ucol.h>
+
+#include <limits>
+
+#include "platform/posix/cp1252_text.h"
+
+namespace stowfold::posix {
+
+void Cp1252Locale::CollatorCloser::operator()(UCollator* collator) const { ucol_close(collator); }
+
+Cp1252Locale::Cp1252Locale() {
+    UErrorCode status = U_ZERO_ERROR;
+    // A null locale name is ICU's default locale, taken from the environment.
+    UCollator* collator = ucol_open(nullptr, &status);
+    if (U_FAILURE(status)) {
+        if (collator != nullptr) ucol_close(collator);
+        return;
+    }
+    collator_.reset(collator);
+    ucol_setStrength(collator, UCOL_SECONDARY);
+}
+
+Cp1252Locale::~Cp1252Locale() = default;
+
+void Cp1252Locale::LowerInPlace(std::string& text) const { LowerCp1252InPlace(text); }
+
+int Cp1252Locale::Compare(std::string_view a, std::string_view b) const {
+    constexpr auto kMaxLength = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
+    if (collator_ == nullptr || a.size() > kMaxLength || b.size() > kMaxLength) {
+        return CompareLoweredBytes(a, b);
+    }
+    const std::u16string wide_a = Cp1252ToUtf16(a);
+    const std::u16string wide_b = Cp1252ToUtf16(b);
+    const UCollationResult result =
+        ucol_strcoll(collator_.get(), wide_a.data(), static_cast<int32_t>(wide_a.size()),
+                     wide_b.data(), static_cast<int32_t>(wide_b.size()));
+    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
+
+int CompareLoweredBytes(std::string_view a, std::string_view b) {
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto lower_a = static_cast<unsigned char>(LowerCp1252(a[i]));
+        const auto lower_b = static_cast<unsigned char>(LowerCp1252(b[i]));
+        if (lower_a != lower_b) return lower_a < lower_b ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace stowfold::posix

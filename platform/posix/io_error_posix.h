@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "platform/errors.h"
+
+namespace stowfold::posix {
+
+// The error of a reader or writer of the host path `host_path` that failed
+// with `error_number` (an errno value): "File not found" when the file is
+// missing from an existing folder, "Invalid filename" when its folder is
+// missing, "Too many open files", "File access denied", or "I/O error <n>".
+IoError IoErrorFor(int error_number, const std::string& host_path);
+
+// The folder part of a host path ("." for a bare name).
+std::string HostFolderOf(const std::string& host_path);
+
+}  // namespace stowfold::posix

@@ -1,0 +1,97 @@
+#include "platform/posix/no_replace_move.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/posix/io_error_posix.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/unique_fd.h"
+
+namespace stowfold::posix {
+namespace {
+
+bool LacksNoReplaceRename(int error_number) {
+    return error_number == EINVAL || error_number == ENOSYS;
+}
+
+// Link then unlink, the move without replacing of file systems without the
+// rename flag. 0, or the errno of the failed step (both places restored).
+int LinkThenUnlink(SystemCalls& calls, const std::string& from, const std::string& to) {
+    if (const int error_number = calls.Link(from.c_str(), to.c_str())) return error_number;
+    if (const int error_number = calls.Unlink(from.c_str())) {
+        calls.Unlink(to.c_str());
+        return error_number;
+    }
+    return 0;
+}
+
+// A move within one file system: 0 or the errno of the failure.
+int MoveWithinFileSystem(SystemCalls& calls, const std::string& from, const std::string& to) {
+    const int error_number = calls.RenameNoReplace(from.c_str(), to.c_str());
+    if (!LacksNoReplaceRename(error_number)) return error_number;
+    return LinkThenUnlink(calls, from, to);
+}
+
+bool CopyAll(int from_fd, int to_fd) {
+    std::vector<char> buffer(PosixWritableFile::kBufferSize);
+    for (;;) {
+        const ssize_t got = read(from_fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t written = write(to_fd, buffer.data() + done, got - done);
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0) return false;
+            done += written;
+        }
+    }
+}
+
+bool CopyAcrossFileSystems(SystemCalls& calls, const std::string& from, const std::string& to) {
+    UniqueFd source(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info;
+    if (!source.valid() || fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    const std::string target_folder = HostFolderOf(to);
+    std::string temporary = target_folder + "/.stowfold-move-XXXXXX";
+    UniqueFd copy(mkostemp(temporary.data(), O_CLOEXEC));
+    if (!copy.valid()) return false;
+    const bool copied = CopyAll(source.get(), copy.get());
+    // The mode (with it the read-only attribute) and the times go with the
+    // file where the target file system keeps them; where it does not, the
+    // data still moves.
+    fchmod(copy.get(), info.st_mode & 07777);
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    futimens(copy.get(), times);
+    const bool durable = copied && fsync(copy.get()) == 0;
+    if (copy.Close() != 0 || !durable || MoveWithinFileSystem(calls, temporary, to) != 0) {
+        calls.Unlink(temporary.c_str());
+        return false;
+    }
+    // The new name reaches the disk before the old one leaves it.
+    SyncFolder(target_folder);
+    if (calls.Unlink(from.c_str()) != 0) {
+        calls.Unlink(to.c_str());
+        return false;
+    }
+    SyncFolder(HostFolderOf(from));
+    return true;
+}
+
+}  // namespace
+
+bool MoveNoReplace(SystemCalls& calls, const std::string& from, const std::string& to) {
+    int error_number = calls.RenameNoReplace(from.c_str(), to.c_str());
+    if (LacksNoReplaceRename(error_number)) error_number = LinkThenUnlink(calls, from, to);
+    if (error_number == EXDEV) return CopyAcrossFileSystems(calls, from, to);
+    return error_number == 0;
+}
+
+}  // namespace stowfold::posix

@@ -1,0 +1,131 @@
+#include "platform/posix/posix_file_system.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/posix/io_error_posix.h"
+#include "platform/posix/no_replace_move.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/unique_fd.h"
+
+namespace stowfold::posix {
+namespace {
+
+constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+
+bool StatOf(const std::string& host_path, struct stat& info) {
+    return stat(host_path.c_str(), &info) == 0;
+}
+
+bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+
+// An existing file (not a folder) that is read-only.
+bool IsReadOnlyFile(const std::string& host_path) {
+    struct stat info;
+    return StatOf(host_path, info) && !S_ISDIR(info.st_mode) && IsReadOnly(info);
+}
+
+}  // namespace
+
+PosixFileSystem::PosixFileSystem() : PosixFileSystem(std::make_unique<SystemCalls>()) {}
+
+PosixFileSystem::PosixFileSystem(std::unique_ptr<SystemCalls> calls) : calls_(std::move(calls)) {}
+
+bool PosixFileSystem::FolderExists(const std::string& path) {
+    struct stat info;
+    return StatOf(resolver_.Resolve(path).host, info) && S_ISDIR(info.st_mode);
+}
+
+bool PosixFileSystem::FileExists(const std::string& path) {
+    struct stat info;
+    return StatOf(resolver_.Resolve(path).host, info) && !S_ISDIR(info.st_mode);
+}
+
+bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
+    const ResolvedPath source = resolver_.Resolve(from);
+    const ResolvedPath target = resolver_.Resolve(to);
+    struct stat info;
+    if (!source.found || lstat(source.host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    // A target that exists in any case is never replaced.
+    if (target.found) return false;
+    struct stat folder;
+    if (!StatOf(target.folder.empty() ? "." : target.folder, folder) || !S_ISDIR(folder.st_mode)) {
+        return false;
+    }
+    if (!MoveNoReplace(*calls_, source.host, target.host)) return false;
+    resolver_.NoteRemoved(source.folder, source.name);
+    resolver_.NoteCreated(target.folder, target.name);
+    return true;
+}
+
+bool PosixFileSystem::Remove(const std::string& path) {
+    const ResolvedPath file = resolver_.Resolve(path);
+    if (!file.found || IsReadOnlyFile(file.host)) return false;
+    if (unlink(file.host.c_str()) != 0) return false;
+    resolver_.NoteRemoved(file.folder, file.name);
+    return true;
+}
+
+FileAttributes PosixFileSystem::ReadAttributes(const std::string& path) {
+    struct stat info;
+    if (!StatOf(resolver_.Resolve(path).host, info)) return kInvalidAttributes;
+    return IsReadOnly(info) ? kAttrReadOnly : kAttrNormal;
+}
+
+bool PosixFileSystem::WriteAttributes(const std::string& path, FileAttributes attributes) {
+    if (attributes == kInvalidAttributes) return false;
+    const std::string host = resolver_.Resolve(path).host;
+    struct stat info;
+    if (!StatOf(host, info)) return false;
+    const mode_t mode =
+        (attributes & kAttrReadOnly) != 0 ? info.st_mode & ~kAnyWriteBit : info.st_mode | S_IWUSR;
+    return chmod(host.c_str(), mode & 07777) == 0;
+}
+
+bool PosixFileSystem::ReplaceAtomically(const std::string& replacement, const std::string& target) {
+    const ResolvedPath from = resolver_.Resolve(replacement);
+    const ResolvedPath to = resolver_.Resolve(target);
+    struct stat info;
+    if (!from.found || lstat(from.host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    if (to.found && IsReadOnlyFile(to.host)) return false;
+    if (rename(from.host.c_str(), to.host.c_str()) != 0) return false;
+    resolver_.NoteRemoved(from.folder, from.name);
+    resolver_.NoteCreated(to.folder, to.name);
+    // The rename has happened; a failed sync cannot undo it, so the result
+    // stays true.
+    SyncFolder(to.folder.empty() ? "." : to.folder);
+    return true;
+}
+
+std::unique_ptr<SequentialFile> PosixFileSystem::OpenReader(const std::string& path) {
+    const std::string host = resolver_.Resolve(path).host;
+    UniqueFd fd(open(host.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) throw IoErrorFor(errno, host);
+    struct stat info;
+    if (fstat(fd.get(), &info) != 0) throw IoErrorFor(errno, host);
+    if (S_ISDIR(info.st_mode)) throw IoErrorFor(EISDIR, host);
+    return std::make_unique<PosixSequentialFile>(std::move(fd), host);
+}
+
+std::unique_ptr<WritableFile> PosixFileSystem::CreateWriter(const std::string& path) {
+    const ResolvedPath file = resolver_.Resolve(path);
+    // The layer's own refusal, the same for root as for a user.
+    if (file.found && IsReadOnlyFile(file.host)) throw IoErrorFor(EACCES, file.host);
+    UniqueFd fd(open(file.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd.valid()) throw IoErrorFor(errno, file.host);
+    if (!file.found) resolver_.NoteCreated(file.folder, file.name);
+    return std::make_unique<PosixWritableFile>(std::move(fd), file.host);
+}
+
+void PosixFileSystem::ForgetCachedListings() { resolver_.Forget(); }
+
+}  // namespace stowfold::posix

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/posix/case_blind_resolver.h"
+#include "platform/posix/system_calls.h"
+
+namespace stowfold::posix {
+
+// The file system of a POSIX host. Names are resolved without regard to
+// case (CaseBlindResolver); the read-only attribute is the owner's write
+// bit, and this layer itself refuses to write, delete or replace a
+// read-only file, so that root meets the same refusals as a user.
+class PosixFileSystem final : public FileSystem {
+  public:
+    PosixFileSystem();
+    // With the given system calls for moving, so that a test can make them fail.
+    explicit PosixFileSystem(std::unique_ptr<SystemCalls> calls);
+
+    char Separator() const override { return '/'; }
+    bool FolderExists(const std::string& path) override;
+    bool FileExists(const std::string& path) override;
+    bool MoveWithoutReplacing(const std::string& from, const std::string& to) override;
+    bool Remove(const std::string& path) override;
+    // kAttrReadOnly for a file without the owner's write bit, else kAttrNormal.
+    FileAttributes ReadAttributes(const std::string& path) override;
+    // Sets or clears read-only; the other bits have no meaning here.
+    bool WriteAttributes(const std::string& path, FileAttributes attributes) override;
+    bool ReplaceAtomically(const std::string& replacement, const std::string& target) override;
+    std::unique_ptr<SequentialFile> OpenReader(const std::string& path) override;
+    std::unique_ptr<WritableFile> CreateWriter(const std::string& path) override;
+    void ForgetCachedListings() override;
+
+  private:
+    std::unique_ptr<SystemCalls> calls_;
+    CaseBlindResolver resolver_;
+};
+
+}  // namespace stowfold::posix

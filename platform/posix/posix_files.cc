@@ -1,0 +1,95 @@
+#include "platform/posix/posix_files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/posix/io_error_posix.h"
+
+namespace stowfold::posix {
+
+PosixSequentialFile::PosixSequentialFile(UniqueFd fd, std::string host_path)
+    : fd_(std::move(fd)), host_path_(std::move(host_path)) {}
+
+std::size_t PosixSequentialFile::Read(char* buffer, std::size_t room) {
+    if (!fd_.valid()) throw IoError("I/O error " + std::to_string(EBADF), EBADF);
+    for (;;) {
+        const ssize_t got = read(fd_.get(), buffer, room);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throw IoErrorFor(errno, host_path_);
+    }
+}
+
+void PosixSequentialFile::Close() {
+    const int error_number = fd_.Close();
+    if (error_number != 0) throw IoErrorFor(error_number, host_path_);
+}
+
+PosixWritableFile::PosixWritableFile(UniqueFd fd, std::string host_path)
+    : fd_(std::move(fd)), host_path_(std::move(host_path)) {
+    buffer_.reserve(kBufferSize);
+}
+
+void PosixWritableFile::Append(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() <= kBufferSize) {
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+        return;
+    }
+    FlushBuffer();
+    if (bytes.size() >= kBufferSize) {
+        WriteAll(bytes);
+    } else {
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    }
+}
+
+void PosixWritableFile::Close() {
+    if (!fd_.valid()) return;
+    try {
+        FlushBuffer();
+        if (fsync(fd_.get()) != 0) throw IoErrorFor(errno, host_path_);
+    } catch (const IoError&) {
+        fd_.Close();
+        throw;
+    }
+    const int error_number = fd_.Close();
+    if (error_number != 0) throw IoErrorFor(error_number, host_path_);
+}
+
+void PosixWritableFile::FlushBuffer() {
+    if (buffer_.empty()) return;
+    // The buffer is emptied even when the write fails: a failed write is
+    // never repeated.
+    struct ClearOnExit {
+        std::vector<char>& buffer;
+        ~ClearOnExit() { buffer.clear(); }
+    } clear_on_exit{buffer_};
+    WriteAll(std::string_view(buffer_.data(), buffer_.size()));
+}
+
+void PosixWritableFile::WriteAll(std::string_view bytes) {
+    if (!fd_.valid()) throw IoError("I/O error " + std::to_string(EBADF), EBADF);
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd_.get(), bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw IoErrorFor(errno, host_path_);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+}  // namespace stowfold::posix
+
+namespace stowfold::posix {
+
+bool SyncFolder(const std::string& host_folder) {
+    UniqueFd folder(open(host_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return false;
+    const bool synced = fsync(folder.get()) == 0;
+    return folder.Close() == 0 && synced;
+}
+
+}  // namespace stowfold::posix

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/posix/unique_fd.h"
+
+namespace stowfold::posix {
+
+// Reads an open descriptor; errors are reported for `host_path`.
+class PosixSequentialFile final : public SequentialFile {
+  public:
+    PosixSequentialFile(UniqueFd fd, std::string host_path);
+    std::size_t Read(char* buffer, std::size_t room) override;
+    void Close() override;
+
+  private:
+    UniqueFd fd_;
+    std::string host_path_;
+};
+
+// Writes an open descriptor through a buffer; Close() writes the rest,
+// syncs and closes.
+class PosixWritableFile final : public WritableFile {
+  public:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
+    PosixWritableFile(UniqueFd fd, std::string host_path);
+    void Append(std::string_view bytes) override;
+    void Close() override;
+
+  private:
+    void WriteAll(std::string_view bytes);
+    void FlushBuffer();
+
+    UniqueFd fd_;
+    std::string host_path_;
+    std::vector<char> buffer_;
+};
+
+}  // namespace stowfold::posix
+
+namespace stowfold::posix {
+
+// Forces a folder's entries (new, renamed and removed names) to the disk.
+// True iff the folder was synced.
+bool SyncFolder(const std::string& host_folder);
+
+}  // namespace stowfold::posix
