@@ -12,8 +12,8 @@ namespace stowfold {
 // The stored choices, carried from the store to the controls at start.
 struct Settings {
     KindSelection copy{true, true, true, true, true};  // CopyMaps ... CopyTextures
-    std::string ut_dir = "c:\\UTDir";                   // UTDir, saved form
-    std::string exceptions_str;                         // ExceptionsStr, encoded
+    std::string ut_dir = "c:\\UTDir";                  // UTDir, saved form
+    std::string exceptions_str;                        // ExceptionsStr, encoded
 };
 
 // Both live as long as the program and start false.
@@ -24,9 +24,9 @@ struct SettingsFlags {
 
 // What a save step reads, at the moment it runs.
 struct SaveInputs {
-    KindSelection boxes{};         // ChkBoxMaps ... ChkBoxTextures, checked states
-    bool save_box = false;         // ChkBoxSaveSettings
-    std::string run_game_folder;   // the run form G
+    KindSelection boxes{};                      // ChkBoxMaps ... ChkBoxTextures, checked states
+    bool save_box = false;                      // ChkBoxSaveSettings
+    std::string run_game_folder;                // the run form G
     const ExceptionList* exceptions = nullptr;  // in list order
 };
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/settings_store.h"
+
+namespace stowfold {
+
+// The program's key below the user's root.
+inline constexpr const char* kSettingsKeyPath = "Software\\Stowfold";
+
+// One store object and its open key, for one load or one save. The
+// destructor closes the key and releases the store however the step ends.
+// Reads and writes raise SettingsError with the value's name in the message.
+class StoreKey final {
+  public:
+    explicit StoreKey(std::unique_ptr<SettingsStore> store);
+    ~StoreKey();
+    StoreKey(const StoreKey&) = delete;
+    StoreKey& operator=(const StoreKey&) = delete;
+
+    // Opens `path` (creating it and any key above it when `create`); true iff
+    // open. Raises only when the store cannot be understood at all.
+    bool OpenKey(const std::string& path, bool create);
+    // A REG_DWORD read with room for 4 bytes: true when not 0.
+    // "Failed to get data for '<name>'" when the query fails (missing, or
+    // longer than 4 bytes); "Invalid data type for '<name>'" for another type.
+    bool ReadBool(const std::string& name);
+    // A REG_SZ or REG_EXPAND_SZ (unexpanded) up to its first zero byte; the
+    // empty text when the value is missing or empty. "Failed to get data for
+    // '<name>'" when the data cannot be read, "Invalid data type for
+    // '<name>'" for another type.
+    std::string ReadString(const std::string& name);
+    // REG_DWORD 1 or 0; "Failed to set data for '<name>'" on failure.
+    void WriteBool(const std::string& name, bool value);
+    // REG_SZ of the text and one zero byte; "Failed to set data for '<name>'".
+    void WriteString(const std::string& name, const std::string& text);
+    void CloseKey();
+
+  private:
+    std::unique_ptr<SettingsStore> store_;
+};
+
+}  // namespace stowfold
