@@ -1,0 +1,96 @@
+#include "platform/win32/win32_files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/win32/win32_error.h"
+#include "platform/win32/win32_handle.h"
+
+namespace stowfold::win32 {
+namespace {
+
+// Large enough that a sweep of a big index makes few WriteFile calls.
+constexpr std::size_t kWriteBufferSize = 64 * 1024;
+constexpr std::size_t kLargestTransfer = std::numeric_limits<DWORD>::max() / 2;
+
+class FileReader final : public SequentialFile {
+  public:
+    explicit FileReader(HANDLE handle) : handle_(handle) {}
+
+    std::size_t Read(char* buffer, std::size_t room) override {
+        DWORD read = 0;
+        const DWORD asked = static_cast<DWORD>(std::min(room, kLargestTransfer));
+        if (!ReadFile(handle_.get(), buffer, asked, &read, nullptr)) throw LastIoError();
+        return read;
+    }
+
+    void Close() override {
+        if (!handle_.is_valid()) return;
+        if (!CloseHandle(handle_.Release())) throw LastIoError();
+    }
+
+  private:
+    ScopedHandle handle_;
+};
+
+class FileWriter final : public WritableFile {
+  public:
+    explicit FileWriter(HANDLE handle) : handle_(handle) { buffer_.reserve(kWriteBufferSize); }
+
+    void Append(std::string_view bytes) override {
+        if (buffer_.size() + bytes.size() <= kWriteBufferSize) {
+            buffer_.append(bytes);
+            return;
+        }
+        WriteAll(handle_.get(), buffer_);
+        buffer_.clear();
+        if (bytes.size() >= kWriteBufferSize) {
+            WriteAll(handle_.get(), bytes);
+        } else {
+            buffer_.append(bytes);
+        }
+    }
+
+    void Close() override {
+        if (!handle_.is_valid()) return;
+        // The handle is released however the last write ends.
+        ScopedHandle handle(handle_.Release());
+        WriteAll(handle.get(), buffer_);
+        buffer_.clear();
+        if (!FlushFileBuffers(handle.get())) throw LastIoError();
+        if (!CloseHandle(handle.Release())) throw LastIoError();
+    }
+
+  private:
+    static void WriteAll(HANDLE handle, std::string_view bytes) {
+        while (!bytes.empty()) {
+            DWORD written = 0;
+            const DWORD asked = static_cast<DWORD>(std::min(bytes.size(), kLargestTransfer));
+            if (!WriteFile(handle, bytes.data(), asked, &written, nullptr)) throw LastIoError();
+            bytes.remove_prefix(written);
+        }
+    }
+
+    ScopedHandle handle_;
+    std::string buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<SequentialFile> OpenFileReader(const std::string& path) {
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw LastIoError();
+    return std::make_unique<FileReader>(handle);
+}
+
+std::unique_ptr<WritableFile> CreateFileWriter(const std::string& path) {
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw LastIoError();
+    return std::make_unique<FileWriter>(handle);
+}
+
+}  // namespace stowfold::win32

@@ -1,0 +1,41 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/platform.h"
+
+namespace stowfold {
+namespace {
+
+// The system code page's rules: CharLowerBuffA for lower-casing,
+// CompareStringA of the user's locale for the order.
+class Win32Locale final : public Locale {
+  public:
+    void LowerInPlace(std::string& text) const override {
+        // CharLowerBuffA takes a DWORD count: long texts go in pieces.
+        constexpr std::size_t kPiece = 1 << 30;
+        for (std::size_t start = 0; start < text.size(); start += kPiece) {
+            const std::size_t length = std::min(kPiece, text.size() - start);
+            CharLowerBuffA(text.data() + start, static_cast<DWORD>(length));
+        }
+    }
+
+    int Compare(std::string_view a, std::string_view b) const override {
+        const int result = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(),
+                                          ClampedLength(a), b.data(), ClampedLength(b));
+        // CSTR_LESS_THAN, CSTR_EQUAL, CSTR_GREATER_THAN are 1, 2, 3.
+        return result == 0 ? 0 : result - CSTR_EQUAL;
+    }
+
+  private:
+    static int ClampedLength(std::string_view text) {
+        return static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Locale> MakeHostLocale() { return std::make_unique<Win32Locale>(); }
+
+}  // namespace stowfold

@@ -1,0 +1,78 @@
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace stowfold {
+namespace {
+
+// The registry below HKEY_CURRENT_USER, one open key at a time.
+class RegistryStore final : public SettingsStore {
+  public:
+    RegistryStore() = default;
+    RegistryStore(const RegistryStore&) = delete;
+    RegistryStore& operator=(const RegistryStore&) = delete;
+    ~RegistryStore() override { CloseKey(); }
+
+    bool OpenKey(const std::string& path, bool create) override {
+        CloseKey();
+        LONG result;
+        if (create) {
+            result =
+                RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr,
+                                REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+        } else {
+            result = RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key_);
+        }
+        if (result != ERROR_SUCCESS) key_ = nullptr;
+        return key_ != nullptr;
+    }
+
+    QueryStatus QueryValue(const std::string& name, ValueType* type, unsigned char* data,
+                           std::uint32_t* size) override {
+        if (key_ == nullptr) return QueryStatus::kFailed;
+        DWORD value_type = REG_NONE;
+        DWORD value_size = (data != nullptr && size != nullptr) ? *size : 0;
+        const LONG result = RegQueryValueExA(key_, name.c_str(), nullptr, &value_type, data,
+                                             size != nullptr ? &value_size : nullptr);
+        if (type != nullptr) *type = value_type;
+        if (size != nullptr) *size = value_size;
+        switch (result) {
+            case ERROR_SUCCESS:
+                return QueryStatus::kOk;
+            case ERROR_MORE_DATA:
+                return QueryStatus::kMoreData;
+            case ERROR_FILE_NOT_FOUND:
+                return QueryStatus::kNotFound;
+            default:
+                return QueryStatus::kFailed;
+        }
+    }
+
+    bool SetValue(const std::string& name, ValueType type, const unsigned char* data,
+                  std::uint32_t size) override {
+        if (key_ == nullptr) return false;
+        return RegSetValueExA(key_, name.c_str(), 0, type, data, size) == ERROR_SUCCESS;
+    }
+
+    void CloseKey() override {
+        if (key_ == nullptr) return;
+        RegCloseKey(key_);
+        key_ = nullptr;
+    }
+
+  private:
+    HKEY key_ = nullptr;
+};
+
+class RegistryStoreFactory final : public SettingsStoreFactory {
+  public:
+    std::unique_ptr<SettingsStore> Create() override { return std::make_unique<RegistryStore>(); }
+};
+
+}  // namespace
+
+std::unique_ptr<SettingsStoreFactory> MakeHostSettingsStore() {
+    return std::make_unique<RegistryStoreFactory>();
+}
+
+}  // namespace stowfold
