@@ -23,9 +23,10 @@ class Win32FileSystem final : public FileSystem {
     }
 
     // MoveFileA never replaces, and moves a file to another volume by copying
-    // it and then deleting the source.
+    // it and then deleting the source. It would move a folder too: only files
+    // are moved here.
     bool MoveWithoutReplacing(const std::string& from, const std::string& to) override {
-        return MoveFileA(from.c_str(), to.c_str()) != 0;
+        return FileExists(from) && MoveFileA(from.c_str(), to.c_str()) != 0;
     }
 
     bool Remove(const std::string& path) override { return DeleteFileA(path.c_str()) != 0; }
@@ -38,8 +39,13 @@ class Win32FileSystem final : public FileSystem {
         return SetFileAttributesA(path.c_str(), attributes) != 0;
     }
 
-    // A rename over the target: Windows refuses it when the target is read-only.
+    // A rename over the target. Windows refuses it when the target is
+    // read-only; Wine running as root does not, so the rule is applied here.
     bool ReplaceAtomically(const std::string& replacement, const std::string& target) override {
+        const DWORD existing = GetFileAttributesA(target.c_str());
+        if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY)) {
+            return false;
+        }
         return MoveFileExA(replacement.c_str(), target.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     }

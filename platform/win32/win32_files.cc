@@ -87,6 +87,16 @@ std::unique_ptr<SequentialFile> OpenFileReader(const std::string& path) {
 }
 
 std::unique_ptr<WritableFile> CreateFileWriter(const std::string& path) {
+    // Windows refuses to overwrite a read-only, hidden or system file with
+    // CREATE_ALWAYS; Wine running as root overwrites them, so the rule is
+    // applied here before the system is asked.
+    const DWORD existing = GetFileAttributesA(path.c_str());
+    constexpr DWORD kProtected =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (existing != INVALID_FILE_ATTRIBUTES && !(existing & FILE_ATTRIBUTE_DIRECTORY) &&
+        (existing & kProtected)) {
+        throw MakeIoError(ERROR_ACCESS_DENIED);
+    }
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw LastIoError();
