@@ -1,0 +1,39 @@
+#include "tests/settings/faulty_store.h"
+
+namespace stowfold::testing {
+
+class FaultyStoreFactory::Store final : public SettingsStore {
+  public:
+    Store(FaultyStoreFactory& owner, std::unique_ptr<SettingsStore> real)
+        : owner_(owner), real_(std::move(real)) {
+        ++owner_.stores_alive_;
+    }
+    ~Store() override { --owner_.stores_alive_; }
+
+    bool OpenKey(const std::string& path, bool create) override {
+        if (owner_.refuse_open_) return false;
+        return real_->OpenKey(path, create);
+    }
+    QueryStatus QueryValue(const std::string& name, ValueType* type, unsigned char* data,
+                           std::uint32_t* size) override {
+        return real_->QueryValue(name, type, data, size);
+    }
+    bool SetValue(const std::string& name, ValueType type, const unsigned char* data,
+                  std::uint32_t size) override {
+        owner_.set_names_.push_back(name);
+        if (++owner_.set_calls_ == owner_.fail_set_at_) return false;
+        return real_->SetValue(name, type, data, size);
+    }
+    void CloseKey() override { real_->CloseKey(); }
+
+  private:
+    FaultyStoreFactory& owner_;
+    std::unique_ptr<SettingsStore> real_;
+};
+
+std::unique_ptr<SettingsStore> FaultyStoreFactory::Create() {
+    ++stores_made_;
+    return std::make_unique<Store>(*this, real_.Create());
+}
+
+}  // namespace stowfold::testing
