@@ -1,0 +1,145 @@
+#include "tests/ui/recording_view.h"
+
+#include "platform/errors.h"
+
+namespace stowfold::testing {
+
+namespace {
+
+std::string KindName(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::kWarning:
+            return "Warning";
+        case MessageKind::kInformation:
+            return "Information";
+        case MessageKind::kError:
+            return "Error";
+    }
+    return "?";
+}
+
+}  // namespace
+
+std::string ControlName(Control control) {
+    switch (control) {
+        case Control::kUTFolder:
+            return "UTFolder";
+        case Control::kBtnBrowse:
+            return "BtnBrowse";
+        case Control::kMemo:
+            return "Memo";
+        case Control::kGroupBox1:
+            return "GroupBox1";
+        case Control::kChkBoxMaps:
+            return "ChkBoxMaps";
+        case Control::kChkBoxTextures:
+            return "ChkBoxTextures";
+        case Control::kChkBoxSounds:
+            return "ChkBoxSounds";
+        case Control::kChkBoxMusic:
+            return "ChkBoxMusic";
+        case Control::kChkBoxSystem:
+            return "ChkBoxSystem";
+        case Control::kBtnRun:
+            return "BtnRun";
+        case Control::kChkBoxSaveSettings:
+            return "ChkBoxSaveSettings";
+        case Control::kComboBoxExceptions:
+            return "ComboBoxExceptions";
+        case Control::kBtnAddException:
+            return "BtnAddException";
+        case Control::kBtnRemove:
+            return "BtnRemove";
+    }
+    return "?";
+}
+
+RecordingView::RecordingView() {
+    for (Control box : {Control::kChkBoxMaps, Control::kChkBoxMusic, Control::kChkBoxSounds,
+                        Control::kChkBoxSystem, Control::kChkBoxTextures}) {
+        checked_[box] = true;
+    }
+    checked_[Control::kChkBoxSaveSettings] = false;
+}
+
+bool RecordingView::enabled(Control control) const {
+    const auto found = enabled_.find(control);
+    return found == enabled_.end() || found->second;
+}
+
+void RecordingView::SetCaption(const std::string& caption) {
+    calls_.push_back("SetCaption " + caption);
+    caption_ = caption;
+}
+
+void RecordingView::SetEnabled(Control control, bool enabled) {
+    calls_.push_back("SetEnabled " + ControlName(control) + (enabled ? " 1" : " 0"));
+    enabled_[control] = enabled;
+}
+
+std::string RecordingView::FolderText() {
+    calls_.push_back("FolderText");
+    return folder_text_;
+}
+
+void RecordingView::SetFolderText(const std::string& text) {
+    calls_.push_back("SetFolderText " + text);
+    folder_text_ = text;
+}
+
+bool RecordingView::IsChecked(Control check_box) {
+    calls_.push_back("IsChecked " + ControlName(check_box));
+    return checked_[check_box];
+}
+
+void RecordingView::SetChecked(Control check_box, bool checked) {
+    calls_.push_back("SetChecked " + ControlName(check_box) + (checked ? " 1" : " 0"));
+    checked_[check_box] = checked;
+}
+
+std::string RecordingView::ExceptionEditText() {
+    calls_.push_back("ExceptionEditText");
+    return edit_text_;
+}
+
+void RecordingView::InsertListEntry(std::size_t index, const std::string& name) {
+    calls_.push_back("InsertListEntry " + std::to_string(index) + " " + name);
+    if (refuse_inserts_) throw ListError("Unable to insert a line");
+    list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(index), name);
+}
+
+void RecordingView::DeleteListEntry(std::size_t index) {
+    calls_.push_back("DeleteListEntry " + std::to_string(index));
+    list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void RecordingView::ClearLog() {
+    calls_.push_back("ClearLog");
+    log_.clear();
+}
+
+void RecordingView::AppendLogLine(const std::string& line) {
+    calls_.push_back("AppendLogLine " + line);
+    log_.push_back(line);
+}
+
+void RecordingView::ShowMessage(MessageKind kind, const std::string& text) {
+    calls_.push_back("ShowMessage " + KindName(kind) + " " + text);
+    messages_.push_back(KindName(kind) + ": " + text);
+}
+
+void RecordingView::ShowErrorBox(const std::string& text) {
+    calls_.push_back("ShowErrorBox " + text);
+    error_boxes_.push_back(text);
+}
+
+std::optional<std::string> RecordingView::ChooseExecutable(const std::string& proposed_file) {
+    calls_.push_back("ChooseExecutable " + proposed_file);
+    proposed_files_.push_back(proposed_file);
+    if (answers_.empty()) return std::nullopt;
+    std::optional<std::string> answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+}  // namespace stowfold::testing
