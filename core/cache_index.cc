@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/errors.h"
-
 namespace stowfold {
 
 namespace {
@@ -70,40 +68,17 @@ IndexWriter::IndexWriter(std::unique_ptr<WritableFile> file) : file_(std::move(f
     buffer_.reserve(kChunkSize + 2);
 }
 
-IndexWriter::~IndexWriter() {
-    if (!file_ || failed_ || buffer_.empty()) return;
-    try {
-        file_->Append(buffer_);
-    } catch (const IoError&) {
-        // The run is already ending with an error of its own.
-    }
-}
-
 void IndexWriter::Flush() {
     if (buffer_.empty()) return;
-    try {
-        file_->Append(buffer_);
-    } catch (const IoError&) {
-        failed_ = true;
-        throw;
-    }
+    file_->Append(buffer_);
     buffer_.clear();
 }
 
 void IndexWriter::WriteLine(std::string_view text) {
-    if (buffer_.size() + text.size() + 2 > kChunkSize) {
-        Flush();
-        // A long line goes to the file directly instead of growing the buffer.
-        if (text.size() + 2 > kChunkSize) {
-            try {
-                file_->Append(text);
-            } catch (const IoError&) {
-                failed_ = true;
-                throw;
-            }
-        } else {
-            buffer_.append(text);
-        }
+    if (buffer_.size() + text.size() + 2 > kChunkSize) Flush();
+    // A line longer than the buffer goes to the file directly.
+    if (text.size() + 2 > kChunkSize) {
+        file_->Append(text);
     } else {
         buffer_.append(text);
     }

@@ -61,9 +61,6 @@ class IndexWriter final {
     explicit IndexWriter(std::unique_ptr<WritableFile> file);
     IndexWriter(const IndexWriter&) = delete;
     IndexWriter& operator=(const IndexWriter&) = delete;
-    // Hands what is buffered to the file when Close() was not reached and
-    // no write failed, so the file keeps every line written; never raises.
-    ~IndexWriter();
 
     void WriteLine(std::string_view text);
     // Writes what is left, forces it to the disk and releases the file.
@@ -74,7 +71,6 @@ class IndexWriter final {
 
     std::unique_ptr<WritableFile> file_;
     std::string buffer_;
-    bool failed_ = false;
 };
 
 }  // namespace stowfold

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/core/sweep_fixture.h"
+
+namespace stowfold::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::set<std::string> NamesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// The game's own file system ignores case; the run relies on that.
+TEST_F(SweepTest, FoldersAndIndexAreFoundWhateverTheirCase) {
+    for (const char* folder : {"cache", "MAPS", "music", "SoUnDs", "SYSTEM", "textures"}) {
+        std::filesystem::create_directories(Game(folder));
+    }
+    WriteFileBytes(Game("cache/CACHE.INI"), "[Cache]\r\nABC=DM-Case.unr\r\nDEF=Keep.txt\r\n");
+    WriteFileBytes(Game("cache/abc.UXX"), "the map");
+
+    Sweep();
+
+    EXPECT_EQ(ProcessingLines(), Lines{"Map: DM-Case.unr - copied"});
+    EXPECT_EQ(ReadFileBytes(Game("MAPS/DM-Case.unr")), "the map");
+    EXPECT_EQ(ReadFileBytes(Game("cache/CACHE.INI")), "[Cache]\r\nDEF=Keep.txt\r\n");
+    EXPECT_EQ(NamesIn(dir_.path()),
+              (std::set<std::string>{"cache", "MAPS", "music", "SoUnDs", "SYSTEM", "textures"}));
+    EXPECT_EQ(NamesIn(Game("cache")), std::set<std::string>{"CACHE.INI"});
+    EXPECT_EQ(NamesIn(Game("MAPS")), std::set<std::string>{"DM-Case.unr"});
+}
+
+TEST_F(SweepTest, TargetExistingInAnotherCaseIsNotReplaced) {
+    MakeGameFolders();
+    WriteFileBytes(Game("Textures/sky.UTX"), "older sky");
+    WriteIndexLines({"K=Sky.utx"});
+    WriteCachedPackage("K");
+
+    Sweep();
+
+    EXPECT_EQ(ProcessingLines(), Lines{"Textures: Sky.utx - error (file exists)"});
+    EXPECT_EQ(NamesIn(Game("Textures")), std::set<std::string>{"sky.UTX"});
+    EXPECT_EQ(ReadFileBytes(Game("Textures/sky.UTX")), "older sky");
+    EXPECT_EQ(ReadFileBytes(Game("Cache/K.uxx")), "package K");
+    EXPECT_EQ(Index(), "[Cache]\r\nK=Sky.utx\r\n");
+    EXPECT_EQ(boxes_.at(0).first, MessageKind::kWarning);
+}
+
+}  // namespace
+}  // namespace stowfold::testing

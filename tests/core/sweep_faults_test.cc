@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "tests/core/sweep_fixture.h"
+#include "tests/support/faulty_file_system.h"
+
+namespace stowfold::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Package {
+    const char* key;
+    const char* destination;  // below the game folder, or null when it never moves
+};
+
+// Moves, a failed move, a missing package, a listed name, a repeated name
+// and a name of no kind, so every step of a run is reached.
+const Package kPackages[] = {
+    {"K1", "Maps/DM-One.unr"},
+    {"K2", "Music/Song.umx"},
+    {"K3", nullptr},
+    {"K5", nullptr},
+    {"K6", nullptr},
+    {"K7", nullptr},
+    {"K8", "System/Botpack.u"},
+};
+const char* const kIndex =
+    "[Cache]\r\nK1=DM-One.unr\r\nK2=Song.umx\r\nK3=Sky.utx\r\nK4=Gone.uax\r\n"
+    "K5=Listed.u\r\nK6=Twice.unr\r\nK7=twice.UNR\r\nK8=Botpack.u\r\nK9=Readme.txt\r\n";
+
+void MakeScene(GameScene& scene) {
+    scene.MakeGameFolders();
+    scene.WriteIndex(kIndex);
+    for (const Package& package : kPackages) scene.WriteCachedPackage(package.key);
+    WriteFileBytes(scene.Game("Textures/Sky.utx"), "older sky");
+    scene.exceptions_.Insert("listed.U");
+}
+
+// Every package is in exactly one place: still cached, or at its destination.
+void ExpectNothingLost(const GameScene& scene, const std::string& context) {
+    for (const Package& package : kPackages) {
+        const bool cached =
+            std::filesystem::exists(scene.Game(std::string("Cache/") + package.key + ".uxx"));
+        const bool moved = package.destination != nullptr &&
+                           std::filesystem::exists(scene.Game(package.destination));
+        EXPECT_NE(cached, moved) << context << ": " << package.key;
+    }
+}
+
+TEST(SweepFaultsTest, EveryFailingOperationIsHandled) {
+    Lines full_log;
+    std::vector<FileOperation> operations;
+    {
+        GameScene scene;
+        MakeScene(scene);
+        FaultyFileSystem recorder(*scene.file_system_);
+        scene.Sweep(recorder);
+        full_log = scene.log_;
+        operations = recorder.operations();
+        ASSERT_EQ(scene.boxes_.size(), 1u);
+        ASSERT_EQ(scene.boxes_[0].first, MessageKind::kWarning);
+    }
+    ASSERT_GT(operations.size(), 20u);
+
+    for (std::size_t n = 1; n <= operations.size(); ++n) {
+        const FileOperation failing = operations[n - 1];
+        const std::string context = "operation " + std::to_string(n) + " " + NameOf(failing);
+        GameScene scene;
+        MakeScene(scene);
+        FaultyFileSystem faulty(*scene.file_system_);
+        faulty.FailAt(n, std::nullopt, "I/O error 112", 112);
+
+        if (RaisesIoError(failing)) {
+            try {
+                scene.Sweep(faulty);
+                ADD_FAILURE() << context << ": no IoError";
+            } catch (const IoError& error) {
+                EXPECT_STREQ(error.what(), "I/O error 112") << context;
+                EXPECT_EQ(error.error_number(), 112) << context;
+            }
+            // The log so far is kept and ends where the error struck.
+            ASSERT_LE(scene.log_.size(), full_log.size()) << context;
+            EXPECT_TRUE(std::equal(scene.log_.begin(), scene.log_.end(), full_log.begin()))
+                << context;
+            EXPECT_EQ(std::count(scene.log_.begin(), scene.log_.end(), "Done"), 0) << context;
+            EXPECT_EQ(scene.saves_, 0) << context;
+            EXPECT_TRUE(scene.boxes_.empty()) << context;
+            EXPECT_EQ(scene.Index(), kIndex) << context;
+            const auto reached = operations.begin() + static_cast<std::ptrdiff_t>(n - 1);
+            const bool created =
+                std::find(operations.begin(), reached, FileOperation::kCreateWriter) != reached;
+            EXPECT_EQ(std::filesystem::exists(scene.Game("Cache/cache.new")), created) << context;
+            // What the first pass added stays listed.
+            EXPECT_EQ(scene.exceptions_.Contains("twice.unr"), scene.shared_.exceptions_changed)
+                << context;
+            if (std::count(scene.log_.begin(), scene.log_.end(), "Processing files.....") > 0) {
+                EXPECT_TRUE(scene.shared_.exceptions_changed) << context;
+            }
+        } else {
+            ASSERT_NO_THROW(scene.Sweep(faulty)) << context;
+            EXPECT_EQ(scene.boxes_.size(), 1u) << context;
+            EXPECT_EQ(scene.log_.back(), " ") << context;
+            // A refused replacement or move is never reported as success.
+            if (failing == FileOperation::kReplace || failing == FileOperation::kMove) {
+                EXPECT_EQ(scene.boxes_.at(0).first, MessageKind::kWarning) << context;
+            }
+            if (failing == FileOperation::kReplace) {
+                EXPECT_EQ(scene.Index(), kIndex) << context;
+                EXPECT_TRUE(std::filesystem::exists(scene.Game("Cache/cache.new"))) << context;
+            }
+        }
+        EXPECT_TRUE(faulty.fault_injected()) << context;
+        ExpectNothingLost(scene, context);
+    }
+}
+
+}  // namespace
+}  // namespace stowfold::testing

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/core/sweep_fixture.h"
+
+namespace stowfold::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST_F(SweepTest, EveryKindOfLineInTheSecondPass) {
+    MakeGameFolders();
+    exceptions_.Insert("KEEP.UNR");
+    WriteFileBytes(Game("Textures/sky.UTX"), "older sky");
+    WriteIndexLines({
+        "E1=Keep.unr",      // on the exception list, its package missing
+        "M1=Gone.unr",      // of a kind, its package missing
+        "U1=Song.umx",      // of a kind not selected
+        "V1=DM-Moved.unr",  // moved
+        "",                 // empty line
+        "F1=Sky.utx",       // move fails
+        "N1=",              // empty name
+        "X1=Readme.txt",    // of no kind
+    });
+    for (const char* key : {"U1", "V1", "F1", "N1", "X1"}) WriteCachedPackage(key);
+
+    Sweep({true, false, true, true, true});
+
+    EXPECT_EQ(Index(), "[Cache]\r\nE1=Keep.unr\r\nU1=Song.umx\r\nF1=Sky.utx\r\nX1=Readme.txt\r\n");
+    EXPECT_EQ(ProcessingLines(),
+              (Lines{"Map: DM-Moved.unr - copied", "Textures: Sky.utx - error (file exists)"}));
+    EXPECT_EQ(ReadFileBytes(Game("Maps/DM-Moved.unr")), "package V1");
+    for (const char* key : {"U1", "F1", "N1", "X1"}) {
+        EXPECT_TRUE(std::filesystem::exists(Game(std::string("Cache/") + key + ".uxx"))) << key;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Game("Cache/V1.uxx")));
+    EXPECT_EQ(ReadFileBytes(Game("Textures/sky.UTX")), "older sky");
+    EXPECT_EQ(boxes_.at(0).first, MessageKind::kWarning);
+}
+
+TEST_F(SweepTest, EachKindMovesIntoItsOwnFolder) {
+    MakeGameFolders();
+    WriteIndexLines({"A=CTF-Face.UNR", "B=Song.umx", "C=Voices.uax", "D=Botpack.u", "E=Sky.utx"});
+    for (const char* key : {"A", "B", "C", "D", "E"}) WriteCachedPackage(key);
+    Sweep();
+    EXPECT_EQ(ProcessingLines(), (Lines{"Map: CTF-Face.UNR - copied", "Music: Song.umx - copied",
+                                        "Sounds: Voices.uax - copied", "System: Botpack.u - copied",
+                                        "Textures: Sky.utx - copied"}));
+    EXPECT_EQ(ReadFileBytes(Game("Maps/CTF-Face.UNR")), "package A");
+    EXPECT_EQ(ReadFileBytes(Game("Music/Song.umx")), "package B");
+    EXPECT_EQ(ReadFileBytes(Game("Sounds/Voices.uax")), "package C");
+    EXPECT_EQ(ReadFileBytes(Game("System/Botpack.u")), "package D");
+    EXPECT_EQ(ReadFileBytes(Game("Textures/Sky.utx")), "package E");
+    EXPECT_EQ(Index(), "[Cache]\r\n");
+}
+
+TEST_F(SweepTest, RepeatedNameGoesOnTheListOnceAndNeitherCopyMoves) {
+    MakeGameFolders();
+    WriteIndexLines({"K1=DM-A.unr", "K2=dm-a.UNR", "K3=Once.unr", "K4=DM-a.unr"});
+    for (const char* key : {"K1", "K2", "K3", "K4"}) WriteCachedPackage(key);
+    Sweep();
+    EXPECT_EQ(exceptions_.names(), Lines{"dm-a.unr"});
+    EXPECT_TRUE(shared_.exceptions_changed);
+    EXPECT_EQ(Index(), "[Cache]\r\nK1=DM-A.unr\r\nK2=dm-a.UNR\r\nK4=DM-a.unr\r\n");
+    EXPECT_EQ(ProcessingLines(), Lines{"Map: Once.unr - copied"});
+    for (const char* key : {"K1", "K2", "K4"}) {
+        EXPECT_TRUE(std::filesystem::exists(Game(std::string("Cache/") + key + ".uxx"))) << key;
+    }
+}
+
+TEST_F(SweepTest, RepeatedNameAlreadyListedIsNotAddedAgain) {
+    MakeGameFolders();
+    exceptions_.Insert("DM-A.UNR");
+    WriteIndexLines({"K1=DM-A.unr", "K2=dm-a.unr"});
+    Sweep();
+    EXPECT_EQ(exceptions_.names(), Lines{"DM-A.UNR"});
+    EXPECT_FALSE(shared_.exceptions_changed);
+    EXPECT_EQ(Index(), "[Cache]\r\nK1=DM-A.unr\r\nK2=dm-a.unr\r\n");
+}
+
+TEST_F(SweepTest, RepeatedEmptyNameIsListedAndItsLinesKept) {
+    MakeGameFolders();
+    WriteIndexLines({"K1=", "", "K2=", ""});
+    Sweep();
+    EXPECT_EQ(exceptions_.names(), Lines{""});
+    EXPECT_TRUE(shared_.exceptions_changed);
+    // Empty lines are skipped by the duplicate search but kept once the
+    // empty name is listed.
+    EXPECT_EQ(Index(), "[Cache]\r\nK1=\r\n\r\nK2=\r\n\r\n");
+}
+
+TEST_F(SweepTest, EmptyLinesNeitherCountAsRepeatsNorStay) {
+    MakeGameFolders();
+    WriteIndexLines({"", "K1=a.txt", "", "K1="});
+    Sweep();
+    EXPECT_EQ(exceptions_.size(), 0u);
+    EXPECT_FALSE(shared_.exceptions_changed);
+    EXPECT_EQ(Index(), "[Cache]\r\nK1=a.txt\r\n");
+}
+
+}  // namespace
+}  // namespace stowfold::testing

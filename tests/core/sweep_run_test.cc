@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/core/sweep_fixture.h"
+
+namespace stowfold::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST_F(SweepTest, RunThatMovesOneMapAndFailsOneTextureLogsExactly) {
+    MakeGameFolders();
+    WriteIndexLines({"K1=DM-Example.unr", "K2=Sky.utx"});
+    WriteCachedPackage("K1");
+    WriteCachedPackage("K2");
+    WriteFileBytes(Game("Textures/Sky.utx"), "older sky");
+
+    Sweep();
+
+    EXPECT_EQ(
+        log_,
+        (Lines{"------------------", "Processing files.....", "Map: DM-Example.unr - copied",
+               "Textures: Sky.utx - error (file exists)", "Done", "------------------", " "}));
+    EXPECT_EQ(saves_, 1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].first, MessageKind::kWarning);
+    EXPECT_EQ(boxes_[0].second, "Done. Some Errors encountered. See Log for Errors");
+
+    EXPECT_EQ(ReadFileBytes(Game("Maps/DM-Example.unr")), "package K1");
+    EXPECT_FALSE(std::filesystem::exists(Game("Cache/K1.uxx")));
+    EXPECT_EQ(ReadFileBytes(Game("Cache/K2.uxx")), "package K2");
+    EXPECT_EQ(ReadFileBytes(Game("Textures/Sky.utx")), "older sky");
+    EXPECT_EQ(Index(), "[Cache]\r\nK2=Sky.utx\r\n");
+    EXPECT_FALSE(std::filesystem::exists(Game("Cache/cache.new")));
+}
+
+TEST_F(SweepTest, RunWithoutErrorsEndsWithTheInformationBox) {
+    MakeGameFolders();
+    WriteIndexLines({"K1=DM-Example.unr"});
+    WriteCachedPackage("K1");
+    Sweep();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0],
+              std::make_pair(MessageKind::kInformation, std::string("Completed successfully")));
+    EXPECT_EQ(saves_, 1);
+    EXPECT_EQ(Index(), "[Cache]\r\n");
+}
+
+TEST_F(SweepTest, IndexWithNoEntriesIsRewrittenAsItsHeaderAlone) {
+    for (const std::string bytes : {"[Cache]\r\n", "",
+                                    "[Whatever]\n\x1A"
+                                    "K1=DM-A.unr\r\n"}) {
+        log_.clear();
+        boxes_.clear();
+        MakeGameFolders();
+        WriteIndex(bytes);
+        Sweep();
+        EXPECT_EQ(log_, (Lines{"------------------", "Processing files.....", "Done",
+                               "------------------", " "}));
+        EXPECT_EQ(Index(), "[Cache]\r\n");
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].first, MessageKind::kInformation);
+    }
+}
+
+TEST_F(SweepTest, KeptLinesAreWrittenWithCrLfWhateverEndedThem) {
+    MakeGameFolders();
+    WriteIndex(
+        "[Odd header]\nA=a.txt\rB=b.txt\r\nC=c.txt\nD=d.txt\x1A"
+        "E=e.txt\r\n");
+    Sweep();
+    EXPECT_EQ(Index(), "[Cache]\r\nA=a.txt\r\nB=b.txt\r\nC=c.txt\r\nD=d.txt\r\n");
+}
+
+TEST_F(SweepTest, RunSetsTheSharedStateFromItsInputs) {
+    MakeGameFolders();
+    WriteIndexLines({});
+    const KindSelection selections = {true, false, true, false, true};
+    Sweep(selections);
+    EXPECT_EQ(shared_.ut_dir, GameText());
+    EXPECT_EQ(shared_.copy_flags, selections);
+    EXPECT_FALSE(shared_.exceptions_changed);
+}
+
+struct ValidationCase {
+    const char* what;
+    std::vector<const char*> folders;  // made below the game folder
+    bool index_present;
+    KindSelection selections;
+    std::vector<std::string> lines_after_rule;  // with "<G>" for the game folder
+};
+
+TEST_F(SweepTest, ValidationLogsEveryFailingCheckInItsOrder) {
+    const ValidationCase cases[] = {
+        {"maps and sounds missing, no index",
+         {"Cache", "Music", "System", "Textures"},
+         false,
+         {true, false, true, false, false},
+         {"UT maps directory not found.(<G>Maps)", "UT directory not found.(<G>Sounds)",
+          "Cache file not found"}},
+        {"maps folder and index missing",
+         {"Cache", "Music", "Sounds", "System", "Textures"},
+         false,
+         kAllSelected,
+         {"UT maps directory not found.(<G>Maps)", "Cache file not found"}},
+        {"every kind folder missing, in validation order",
+         {"Cache"},
+         true,
+         kAllSelected,
+         {"UT maps directory not found.(<G>Maps)", "UT directory not found.(<G>Music)",
+          "UT directory not found.(<G>Textures)", "UT directory not found.(<G>Sounds)",
+          "UT system directory not found.(<G>System)"}},
+    };
+    for (const ValidationCase& c : cases) {
+        GameScene scene;
+        for (const char* folder : c.folders)
+            std::filesystem::create_directories(scene.Game(folder));
+        if (c.index_present) scene.WriteIndexLines({"K1=DM-A.unr"});
+        scene.WriteCachedPackage("K1");
+        scene.Sweep(c.selections);
+
+        Lines expected = {"------------------"};
+        for (std::string line : c.lines_after_rule) {
+            if (const auto g = line.find("<G>"); g != std::string::npos) {
+                line.replace(g, 3, scene.GameText());
+            }
+            expected.push_back(line);
+        }
+        for (const char* tail : {"Job altered.", "------------------", " "})
+            expected.push_back(tail);
+        EXPECT_EQ(scene.log_, expected) << c.what;
+        ASSERT_EQ(scene.boxes_.size(), 1u) << c.what;
+        EXPECT_EQ(scene.boxes_[0],
+                  std::make_pair(MessageKind::kError,
+                                 std::string("Job could not be started. See Log for Errors.")));
+        EXPECT_EQ(scene.saves_, 0) << c.what;
+        EXPECT_TRUE(std::filesystem::exists(scene.Game("Cache/K1.uxx"))) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(scene.Game("Cache/cache.new"))) << c.what;
+        EXPECT_EQ(scene.shared_.ut_dir, scene.GameText()) << c.what;
+    }
+}
+
+TEST_F(SweepTest, MissingGameFolderFailsEveryCheck) {
+    const std::string g = GameText() + "gone/";
+    Sweep(*file_system_, g + "System", {false, false, false, true, false});
+    EXPECT_EQ(log_, (Lines{"------------------", "UT directory not found.(" + g + ")",
+                           "UT system directory not found.(" + g + "System)",
+                           "Cache file not found", "Job altered.", "------------------", " "}));
+}
+
+TEST_F(SweepTest, UnselectedMissingFolderDoesNotStopTheRun) {
+    for (const char* folder : {"Cache", "Maps", "Sounds", "System", "Textures"}) {
+        std::filesystem::create_directories(Game(folder));
+    }
+    WriteIndexLines({"K1=Song.umx"});
+    WriteCachedPackage("K1");
+    Sweep({true, false, true, true, true});
+    EXPECT_EQ(ProcessingLines(), Lines{});
+    EXPECT_EQ(Index(), "[Cache]\r\nK1=Song.umx\r\n");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].first, MessageKind::kInformation);
+}
+
+}  // namespace
+}  // namespace stowfold::testing
