@@ -2,6 +2,7 @@
 
 #include <unicode/ucol.h>
 
+#include <cstring>
 #include <limits>
 
 #include "platform/posix/cp1252_text.h"
@@ -10,16 +11,36 @@ namespace stowfold::posix {
 
 void Cp1252Locale::CollatorCloser::operator()(UCollator* collator) const { ucol_close(collator); }
 
-Cp1252Locale::Cp1252Locale() {
+namespace {
+
+UCollator* OpenCollator(const char* locale_name) {
     UErrorCode status = U_ZERO_ERROR;
-    // A null locale name is ICU's default locale, taken from the environment.
-    UCollator* collator = ucol_open(nullptr, &status);
+    UCollator* collator = ucol_open(locale_name, &status);
     if (U_FAILURE(status)) {
         if (collator != nullptr) ucol_close(collator);
-        return;
+        return nullptr;
     }
-    collator_.reset(collator);
-    ucol_setStrength(collator, UCOL_SECONDARY);
+    return collator;
+}
+
+bool IsPosixCollation(const UCollator* collator) {
+    UErrorCode status = U_ZERO_ERROR;
+    const char* actual = ucol_getLocaleByType(collator, ULOC_ACTUAL_LOCALE, &status);
+    return U_SUCCESS(status) && actual != nullptr && std::strcmp(actual, "en_US_POSIX") == 0;
+}
+
+}  // namespace
+
+Cp1252Locale::Cp1252Locale() {
+    // A null name is ICU's default locale, taken from the environment.
+    collator_.reset(OpenCollator(nullptr));
+    // The C and POSIX locales name no language; ICU maps them to en_US_POSIX,
+    // whose order is that of the code points, capitals first, at every
+    // strength. The root order serves them instead, so case stays ignored.
+    if (collator_ != nullptr && IsPosixCollation(collator_.get())) {
+        collator_.reset(OpenCollator(""));
+    }
+    if (collator_ != nullptr) ucol_setStrength(collator_.get(), UCOL_SECONDARY);
 }
 
 Cp1252Locale::~Cp1252Locale() = default;

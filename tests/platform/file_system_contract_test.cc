@@ -1,0 +1,268 @@
+// The behaviour every FileSystem of the program must share. Written only
+// against the interface and the host's factory, so that the same suite runs
+// against each platform's implementation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
+#include "tests/support/temp_dir.h"
+
+namespace stowfold {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+class FileSystemContractTest : public ::testing::Test {
+  protected:
+    // A path below the temporary folder, from names joined by the separator.
+    std::string PathOf(const std::vector<std::string>& names) const {
+        std::string path = temp_.text();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) path += fs_->Separator();
+            path += names[i];
+        }
+        return path;
+    }
+    // Writes a file through the host's own library, making its folders.
+    void Put(const std::vector<std::string>& names, const std::string& bytes) {
+        std::filesystem::path file = temp_.path();
+        for (const auto& name : names) file /= name;
+        WriteFileBytes(file, bytes);
+    }
+    std::string Bytes(const std::vector<std::string>& names) const {
+        std::filesystem::path file = temp_.path();
+        for (const auto& name : names) file /= name;
+        return ReadFileBytes(file);
+    }
+    void MakeFolder(const std::string& name) {
+        std::filesystem::create_directories(temp_.path() / name);
+    }
+    void MakeReadOnly(const std::vector<std::string>& names) {
+        ASSERT_TRUE(fs_->WriteAttributes(PathOf(names), kAttrReadOnly));
+    }
+    std::string ErrorOf(const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const IoError& error) {
+            return error.what();
+        }
+        return "(no error)";
+    }
+
+    TempDir temp_;
+    std::unique_ptr<FileSystem> fs_ = MakeHostFileSystem();
+};
+
+TEST_F(FileSystemContractTest, ExistsTellsFilesFromFolders) {
+    MakeFolder("Maps");
+    Put({"Maps", "DM-Deck.unr"}, "map");
+    EXPECT_TRUE(fs_->FolderExists(PathOf({"Maps"})));
+    EXPECT_TRUE(fs_->FolderExists(PathOf({"Maps"}) + fs_->Separator()));
+    EXPECT_TRUE(fs_->FolderExists(temp_.text()));
+    EXPECT_FALSE(fs_->FileExists(PathOf({"Maps"})));
+    EXPECT_TRUE(fs_->FileExists(PathOf({"Maps", "DM-Deck.unr"})));
+    EXPECT_FALSE(fs_->FolderExists(PathOf({"Maps", "DM-Deck.unr"})));
+    EXPECT_FALSE(fs_->FolderExists(PathOf({"Music"})));
+    EXPECT_FALSE(fs_->FileExists(PathOf({"Maps", "DM-Other.unr"})));
+    EXPECT_FALSE(fs_->FileExists(PathOf({"Music", "Song.umx"})));
+}
+
+TEST_F(FileSystemContractTest, MoveCarriesTheFileToItsNewName) {
+    MakeFolder("Maps");
+    Put({"Cache", "K1.uxx"}, "map bytes");
+    ASSERT_TRUE(
+        fs_->MoveWithoutReplacing(PathOf({"Cache", "K1.uxx"}), PathOf({"Maps", "DM-Deck.unr"})));
+    EXPECT_FALSE(fs_->FileExists(PathOf({"Cache", "K1.uxx"})));
+    EXPECT_EQ(Bytes({"Maps", "DM-Deck.unr"}), "map bytes");
+}
+
+TEST_F(FileSystemContractTest, MoveFailsAndLeavesBothPlacesAsTheyWere) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> from;
+        std::vector<std::string> to;
+    };
+    const std::vector<Case> cases = {
+        {"target exists", {"Cache", "K1.uxx"}, {"Maps", "DM-Deck.unr"}},
+        {"target exists in another case", {"Cache", "K1.uxx"}, {"Maps", "dm-DECK.UNR"}},
+        {"target folder missing", {"Cache", "K1.uxx"}, {"Music", "Song.umx"}},
+        {"source missing", {"Cache", "K9.uxx"}, {"Maps", "DM-New.unr"}},
+        {"source is a folder", {"Cache", "Sub"}, {"Maps", "Sub"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator(temp_.path())) {
+            std::filesystem::remove_all(entry.path());
+        }
+        Put({"Cache", "K1.uxx"}, "cached");
+        Put({"Maps", "DM-Deck.unr"}, "installed");
+        MakeFolder("Cache/Sub");
+        EXPECT_FALSE(fs_->MoveWithoutReplacing(PathOf(c.from), PathOf(c.to)));
+        EXPECT_EQ(Bytes({"Cache", "K1.uxx"}), "cached");
+        EXPECT_EQ(Bytes({"Maps", "DM-Deck.unr"}), "installed");
+        EXPECT_TRUE(fs_->FolderExists(PathOf({"Cache", "Sub"})));
+        EXPECT_FALSE(fs_->FileExists(PathOf({"Music", "Song.umx"})));
+        EXPECT_FALSE(fs_->FileExists(PathOf({"Maps", "DM-New.unr"})));
+        EXPECT_FALSE(fs_->FolderExists(PathOf({"Maps", "Sub"})));
+    }
+}
+
+TEST_F(FileSystemContractTest, RemoveDeletesAWritableFileOnly) {
+    Put({"cache.ini"}, "index");
+    Put({"locked.ini"}, "kept");
+    MakeReadOnly({"locked.ini"});
+    MakeFolder("Sub");
+    EXPECT_TRUE(fs_->Remove(PathOf({"cache.ini"})));
+    EXPECT_FALSE(fs_->FileExists(PathOf({"cache.ini"})));
+    EXPECT_FALSE(fs_->Remove(PathOf({"cache.ini"})));
+    EXPECT_FALSE(fs_->Remove(PathOf({"locked.ini"})));
+    EXPECT_EQ(Bytes({"locked.ini"}), "kept");
+    EXPECT_FALSE(fs_->Remove(PathOf({"Sub"})));
+    EXPECT_TRUE(fs_->FolderExists(PathOf({"Sub"})));
+}
+
+TEST_F(FileSystemContractTest, ReadOnlyAttributeRoundTrips) {
+    Put({"cache.ini"}, "index");
+    const std::string path = PathOf({"cache.ini"});
+    const FileAttributes fresh = fs_->ReadAttributes(path);
+    ASSERT_NE(fresh, kInvalidAttributes);
+    EXPECT_EQ(fresh & kAttrReadOnly, 0u);
+
+    ASSERT_TRUE(fs_->WriteAttributes(path, fresh | kAttrReadOnly));
+    EXPECT_NE(fs_->ReadAttributes(path) & kAttrReadOnly, 0u);
+    ASSERT_TRUE(fs_->WriteAttributes(path, fresh));
+    EXPECT_EQ(fs_->ReadAttributes(path), fresh);
+
+    EXPECT_EQ(fs_->ReadAttributes(PathOf({"missing.ini"})), kInvalidAttributes);
+    EXPECT_FALSE(fs_->WriteAttributes(PathOf({"missing.ini"}), kAttrReadOnly));
+}
+
+TEST_F(FileSystemContractTest, ReplaceLeavesOneFileWithTheNewBytes) {
+    Put({"Cache", "cache.ini"}, "old index");
+    Put({"Cache", "cache.new"}, "new index");
+    ASSERT_TRUE(
+        fs_->ReplaceAtomically(PathOf({"Cache", "cache.new"}), PathOf({"Cache", "cache.ini"})));
+    EXPECT_EQ(Bytes({"Cache", "cache.ini"}), "new index");
+    EXPECT_FALSE(fs_->FileExists(PathOf({"Cache", "cache.new"})));
+}
+
+TEST_F(FileSystemContractTest, ReplaceOfAMissingTargetPutsTheReplacementThere) {
+    Put({"Cache", "cache.new"}, "new index");
+    ASSERT_TRUE(
+        fs_->ReplaceAtomically(PathOf({"Cache", "cache.new"}), PathOf({"Cache", "cache.ini"})));
+    EXPECT_EQ(Bytes({"Cache", "cache.ini"}), "new index");
+    EXPECT_FALSE(fs_->FileExists(PathOf({"Cache", "cache.new"})));
+}
+
+TEST_F(FileSystemContractTest, ReplaceRefusesAReadOnlyTargetAndAMissingReplacement) {
+    Put({"Cache", "cache.ini"}, "old index");
+    EXPECT_FALSE(
+        fs_->ReplaceAtomically(PathOf({"Cache", "cache.new"}), PathOf({"Cache", "cache.ini"})));
+    EXPECT_EQ(Bytes({"Cache", "cache.ini"}), "old index");
+
+    Put({"Cache", "cache.new"}, "new index");
+    MakeReadOnly({"Cache", "cache.ini"});
+    EXPECT_FALSE(
+        fs_->ReplaceAtomically(PathOf({"Cache", "cache.new"}), PathOf({"Cache", "cache.ini"})));
+    EXPECT_EQ(Bytes({"Cache", "cache.ini"}), "old index");
+    EXPECT_EQ(Bytes({"Cache", "cache.new"}), "new index");
+}
+
+TEST_F(FileSystemContractTest, WriterAndReaderRoundTripEveryByte) {
+    std::string bytes;
+    for (int round = 0; round < 1200; ++round) {
+        for (int byte = 0; byte < 256; ++byte) bytes.push_back(static_cast<char>(byte));
+    }
+    const std::string path = PathOf({"cache.new"});
+    auto writer = fs_->CreateWriter(path);
+    // Pieces of many sizes, some larger than any sensible buffer.
+    std::size_t offset = 0;
+    for (std::size_t piece = 1; offset < bytes.size(); piece = piece * 3 + 1) {
+        const std::size_t size = std::min(piece, bytes.size() - offset);
+        writer->Append(std::string_view(bytes).substr(offset, size));
+        offset += size;
+    }
+    writer->Close();
+    EXPECT_EQ(Bytes({"cache.new"}), bytes);
+
+    auto reader = fs_->OpenReader(path);
+    std::string read_back;
+    char buffer[1000];
+    while (const std::size_t got = reader->Read(buffer, sizeof buffer)) {
+        read_back.append(buffer, got);
+    }
+    EXPECT_EQ(reader->Read(buffer, sizeof buffer), 0u);
+    reader->Close();
+    EXPECT_EQ(read_back, bytes);
+}
+
+TEST_F(FileSystemContractTest, WriterEmptiesAnExistingFile) {
+    Put({"cache.new"}, "a long earlier content");
+    auto writer = fs_->CreateWriter(PathOf({"cache.new"}));
+    writer->Append("[Cache]\r\n");
+    writer->Close();
+    EXPECT_EQ(Bytes({"cache.new"}), "[Cache]\r\n");
+}
+
+TEST_F(FileSystemContractTest, ReaderReadsAReadOnlyFile) {
+    Put({"cache.ini"}, "index");
+    MakeReadOnly({"cache.ini"});
+    auto reader = fs_->OpenReader(PathOf({"cache.ini"}));
+    char buffer[16];
+    EXPECT_EQ(std::string(buffer, reader->Read(buffer, sizeof buffer)), "index");
+    reader->Close();
+}
+
+TEST_F(FileSystemContractTest, OpeningFailsWithTheMessageOfItsCondition) {
+    MakeFolder("Cache");
+    Put({"Cache", "locked.new"}, "kept");
+    MakeReadOnly({"Cache", "locked.new"});
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"reader, missing file",
+         [&] {
+             fs_->OpenReader(PathOf({"Cache", "cache.ini"}));
+         },
+         "File not found"},
+        {"reader, missing folder",
+         [&] {
+             fs_->OpenReader(PathOf({"Nowhere", "cache.ini"}));
+         },
+         "Invalid filename"},
+        {"reader, folder", [&] { fs_->OpenReader(PathOf({"Cache"})); }, "File access denied"},
+        {"writer, missing folder",
+         [&] {
+             fs_->CreateWriter(PathOf({"Nowhere", "cache.new"}));
+         },
+         "Invalid filename"},
+        {"writer, read-only file",
+         [&] {
+             fs_->CreateWriter(PathOf({"Cache", "locked.new"}));
+         },
+         "File access denied"},
+        {"writer, folder", [&] { fs_->CreateWriter(PathOf({"Cache"})); }, "File access denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ErrorOf(c.action), c.message);
+    }
+    EXPECT_EQ(Bytes({"Cache", "locked.new"}), "kept");
+    EXPECT_FALSE(fs_->FileExists(PathOf({"Nowhere", "cache.new"})));
+}
+
+}  // namespace
+}  // namespace stowfold

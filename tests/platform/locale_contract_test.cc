@@ -1,0 +1,75 @@
+// The behaviour every Locale of the program must share, written only
+// against the interface and the host's factory.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/locale.h"
+#include "platform/platform.h"
+
+namespace stowfold {
+namespace {
+
+class LocaleContractTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<Locale> locale_ = MakeHostLocale();
+};
+
+TEST_F(LocaleContractTest, LowersLettersOfTheCodePageAndKeepsEverythingElse) {
+    struct Case {
+        std::string text;
+        std::string lowered;
+    };
+    const std::vector<Case> cases = {
+        {"CTF-Face.UNR", "ctf-face.unr"},
+        {"AZ az 09 @[`{", "az az 09 @[`{"},
+        {"\xC0\xC9\xD6\xD8\xDE", "\xE0\xE9\xF6\xF8\xFE"},  // accented capitals
+        {"\xD7\xDF\xE0\xFF", "\xD7\xDF\xE0\xFF"},          // the times sign, sharp s, small
+        {"\x8A", "\x9A"},                                  // S with caron
+        {std::string("A\0B", 3), std::string("a\0b", 3)},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(locale_->Lower(c.text), c.lowered);
+        std::string in_place = c.text;
+        locale_->LowerInPlace(in_place);
+        EXPECT_EQ(in_place, c.lowered);
+    }
+}
+
+TEST_F(LocaleContractTest, ComparesWithoutRegardToCase) {
+    EXPECT_EQ(locale_->Compare("DM-Deck16.unr", "dm-deck16.UNR"), 0);
+    EXPECT_EQ(locale_->Compare("\xC9t\xE9", "\xE9T\xC9"), 0);
+    EXPECT_EQ(locale_->Compare("", ""), 0);
+}
+
+TEST_F(LocaleContractTest, OrdersAlphabeticallyNotByBytes) {
+    // Each text comes before the next one; in byte order some would not
+    // (capitals before small letters, accented letters after z).
+    const std::vector<std::string> ordered = {
+        "",
+        "a",
+        "Ab",
+        "apple",
+        "Banana",
+        "cherry",
+        "\xE9"
+        "clair",
+        "Eden",
+        "zebra",
+    };
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        for (std::size_t j = 0; j < ordered.size(); ++j) {
+            SCOPED_TRACE(ordered[i] + " / " + ordered[j]);
+            const int result = locale_->Compare(ordered[i], ordered[j]);
+            const int expected = i < j ? -1 : i > j ? 1 : 0;
+            EXPECT_EQ((result > 0) - (result < 0), expected);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace stowfold
