@@ -1,0 +1,355 @@
+// The POSIX store file's own rules: its text form, what survives a write,
+// damaged files, temporary files and the lock.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "platform/errors.h"
+#include "platform/posix/reg_file_format.h"
+#include "platform/posix/reg_file_store.h"
+#include "tests/support/temp_dir.h"
+
+namespace stowfold {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+constexpr const char* kKey = "Software\\Stowfold";
+
+bool Set(SettingsStore& store, const std::string& name, ValueType type, const std::string& data) {
+    return store.SetValue(name, type, reinterpret_cast<const unsigned char*>(data.data()),
+                          static_cast<std::uint32_t>(data.size()));
+}
+
+std::optional<std::pair<ValueType, std::string>> Get(SettingsStore& store,
+                                                     const std::string& name) {
+    ValueType type = kTypeNone;
+    unsigned char data[4096];
+    std::uint32_t size = sizeof data;
+    if (store.QueryValue(name, &type, data, &size) != QueryStatus::kOk) return std::nullopt;
+    return std::make_pair(type, std::string(reinterpret_cast<char*>(data), size));
+}
+
+std::set<std::string> FolderNames(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+class PosixStoreFileTest : public ::testing::Test {
+  protected:
+    std::string file() const { return (dir_.path() / "cfg" / "stowfold" / "user.reg").string(); }
+    std::filesystem::path folder() const { return dir_.path() / "cfg" / "stowfold"; }
+
+    TempDir dir_;
+};
+
+TEST(StoreFilePathTest, FollowsXdgConfigHomeElseHome) {
+    struct Case {
+        std::optional<std::string> config_home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/x/cfg", "/x/cfg/stowfold/user.reg"},
+        {"/x/cfg/", "/x/cfg/stowfold/user.reg"},
+        {"", "/home/u/.config/stowfold/user.reg"},
+        {std::nullopt, "/home/u/.config/stowfold/user.reg"},
+        {"relative/cfg", "/home/u/.config/stowfold/user.reg"},
+    };
+    std::optional<std::string> saved_home, saved_config;
+    if (const char* v = std::getenv("HOME")) saved_home = v;
+    if (const char* v = std::getenv("XDG_CONFIG_HOME")) saved_config = v;
+    ::setenv("HOME", "/home/u", 1);
+    for (const Case& c : cases) {
+        if (c.config_home) {
+            ::setenv("XDG_CONFIG_HOME", c.config_home->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+        EXPECT_EQ(StoreFilePathFromEnvironment(), c.expected) << c.config_home.value_or("unset");
+    }
+    saved_home ? ::setenv("HOME", saved_home->c_str(), 1) : ::unsetenv("HOME");
+    saved_config ? ::setenv("XDG_CONFIG_HOME", saved_config->c_str(), 1)
+                 : ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(PosixStoreFileTest, WritesTheRegistryExportFormWithCrLf) {
+    RegFileStore store(file());
+    ASSERT_TRUE(store.OpenKey(kKey, true));
+    const std::pair<std::string, std::pair<ValueType, std::string>> values[] = {
+        {"CopyMaps", {kTypeDword, std::string("\x01\0\0\0", 4)}},
+        {"UTDir", {kTypeString, std::string("c:\\Unreal \"T\"\0", 14)}},
+        {"Accent", {kTypeString, std::string("caf\xe9\0", 5)}},
+        {"NoZero", {kTypeString, "ab"}},
+        {"Expand", {kTypeExpandString, std::string("%A%\0", 4)}},
+        {"Bin", {kTypeBinary, std::string("\x00\x01\xff", 3)}},
+        {"Multi", {7, std::string("a\0\0", 3)}},
+        {"", {kTypeString, std::string("x\0", 2)}},
+        {"Short", {kTypeDword, std::string("\x01\0", 2)}},
+        {"Empty", {kTypeString, ""}},
+        {"Big", {0x1234, "z"}},
+    };
+    for (const auto& [name, value] : values)
+        ASSERT_TRUE(Set(store, name, value.first, value.second));
+    EXPECT_EQ(ReadFileBytes(file()),
+              "REGEDIT4\r\n"
+              "\r\n"
+              "[HKEY_CURRENT_USER\\Software\\Stowfold]\r\n"
+              "\"CopyMaps\"=dword:00000001\r\n"
+              "\"UTDir\"=\"c:\\\\Unreal \\\"T\\\"\"\r\n"
+              "\"Accent\"=hex(1):63,61,66,e9,00\r\n"
+              "\"NoZero\"=hex(1):61,62\r\n"
+              "\"Expand\"=hex(2):25,41,25,00\r\n"
+              "\"Bin\"=hex:00,01,ff\r\n"
+              "\"Multi\"=hex(7):61,00,00\r\n"
+              "@=\"x\"\r\n"
+              "\"Short\"=hex(4):01,00\r\n"
+              "\"Empty\"=hex(1):\r\n"
+              "\"Big\"=hex(1234):7a\r\n"
+              "\r\n");
+    for (const auto& [name, value] : values) EXPECT_EQ(Get(store, name), value) << name;
+}
+
+TEST_F(PosixStoreFileTest, LongHexListsGoOnOverContinuationLines) {
+    std::string data;
+    for (int i = 0; i < 300; ++i) data += static_cast<char>(i * 7);
+    {
+        RegFileStore store(file());
+        ASSERT_TRUE(store.OpenKey(kKey, true));
+        ASSERT_TRUE(Set(store, "Long", kTypeBinary, data));
+    }
+    const std::string text = ReadFileBytes(file());
+    std::size_t continued = 0;
+    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+         start = end + 2) {
+        const std::string line = text.substr(start, end - start);
+        EXPECT_LE(line.size(), 80u) << line;
+        if (!line.empty() && line.back() == '\\') ++continued;
+    }
+    EXPECT_GE(continued, 10u);
+    RegFileStore reader(file());
+    ASSERT_TRUE(reader.OpenKey(kKey, false));
+    EXPECT_EQ(Get(reader, "Long"), std::make_pair(kTypeBinary, data));
+}
+
+TEST_F(PosixStoreFileTest, ReadsHandWrittenFilesWithLfOrCrLfLineEnds) {
+    const std::string lines[] = {
+        "REGEDIT4",
+        "; written by hand",
+        "",
+        "[hkey_current_user\\software\\STOWFOLD]",
+        "\"copymaps\" = dword:2",
+        "  \"UTDir\"=\"d:\\\\Games\\\\UT\"  ",
+        "\"Bin\"=hex:0A,0b,\\",
+        "    0c,\\",
+        "  0D",
+        "\"Expand\"=HEX(2):25,00",
+        "@=\"default\"",
+    };
+    for (const std::string line_end : {"\n", "\r\n"}) {
+        std::string text;
+        for (const std::string& line : lines) text += line + line_end;
+        WriteFileBytes(file(), text);
+        RegFileStore store(file());
+        ASSERT_TRUE(store.OpenKey(kKey, false));
+        EXPECT_EQ(Get(store, "CopyMaps"), std::make_pair(kTypeDword, std::string("\x02\0\0\0", 4)));
+        EXPECT_EQ(Get(store, "utdir"),
+                  std::make_pair(kTypeString, std::string("d:\\Games\\UT\0", 12)));
+        EXPECT_EQ(Get(store, "Bin"), std::make_pair(kTypeBinary, std::string("\x0a\x0b\x0c\x0d")));
+        EXPECT_EQ(Get(store, "Expand"), std::make_pair(kTypeExpandString, std::string("%\0", 2)));
+        EXPECT_EQ(Get(store, ""), std::make_pair(kTypeString, std::string("default\0", 8)));
+    }
+}
+
+TEST_F(PosixStoreFileTest, KeysAndValuesWeDoNotKnowSurviveAWrite) {
+    const std::string original =
+        "REGEDIT4\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+        "\"Keep\"=\"me\"\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Stowfold]\r\n"
+        "@=\"default\"\r\n"
+        "\"Unknown\"=hex(7):61,00,00\r\n"
+        "\"copymaps\"=dword:00000000\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Stowfold]\r\n"
+        "\"CopyMaps\"=dword:00000005\r\n\r\n";
+    WriteFileBytes(file(), original);
+    RegFileStore store(file());
+    ASSERT_TRUE(store.OpenKey(kKey, true));
+    ASSERT_TRUE(Set(store, "CopyMaps", kTypeDword, std::string("\x01\0\0\0", 4)));
+    ASSERT_TRUE(Set(store, "UTDir", kTypeString, std::string("c:\\UT\0", 6)));
+
+    std::string expected = original;
+    expected.replace(expected.find("dword:00000000"), 14, "dword:00000001");
+    expected.insert(expected.find("\r\n\r\n[HKEY_LOCAL_MACHINE") + 2, "\"UTDir\"=\"c:\\\\UT\"\r\n");
+    EXPECT_EQ(ReadFileBytes(file()), expected) << "the stored name's spelling is kept";
+}
+
+TEST_F(PosixStoreFileTest, ValuesAnotherWriterStoredSinceOurOpenSurvive) {
+    RegFileStore ours(file());
+    ASSERT_TRUE(ours.OpenKey(kKey, true));
+    RegFileStore theirs(file());
+    ASSERT_TRUE(theirs.OpenKey(kKey, true));
+    ASSERT_TRUE(Set(theirs, "Theirs", kTypeString, std::string("t\0", 2)));
+    EXPECT_EQ(Get(ours, "Theirs"), std::make_pair(kTypeString, std::string("t\0", 2)));
+    ASSERT_TRUE(Set(ours, "Ours", kTypeString, std::string("o\0", 2)));
+    ASSERT_TRUE(Set(theirs, "Later", kTypeString, std::string("l\0", 2)));
+
+    RegFileStore reader(file());
+    ASSERT_TRUE(reader.OpenKey(kKey, false));
+    EXPECT_TRUE(Get(reader, "Theirs"));
+    EXPECT_TRUE(Get(reader, "Ours"));
+    EXPECT_TRUE(Get(reader, "Later"));
+}
+
+TEST_F(PosixStoreFileTest, AWriterWaitsForTheLockHolder) {
+    RegFileStore store(file());
+    ASSERT_TRUE(store.OpenKey(kKey, true));
+    const int lock = ::open((file() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    std::atomic<bool> stored = false;
+    std::thread writer([&] { stored = Set(store, "CopyMaps", kTypeDword, std::string(4, '\0')); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(stored) << "wrote while another held the lock";
+    ::close(lock);
+    writer.join();
+    EXPECT_TRUE(stored);
+}
+
+struct DamagedCase {
+    std::string text;
+    std::size_t line;
+};
+
+TEST_F(PosixStoreFileTest, ADamagedFileIsNamedWithItsLineAndNeverWritten) {
+    const std::string header = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Stowfold]\r\n";
+    const DamagedCase cases[] = {
+        {"", 1},
+        {"\r\n\r\n", 3},
+        {"Windows Registry Editor Version 5.00\r\n", 1},
+        {"REGEDIT4\r\n\"CopyMaps\"=dword:00000001\r\n", 2},
+        {header + "\"CopyMaps\"=dword:000000001\r\n", 4},
+        {header + "\"CopyMaps\"=dword:\r\n", 4},
+        {header + "\"CopyMaps\"=dword:0000000g\r\n", 4},
+        {header + "\"UTDir\"=\"c:\\UT\"\r\n", 4},
+        {header + "\"UTDir\"=\"open\r\n", 4},
+        {header + "\"UTDir\"=\"a\" b\r\n", 4},
+        {header + "\"UTDir\"\r\n", 4},
+        {header + "UTDir=\"a\"\r\n", 4},
+        {header + "\"Bin\"=hex:1,2,xyz\r\n", 4},
+        {header + "\"Bin\"=hex:1,,2\r\n", 4},
+        {header + "\"Bin\"=hex:100\r\n", 4},
+        {header + "\"Bin\"=hex(q):00\r\n", 4},
+        {header + "\"Ok\"=hex:01\r\n\"Bin\"=hex:01,\\\r\n", 5},
+        {header + "\"Name\"=-\r\n", 4},
+        {header + "[HKEY_CURRENT_USER\\Software\r\n", 4},
+        {header + "[]\r\n", 4},
+    };
+    for (const DamagedCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFileBytes(file(), c.text);
+        RegFileStore store(file());
+        try {
+            store.OpenKey(kKey, false);
+            ADD_FAILURE() << "no error";
+        } catch (const SettingsError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Settings file " + file() + " is damaged at line " + std::to_string(c.line));
+        }
+        ASSERT_TRUE(store.OpenKey(kKey, true)) << "opens, so that each write fails by name";
+        EXPECT_FALSE(Set(store, "CopyMaps", kTypeDword, std::string(4, '\0')));
+        std::uint32_t size = 0;
+        EXPECT_EQ(store.QueryValue("CopyMaps", nullptr, nullptr, &size), QueryStatus::kFailed);
+        EXPECT_EQ(ReadFileBytes(file()), c.text);
+        EXPECT_EQ(FolderNames(folder()), (std::set<std::string>{"user.reg", "user.reg.lock"}));
+    }
+}
+
+TEST_F(PosixStoreFileTest, WritesLeaveNoTemporaryFileBehind) {
+    EXPECT_FALSE(std::filesystem::exists(folder()));
+    RegFileStore store(file());
+    ASSERT_TRUE(store.OpenKey(kKey, true)) << "the folders and the file are made";
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(Set(store, "V" + std::to_string(i), kTypeBinary, "x"));
+    EXPECT_FALSE(Set(store, "Bad\nName", kTypeBinary, "x"));
+    EXPECT_EQ(FolderNames(folder()), (std::set<std::string>{"user.reg", "user.reg.lock"}));
+    EXPECT_EQ(std::filesystem::status(folder()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+}
+
+TEST_F(PosixStoreFileTest, NoStoreOpensWhereTheFolderCannotBeMade) {
+    WriteFileBytes(dir_.path() / "cfg", "a file, not a folder");
+    RegFileStore store(file());
+    EXPECT_FALSE(store.OpenKey(kKey, false));
+    EXPECT_FALSE(store.OpenKey(kKey, true));
+    EXPECT_FALSE(Set(store, "CopyMaps", kTypeDword, std::string(4, '\0')));
+}
+
+// Any model the writer is given comes back from the parser unchanged.
+TEST(RegFileFormatTest, WhatIsWrittenParsesBackToTheSameModel) {
+    std::mt19937 random(20240601);
+    auto random_text = [&](std::size_t max_size, bool line_safe) {
+        std::string text(random() % (max_size + 1), '\0');
+        for (char& c : text) {
+            do {
+                c = static_cast<char>(random() % 256);
+            } while (line_safe && (c == '\0' || c == '\r' || c == '\n'));
+        }
+        return text;
+    };
+    const ValueType types[] = {kTypeNone, kTypeString, kTypeExpandString, kTypeBinary, kTypeDword,
+                               7,         11,          0xffffffffu};
+    for (int round = 0; round < 300; ++round) {
+        RegFile model;
+        const std::size_t key_count = random() % 4;
+        for (std::size_t k = 0; k < key_count; ++k) {
+            const std::string path =
+                "HKEY_CURRENT_USER\\" + random_text(12, true) + std::to_string(k);
+            if (FindRegKey(model, path)) continue;
+            RegKey& key = model.keys.emplace_back(RegKey{path, {}});
+            const std::size_t value_count = random() % 6;
+            for (std::size_t v = 0; v < value_count; ++v) {
+                std::string data = random_text(40, false);
+                const ValueType type = types[random() % std::size(types)];
+                if (random() % 2 && type == kTypeString)
+                    data = "printable \"\\ text" + std::string(1, '\0');
+                if (type == kTypeDword && random() % 2)
+                    data = random_text(0, false) + std::string(4, 'a');
+                SetRegValue(key, random_text(10, true), type, data);
+            }
+        }
+        const std::string text = FormatRegFile(model);
+        const RegParseResult parsed = ParseRegFile(text);
+        ASSERT_TRUE(parsed.ok) << "line " << parsed.line << " of\n" << text;
+        ASSERT_EQ(FormatRegFile(parsed.file), text);
+        ASSERT_EQ(parsed.file.keys.size(), model.keys.size());
+        for (std::size_t k = 0; k < model.keys.size(); ++k) {
+            ASSERT_EQ(parsed.file.keys[k].values.size(), model.keys[k].values.size());
+            for (std::size_t v = 0; v < model.keys[k].values.size(); ++v) {
+                const RegValue& want = model.keys[k].values[v];
+                const RegValue& got = parsed.file.keys[k].values[v];
+                EXPECT_EQ(got.name, want.name);
+                EXPECT_EQ(got.type, want.type);
+                EXPECT_EQ(got.data, want.data);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace stowfold
