@@ -1,0 +1,131 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/cli/cli_fixture.h"
+
+namespace stowfold::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+using SweepOptionsTest = CliTest;
+
+TEST_F(SweepOptionsTest, BadUsageEndsWithStatus64AndTheUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"first", "second"},
+        {"--bogus"},
+        {"--only", "maps,bogus"},
+        {"--only", ""},
+        {"--only", "maps,"},
+        {"--only", "Maps"},
+        {"--only"},
+        {"--except"},
+        {"--remove"},
+        {"--only", "maps", "--only", "music"},
+        {"--list-exceptions", "x"},
+        {"--save", "--help"},
+        {"--version", "--version"},
+    };
+    StoreAllValues();
+    game_.WriteIndex({"K1=DM-A.unr"});
+    game_.AddCachedPackage("K1");
+    const std::string store_before = config_home_.ReadStore();
+    for (const std::vector<std::string>& arguments : cases) {
+        std::vector<std::string> with_folder = {game_.FolderText()};
+        with_folder.insert(with_folder.end(), arguments.begin(), arguments.end());
+        for (const auto& args : {arguments, with_folder}) {
+            SCOPED_TRACE(::testing::PrintToString(args));
+            const ProcessResult run = Sweep(args);
+            EXPECT_EQ(run.exit_status, 64);
+            EXPECT_EQ(run.out, "");
+            EXPECT_THAT(run.err, StartsWith("stowfold-sweep: "));
+            EXPECT_THAT(run.err, HasSubstr("Usage: stowfold-sweep"));
+        }
+    }
+    EXPECT_TRUE(game_.Holds("Cache/K1.uxx"));
+    EXPECT_EQ(config_home_.ReadStore(), store_before);
+}
+
+TEST_F(SweepOptionsTest, HelpAndVersionPrintAndRunNothing) {
+    ProcessResult run = Sweep({"--help"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_THAT(run.out, StartsWith("Usage: stowfold-sweep"));
+    EXPECT_EQ(run.err, "");
+
+    run = Sweep({"--version"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, "stowfold-sweep " STOWFOLD_VERSION "\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(SweepOptionsTest, OnlySelectsExactlyTheKindsNamed) {
+    StoreAllValues();
+    game_.WriteIndex({"K1=DM-A.unr", "K2=Sky.utx", "K3=Song.umx"});
+    for (const char* key : {"K1", "K2", "K3"}) game_.AddCachedPackage(key);
+
+    const ProcessResult run = Sweep({"--only", "textures,music", game_.FolderText()});
+
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(game_.Holds("Cache/K1.uxx"));
+    EXPECT_TRUE(game_.Holds("Textures/Sky.utx"));
+    EXPECT_TRUE(game_.Holds("Music/Song.umx"));
+    EXPECT_EQ(game_.ReadIndex(), IndexBytes({"K1=DM-A.unr"}));
+}
+
+// Each --except is Add and each --remove is Remove, in the order given; the
+// changed list is saved by the run and loaded by --list-exceptions.
+TEST_F(SweepOptionsTest, ListEditsApplyInTheirOrderAndAreSaved) {
+    StoreAllValues("Bar.u/DM-A.unr");
+    game_.WriteIndex({"K1=DM-A.unr", "K2=Sky.utx"});
+    game_.AddCachedPackage("K1");
+    game_.AddCachedPackage("K2");
+
+    const ProcessResult run =
+        Sweep({"--except", "Foo.u", "--remove", "FOO.U", "--remove", "bar.u", "--except", "BAR.U",
+               "--remove", "dm-a.UNR", "--except", "sky.UTX", game_.FolderText()});
+
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(game_.Holds("Maps/DM-A.unr"));
+    EXPECT_TRUE(game_.Holds("Cache/K2.uxx"));
+    const ProcessResult list = Sweep({"--list-exceptions"});
+    EXPECT_EQ(list.exit_status, 0);
+    EXPECT_EQ(list.out, "BAR.U\nsky.UTX\n");
+    EXPECT_EQ(list.err, "");
+}
+
+TEST_F(SweepOptionsTest, SaveWritesTheChoicesAndWithoutItTheyStayUnsaved) {
+    StoreAllValues();
+    game_.WriteIndex({});
+    const std::string store_before = config_home_.ReadStore();
+
+    ProcessResult run = Sweep({"--only", "maps", game_.FolderText()});
+    ASSERT_EQ(run.exit_status, 0);
+    EXPECT_EQ(config_home_.ReadStore(), store_before);
+
+    run = Sweep({"--only", "maps", "--save", game_.FolderText()});
+    ASSERT_EQ(run.exit_status, 0);
+    const std::string store = config_home_.ReadStore();
+    EXPECT_THAT(store, HasSubstr("\"CopyMaps\"=dword:00000001"));
+    EXPECT_THAT(store, HasSubstr("\"CopyTextures\"=dword:00000000"));
+    EXPECT_THAT(store, HasSubstr("\"UTDir\"=\"" + game_.folder().string() + "\""));
+    EXPECT_THAT(store, Not(HasSubstr("UnrealTournament")));
+}
+
+TEST_F(SweepOptionsTest, ListExceptionsPrintsTheLoadedListAndRunsNothing) {
+    config_home_.WriteStore(StoredValues(true, game_.folder().string(), "b.u/A.u//c.u"));
+    game_.WriteIndex({"K1=DM-A.unr"});
+    game_.AddCachedPackage("K1");
+
+    const ProcessResult run = Sweep({"--list-exceptions"});
+
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, "\nA.u\nb.u\nc.u\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(game_.Holds("Cache/K1.uxx"));
+    EXPECT_EQ(game_.ReadIndex(), IndexBytes({"K1=DM-A.unr"}));
+}
+
+}  // namespace
+}  // namespace stowfold::testing
