@@ -13,6 +13,12 @@ bool IsFolder(const std::string& host_path) {
 
 }  // namespace
 
+IoError OtherIoError(int error_number) {
+    std::string message = "I/O error ";
+    message += std::to_string(error_number);
+    return IoError(message, error_number);
+}
+
 std::string HostFolderOf(const std::string& host_path) {
     const auto last = host_path.find_last_of('/');
     if (last == std::string::npos) return ".";
@@ -36,7 +42,7 @@ IoError IoErrorFor(int error_number, const std::string& host_path) {
         case EISDIR:
             return IoError("File access denied", error_number);
         default:
-            return IoError("I/O error " + std::to_string(error_number), error_number);
+            return OtherIoError(error_number);
     }
 }
 

@@ -12,6 +12,9 @@ namespace stowfold::posix {
 // missing, "Too many open files", "File access denied", or "I/O error <n>".
 IoError IoErrorFor(int error_number, const std::string& host_path);
 
+// "I/O error <n>", the error of no condition of its own.
+IoError OtherIoError(int error_number);
+
 // The folder part of a host path ("." for a bare name).
 std::string HostFolderOf(const std::string& host_path);
 

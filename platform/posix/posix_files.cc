@@ -14,7 +14,7 @@ PosixSequentialFile::PosixSequentialFile(UniqueFd fd, std::string host_path)
     : fd_(std::move(fd)), host_path_(std::move(host_path)) {}
 
 std::size_t PosixSequentialFile::Read(char* buffer, std::size_t room) {
-    if (!fd_.valid()) throw IoError("I/O error " + std::to_string(EBADF), EBADF);
+    if (!fd_.valid()) throw OtherIoError(EBADF);
     for (;;) {
         const ssize_t got = read(fd_.get(), buffer, room);
         if (got >= 0) return static_cast<std::size_t>(got);
@@ -70,7 +70,7 @@ void PosixWritableFile::FlushBuffer() {
 }
 
 void PosixWritableFile::WriteAll(std::string_view bytes) {
-    if (!fd_.valid()) throw IoError("I/O error " + std::to_string(EBADF), EBADF);
+    if (!fd_.valid()) throw OtherIoError(EBADF);
     while (!bytes.empty()) {
         const ssize_t written = write(fd_.get(), bytes.data(), bytes.size());
         if (written < 0) {

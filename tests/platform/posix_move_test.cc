@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ struct MoveCase {
     std::vector<FailingCalls::Failure> failures;
     bool moves;
 };
+
+void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.what; }
 
 class InjectedMoveTest : public ::testing::TestWithParam<MoveCase> {};
 
