@@ -1,4 +1,8 @@
 #include <cstdio>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <string>
 #include <variant>
 #include <vector>
@@ -9,6 +13,11 @@
 
 int main(int argc, char** argv) {
     using namespace stowfold;
+#ifdef _WIN32
+    // Log lines are the program's bytes followed by LF, with no CR put in.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto parsed = ParseSweepArguments(arguments);
     if (const auto* usage_error = std::get_if<UsageError>(&parsed)) {

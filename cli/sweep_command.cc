@@ -59,7 +59,6 @@ int RunSweepCommand(const SweepArguments& arguments, Platform& platform, std::FI
         } else {
             form.BtnRemoveClick();
         }
-        if (view.error_shown()) return kExitError;
     }
     if (arguments.save) view.SetChecked(Control::kChkBoxSaveSettings, true);
 
