@@ -180,6 +180,7 @@ TEST_F(PosixFileSystemTest, ADiskFullWriteIsAnIoErrorWithItsNumberAndReleasesThe
     const auto open_descriptors = [] {
         return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
     };
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     const auto before = open_descriptors();
     auto writer = files_.CreateWriter("/dev/full");
     writer->Append("[Cache]\r\n");

@@ -170,6 +170,10 @@ TEST(CrossFileSystemMoveTest, CopiesSyncsLinksThenRemovesTheSource) {
     }
     const fs::path source_folder = other_side_base / ("stowfold-move-" + std::to_string(getpid()));
     fs::create_directories(source_folder);
+    struct RemoveOnExit {
+        fs::path folder;
+        ~RemoveOnExit() { fs::remove_all(folder); }
+    } remove_on_exit{source_folder};
     std::string bytes(300 * 1024, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
     WriteFileBytes(source_folder / "K1.uxx", bytes);
@@ -197,7 +201,6 @@ TEST(CrossFileSystemMoveTest, CopiesSyncsLinksThenRemovesTheSource) {
     EXPECT_EQ(info.st_mode & 0777, 0444u);
     EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
     EXPECT_EQ(ReadFileBytes(target_side.path() / "Maps/Taken.unr"), "installed");
-    fs::remove_all(source_folder);
 }
 
 }  // namespace
