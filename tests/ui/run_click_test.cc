@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/support/faulty_file_system.h"
 #include "tests/ui/form_fixture.h"
 
 namespace stowfold::testing {
@@ -127,6 +128,34 @@ TEST_F(RunFormTest, AnIoErrorLeavesTheWindowBusyWithTheListEditable) {
     view_.SetExceptionEditText("DM-A.UNR");
     form.BtnRemoveClick();
     EXPECT_THAT(view_.list(), ElementsAre("Extra.u"));
+}
+
+// A full disk when the working file is closed, after both moves: the moves
+// and their log lines stay, nothing after the error happens.
+TEST_F(RunFormTest, AnErrorAfterMovesKeepsThemAndTheirLogLines) {
+    StoreAllValues();
+    const std::string index = IndexBytes({"K1=DM-A.unr", "K2=Sky.utx"});
+    game_.WriteIndex({"K1=DM-A.unr", "K2=Sky.utx"});
+    game_.AddCachedPackage("K1");
+    game_.AddCachedPackage("K2");
+    FaultyFileSystem disk(*platform_.file_system);
+    disk.FailAt(1, FileOperation::kCloseWriter, "I/O error 112", 112);
+    TMainForm form(view_, disk, *platform_.locale, *platform_.settings);
+    form.FormCreate();
+    view_.SetFolderText(game_.FolderText());
+
+    form.BtnRunClick();
+
+    ASSERT_TRUE(disk.fault_injected());
+    EXPECT_THAT(view_.error_boxes(), ElementsAre("I/O error 112."));
+    EXPECT_THAT(view_.log(), ElementsAre("------------------", "Processing files.....",
+                                         "Map: DM-A.unr - copied", "Textures: Sky.utx - copied"));
+    EXPECT_THAT(view_.messages(), IsEmpty());
+    EXPECT_EQ(view_.caption(), "Stowfold - running");
+    EXPECT_FALSE(view_.enabled(Control::kBtnRun));
+    EXPECT_TRUE(game_.Holds("Maps/DM-A.unr"));
+    EXPECT_TRUE(game_.Holds("Textures/Sky.utx"));
+    EXPECT_EQ(game_.ReadIndex(), index);
 }
 
 }  // namespace
