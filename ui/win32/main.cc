@@ -1,0 +1,28 @@
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "platform/errors.h"
+#include "platform/platform.h"
+#include "ui/main_form.h"
+#include "ui/win32/message_boxes.h"
+#include "ui/win32/win32_main_view.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
+    using namespace stowfold;
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    try {
+        Platform platform = MakeHostPlatform();
+        win32::Win32MainView view(instance);
+        TMainForm form(view, *platform.file_system, *platform.locale, *platform.settings);
+        view.SetForm(&form);
+        form.FormCreate();
+        view.ShowCentred(show_command);
+        return view.RunMessageLoop();
+    } catch (const Error& error) {
+        const win32::BoxLook look = win32::TopLevelErrorLook();
+        win32::SystemMessageBox(nullptr, TopLevelErrorText(error.what()), look.caption, look.type);
+        return 1;
+    }
+}

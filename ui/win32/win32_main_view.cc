@@ -1,0 +1,362 @@
+#include "ui/win32/win32_main_view.h"
+
+#include <commctrl.h>
+
+#include <exception>
+
+#include "platform/errors.h"
+#include "ui/win32/control_table.h"
+#include "ui/win32/open_dialog.h"
+#include "ui/win32/resources/resource_ids.h"
+#include "ui/win32/run_button.h"
+
+namespace stowfold::win32 {
+namespace {
+
+constexpr char kWindowClass[] = "StowfoldMainWindow";
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+constexpr int kRunPictureSize = 16;
+
+int SystemDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+// "MS Sans Serif", 8 points.
+HFONT CreateWindowFont(int dpi) {
+    return CreateFontA(-MulDiv(8, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+}
+
+HICON LoadIconResource(HINSTANCE instance, int id, int size) {
+    return static_cast<HICON>(
+        LoadImageA(instance, MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+}
+
+void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
+    WNDCLASSEXA window_class = {};
+    if (GetClassInfoExA(instance, kWindowClass, &window_class)) return;
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = instance;
+    window_class.hIcon = LoadIconResource(instance, STOWFOLD_ICON_PROGRAM, 32);
+    window_class.hIconSm = LoadIconResource(instance, STOWFOLD_ICON_PROGRAM, 16);
+    window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    window_class.lpszClassName = kWindowClass;
+    RegisterClassExA(&window_class);
+}
+
+std::string WindowText(HWND window) {
+    const int length = GetWindowTextLengthA(window);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const int copied = GetWindowTextA(window, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(copied));
+    return text;
+}
+
+}  // namespace
+
+Win32MainView::Win32MainView(HINSTANCE instance, MessageBoxFunction message_box)
+    : instance_(instance),
+      message_box_(std::move(message_box)),
+      dpi_(SystemDpi()),
+      font_(CreateWindowFont(dpi_)),
+      run_picture_(LoadIconResource(instance, STOWFOLD_ICON_RUN, Scaled(kRunPictureSize))),
+      run_disabled_picture_(
+          LoadIconResource(instance, STOWFOLD_ICON_RUN_DISABLED, Scaled(kRunPictureSize))) {
+    RegisterWindowClass(instance_, WindowProcedure);
+    RECT outer = {0, 0, Scaled(kClientWidth), Scaled(kClientHeight)};
+    AdjustWindowRectEx(&outer, kWindowStyle, FALSE, 0);
+    CreateWindowExA(0, kWindowClass, "Stowfold", kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                    outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance_,
+                    this);
+    if (window_ == nullptr) {
+        throw Error("Unable to create the main window (error " + std::to_string(GetLastError()) +
+                    ")");
+    }
+    CreateControls();
+    FitComboBoxHeight();
+    AddHints();
+}
+
+Win32MainView::~Win32MainView() {
+    if (window_ != nullptr) DestroyWindow(window_);
+}
+
+int Win32MainView::Scaled(int pixels_at_96_dpi) const {
+    return MulDiv(pixels_at_96_dpi, dpi_, USER_DEFAULT_SCREEN_DPI);
+}
+
+void Win32MainView::CreateControls() {
+    const ControlSpec* group_box = nullptr;
+    for (const ControlSpec& spec : MainWindowControls()) {
+        if (spec.id == Control::kGroupBox1) group_box = &spec;
+        int left = spec.left;
+        int top = spec.top;
+        if (spec.in_group_box && group_box != nullptr) {
+            left += group_box->left;
+            top += group_box->top;
+        }
+        const int id = spec.id ? ControlIdOf(*spec.id) : -1;
+        HWND control = CreateWindowExA(
+            spec.ex_style, spec.class_name, spec.text, WS_CHILD | WS_VISIBLE | spec.style,
+            Scaled(left), Scaled(top), Scaled(spec.width), Scaled(spec.height), window_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        if (spec.id) controls_[static_cast<std::size_t>(*spec.id)] = control;
+    }
+    for (Control check_box :
+         {Control::kChkBoxMaps, Control::kChkBoxTextures, Control::kChkBoxSounds,
+          Control::kChkBoxMusic, Control::kChkBoxSystem}) {
+        SetChecked(check_box, true);
+    }
+    // No length limit on the folder text, the exception text or the log.
+    SendMessageA(control(Control::kUTFolder), EM_SETLIMITTEXT, 0, 0);
+    SendMessageA(control(Control::kMemo), EM_SETLIMITTEXT, 0, 0);
+    SendMessageA(control(Control::kComboBoxExceptions), CB_LIMITTEXT, 0, 0);
+}
+
+// The closed combo box takes its height from its font: its field is sized so
+// that the box is as high as the table says.
+void Win32MainView::FitComboBoxHeight() {
+    HWND combo = control(Control::kComboBoxExceptions);
+    RECT rect;
+    GetWindowRect(combo, &rect);
+    const int difference = Scaled(21) - (rect.bottom - rect.top);
+    const LRESULT field = SendMessageA(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    if (difference != 0 && field != CB_ERR) {
+        SendMessageA(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field + difference);
+    }
+}
+
+void Win32MainView::AddHints() {
+    tooltips_ =
+        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
+    auto add_tool = [this](HWND control, const char* hint) {
+        TOOLINFOA tool = {};
+        tool.cbSize = TTTOOLINFOA_V2_SIZE;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = window_;
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
+        tool.lpszText = const_cast<char*>(hint);
+        SendMessageA(tooltips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    };
+    for (const ControlSpec& spec : MainWindowControls()) {
+        const char* hint = HintOf(spec);
+        if (!spec.id || hint == nullptr) continue;
+        HWND control = this->control(*spec.id);
+        if (spec.id == Control::kGroupBox1) {
+            // A group box lets the mouse through to the window below it, so
+            // its hint is a tool for its area of the main window.
+            TOOLINFOA tool = {};
+            tool.cbSize = TTTOOLINFOA_V2_SIZE;
+            tool.uFlags = TTF_SUBCLASS;
+            tool.hwnd = window_;
+            tool.uId = static_cast<UINT_PTR>(ControlIdOf(Control::kGroupBox1));
+            GetWindowRect(control, &tool.rect);
+            MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&tool.rect), 2);
+            tool.lpszText = const_cast<char*>(hint);
+            SendMessageA(tooltips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+            continue;
+        }
+        add_tool(control, hint);
+        if (spec.id == Control::kComboBoxExceptions) {
+            // The mouse over the edit field reaches the combo box's inner edit.
+            COMBOBOXINFO combo = {};
+            combo.cbSize = sizeof combo;
+            if (GetComboBoxInfo(control, &combo) && combo.hwndItem != nullptr) {
+                add_tool(combo.hwndItem, hint);
+            }
+        }
+    }
+}
+
+void Win32MainView::ShowCentred(int show_command) {
+    RECT rect;
+    GetWindowRect(window_, &rect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    SetWindowPos(window_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(window_, show_command);
+    UpdateWindow(window_);
+    SetFocus(control(Control::kUTFolder));
+}
+
+int Win32MainView::RunMessageLoop() {
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageA(window_, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+LRESULT CALLBACK Win32MainView::WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_NCCREATE) {
+        auto* view =
+            static_cast<Win32MainView*>(reinterpret_cast<CREATESTRUCTA*>(l)->lpCreateParams);
+        view->window_ = window;
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
+    }
+    auto* view = reinterpret_cast<Win32MainView*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (view == nullptr) return DefWindowProcA(window, message, w, l);
+    return view->Handle(message, w, l);
+}
+
+LRESULT Win32MainView::Handle(UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+        case WM_COMMAND:
+            OnCommand(LOWORD(w), HIWORD(w), reinterpret_cast<HWND>(l));
+            return 0;
+        case WM_DRAWITEM: {
+            const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+            if (item.hwndItem != control(Control::kBtnRun)) break;
+            DrawRunButton(item, run_picture_.get(), run_disabled_picture_.get(),
+                          Scaled(kRunPictureSize));
+            return TRUE;
+        }
+        case WM_CTLCOLORSTATIC:
+            // The read-only log pane keeps the colour of a text field.
+            if (reinterpret_cast<HWND>(l) == control(Control::kMemo)) {
+                HDC dc = reinterpret_cast<HDC>(w);
+                SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+                SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+            }
+            break;
+        case WM_NEXTDLGCTL: {
+            // Sent by the multi-line log pane for the tab key.
+            HWND next = LOWORD(l) ? reinterpret_cast<HWND>(w)
+                                  : GetNextDlgTabItem(window_, GetFocus(), w != 0);
+            if (next != nullptr) SetFocus(next);
+            return 0;
+        }
+        case WM_ACTIVATE:
+            if (LOWORD(w) == WA_INACTIVE) {
+                last_focus_ = GetFocus();
+            } else if (last_focus_ != nullptr && IsChild(window_, last_focus_)) {
+                SetFocus(last_focus_);
+            }
+            return 0;
+        case WM_CLOSE:
+            DestroyWindow(window_);
+            PostQuitMessage(0);
+            return 0;
+        case WM_DESTROY:
+            window_ = nullptr;
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcA(window_, message, w, l);
+}
+
+void Win32MainView::OnCommand(int id, int code, HWND sender) {
+    const bool clicked = code == BN_CLICKED || code == BN_DOUBLECLICKED;
+    if (!clicked || sender == nullptr) return;
+    for (Control button :
+         {Control::kBtnRun, Control::kBtnBrowse, Control::kBtnAddException, Control::kBtnRemove}) {
+        // Wine hands BM_CLICK on to a disabled button; a disabled one does nothing.
+        if (id == ControlIdOf(button) && IsWindowEnabled(sender)) Click(button);
+    }
+}
+
+void Win32MainView::Click(Control button) {
+    if (form_ == nullptr) return;
+    // The form shows the program's errors itself; anything else that leaves
+    // a handler must not cross the system's frames either.
+    try {
+        switch (button) {
+            case Control::kBtnRun:
+                form_->BtnRunClick();
+                break;
+            case Control::kBtnBrowse:
+                form_->BtnBrowseClick();
+                break;
+            case Control::kBtnAddException:
+                form_->BtnAddExceptionClick();
+                break;
+            case Control::kBtnRemove:
+                form_->BtnRemoveClick();
+                break;
+            default:
+                break;
+        }
+    } catch (const std::exception& error) {
+        ShowErrorBox(TopLevelErrorText(error.what()));
+    }
+}
+
+void Win32MainView::SetCaption(const std::string& caption) {
+    SetWindowTextA(window_, caption.c_str());
+}
+
+void Win32MainView::SetEnabled(Control control, bool enabled) {
+    EnableWindow(this->control(control), enabled);
+}
+
+std::string Win32MainView::FolderText() { return WindowText(control(Control::kUTFolder)); }
+
+void Win32MainView::SetFolderText(const std::string& text) {
+    SetWindowTextA(control(Control::kUTFolder), text.c_str());
+}
+
+bool Win32MainView::IsChecked(Control check_box) {
+    return SendMessageA(control(check_box), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Win32MainView::SetChecked(Control check_box, bool checked) {
+    SendMessageA(control(check_box), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+std::string Win32MainView::ExceptionEditText() {
+    return WindowText(control(Control::kComboBoxExceptions));
+}
+
+void Win32MainView::InsertListEntry(std::size_t index, const std::string& name) {
+    const LRESULT result = SendMessageA(control(Control::kComboBoxExceptions), CB_INSERTSTRING,
+                                        index, reinterpret_cast<LPARAM>(name.c_str()));
+    if (result == CB_ERR || result == CB_ERRSPACE) throw ListError("Unable to insert a line");
+}
+
+void Win32MainView::DeleteListEntry(std::size_t index) {
+    SendMessageA(control(Control::kComboBoxExceptions), CB_DELETESTRING, index, 0);
+}
+
+void Win32MainView::ClearLog() { SetWindowTextA(control(Control::kMemo), ""); }
+
+void Win32MainView::AppendLogLine(const std::string& line) {
+    HWND memo = control(Control::kMemo);
+    const int end = GetWindowTextLengthA(memo);
+    SendMessageA(memo, EM_SETSEL, end, end);
+    // The line break goes in by itself, so that a line holding a zero byte
+    // (which ends the text the control takes) still ends its line.
+    SendMessageA(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
+    SendMessageA(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("\r\n"));
+    SendMessageA(memo, EM_SCROLLCARET, 0, 0);
+}
+
+void Win32MainView::ShowMessage(MessageKind kind, const std::string& text) {
+    const BoxLook look = LookOf(kind);
+    message_box_(window_, text, look.caption, look.type);
+}
+
+void Win32MainView::ShowErrorBox(const std::string& text) {
+    const BoxLook look = TopLevelErrorLook();
+    message_box_(window_, text, look.caption, look.type);
+}
+
+std::optional<std::string> Win32MainView::ChooseExecutable(const std::string& proposed_file) {
+    return ChooseGameExecutable(window_, proposed_file);
+}
+
+}  // namespace stowfold::win32
