@@ -1,0 +1,27 @@
+#include <QApplication>
+
+#include "platform/platform.h"
+#include "ui/main_form.h"
+#include "ui/qt/pictures.h"
+#include "ui/qt/qt_main_view.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    // The application name only: a display name would be appended to every
+    // window caption by some platforms.
+    QApplication::setApplicationName(QString::fromLatin1(stowfold::kProgramTitle));
+    QApplication::setWindowIcon(stowfold::ProgramIcon());
+
+    stowfold::Platform platform = stowfold::MakeHostPlatform();
+    stowfold::QtMainView view;
+    stowfold::TMainForm form(view, *platform.file_system, *platform.locale, *platform.settings);
+    view.SetCommands({
+        [&form] { form.BtnRunClick(); },
+        [&form] { form.BtnBrowseClick(); },
+        [&form] { form.BtnAddExceptionClick(); },
+        [&form] { form.BtnRemoveClick(); },
+    });
+    form.FormCreate();
+    view.ShowCentred();
+    return application.exec();
+}

@@ -1,0 +1,279 @@
+#include "ui/qt/qt_main_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextCursor>
+#include <cmath>
+
+#include "platform/errors.h"
+#include "ui/qt/byte_text.h"
+#include "ui/qt/control_table.h"
+#include "ui/qt/modal_boxes.h"
+#include "ui/qt/pictures.h"
+
+namespace stowfold {
+namespace {
+
+constexpr double kDesignDpi = 96.0;
+constexpr int kDesignFontPixels = 11;  // MS Sans Serif 8 pt at 96 dpi
+constexpr int kRunPicturePixels = 16;
+constexpr int kGroupBoxTitleInset = 8;  // each side of the group box's title
+
+std::size_t Slot(Control control) { return static_cast<std::size_t>(control); }
+
+QWidget* MakeWidget(const ControlSpec& spec, QWidget* parent) {
+    const QString caption = QString::fromLatin1(spec.caption);
+    switch (spec.kind) {
+        case WidgetKind::kLabel:
+            return new QLabel(caption, parent);
+        case WidgetKind::kEdit:
+            return new QLineEdit(parent);
+        case WidgetKind::kButton:
+            return new QPushButton(caption, parent);
+        case WidgetKind::kMemo: {
+            auto* memo = new QPlainTextEdit(parent);
+            memo->setReadOnly(true);
+            memo->setUndoRedoEnabled(false);
+            memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+            memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            memo->setFocusPolicy(Qt::StrongFocus);
+            memo->setTabChangesFocus(true);
+            return memo;
+        }
+        case WidgetKind::kGroupBox:
+            return new QGroupBox(caption, parent);
+        case WidgetKind::kCheckBox:
+            return new QCheckBox(caption, parent);
+        case WidgetKind::kComboBox: {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            // No inline completion: the edit text is exactly what was typed.
+            combo->setCompleter(nullptr);
+            return combo;
+        }
+        case WidgetKind::kRule: {
+            auto* rule = new QFrame(parent);
+            rule->setFrameShape(QFrame::HLine);
+            rule->setFrameShadow(QFrame::Sunken);
+            return rule;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QtMainView::QtMainView() : scale_(logicalDpiX() / kDesignDpi) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QString::fromLatin1(kProgramTitle));
+    setWindowIcon(ProgramIcon());
+    setFixedSize(Scaled(0, 0, kClientWidth, kClientHeight).size());
+    MakeControls();
+    setFont(ChooseWindowFont(static_cast<int>(std::lround(kDesignFontPixels * scale_)),
+                             CaptionRooms()));
+    SetTabOrder();
+}
+
+QRect QtMainView::Scaled(int left, int top, int width, int height) const {
+    const auto scale = [this](int value) { return static_cast<int>(std::lround(value * scale_)); };
+    return QRect(scale(left), scale(top), scale(width), scale(height));
+}
+
+void QtMainView::MakeControls() {
+    QWidget* group_box = nullptr;
+    for (const ControlSpec& spec : kControlTable) {
+        QWidget* widget = MakeWidget(spec, spec.in_group_box ? group_box : this);
+        widget->setObjectName(QString::fromLatin1(spec.name));
+        widget->setGeometry(Scaled(spec.left, spec.top, spec.width, spec.height));
+        // A control without a hint of its own shows its parent's: Qt passes
+        // an unanswered tooltip event on to the parent widget.
+        widget->setToolTip(QString::fromLatin1(spec.hint));
+        if (spec.control) controls_[Slot(*spec.control)] = widget;
+        if (spec.kind == WidgetKind::kGroupBox) group_box = widget;
+        // The kind boxes start checked, the save box unchecked.
+        if (auto* check_box = qobject_cast<QCheckBox*>(widget)) {
+            check_box->setChecked(spec.in_group_box);
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            folder_ = edit;
+            SetFolderText(spec.caption);
+        }
+    }
+    log_ = static_cast<QPlainTextEdit*>(ControlWidget(Control::kMemo));
+    exceptions_ = static_cast<QComboBox*>(ControlWidget(Control::kComboBoxExceptions));
+
+    auto* run = static_cast<QPushButton*>(ControlWidget(Control::kBtnRun));
+    const int picture = static_cast<int>(std::lround(kRunPicturePixels * scale_));
+    run->setIcon(RunPicture(picture));
+    run->setIconSize(QSize(picture, picture));
+
+    const auto bind = [this](Control button, std::function<void()> MainViewCommands::*command) {
+        connect(static_cast<QPushButton*>(ControlWidget(button)), &QPushButton::clicked, this,
+                [this, command] {
+                    if (commands_.*command) (commands_.*command)();
+                });
+    };
+    bind(Control::kBtnRun, &MainViewCommands::run);
+    bind(Control::kBtnBrowse, &MainViewCommands::browse);
+    bind(Control::kBtnAddException, &MainViewCommands::add_exception);
+    bind(Control::kBtnRemove, &MainViewCommands::remove);
+}
+
+std::vector<CaptionRoom> QtMainView::CaptionRooms() const {
+    std::vector<CaptionRoom> rooms;
+    for (const ControlSpec& spec : kControlTable) {
+        const QWidget* widget = findChild<QWidget*>(QString::fromLatin1(spec.name));
+        const QStyle* style = widget->style();
+        const QString caption = QString::fromLatin1(spec.caption);
+        const int width = widget->width();
+        switch (spec.kind) {
+            case WidgetKind::kLabel:
+                rooms.push_back({caption, width});
+                break;
+            case WidgetKind::kCheckBox:
+                rooms.push_back({caption, width - style->pixelMetric(QStyle::PM_IndicatorWidth) -
+                                              style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing)});
+                break;
+            case WidgetKind::kButton: {
+                const auto* button = static_cast<const QPushButton*>(widget);
+                int room = width - 2 * style->pixelMetric(QStyle::PM_ButtonMargin);
+                if (!button->icon().isNull()) room -= button->iconSize().width() + 4;
+                rooms.push_back({caption, room});
+                break;
+            }
+            case WidgetKind::kGroupBox:
+                rooms.push_back({caption, width - 2 * kGroupBoxTitleInset});
+                break;
+            default:
+                break;
+        }
+    }
+    return rooms;
+}
+
+void QtMainView::SetTabOrder() {
+    QWidget* previous = nullptr;
+    for (const ControlSpec& spec : kControlTable) {
+        QWidget* widget = findChild<QWidget*>(QString::fromLatin1(spec.name));
+        if (widget->focusPolicy() == Qt::NoFocus) continue;
+        if (previous) setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
+void QtMainView::SetCommands(MainViewCommands commands) { commands_ = std::move(commands); }
+
+void QtMainView::ShowCentred() {
+    // The frame is known only once the window is shown; centre it then.
+    show();
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen()->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+QWidget* QtMainView::ControlWidget(Control control) const { return controls_[Slot(control)]; }
+
+void QtMainView::SetCaption(const std::string& caption) {
+    setWindowTitle(MixedBytesToQString(caption));
+}
+
+void QtMainView::SetEnabled(Control control, bool enabled) {
+    ControlWidget(control)->setEnabled(enabled);
+}
+
+std::string QtMainView::FolderText() {
+    const QString shown = folder_->text();
+    return shown == folder_shown_ ? folder_bytes_ : QStringToPath(shown);
+}
+
+void QtMainView::SetFolderText(const std::string& text) {
+    folder_bytes_ = text;
+    folder_shown_ = MixedBytesToQString(text);
+    folder_->setText(folder_shown_);
+}
+
+bool QtMainView::IsChecked(Control check_box) {
+    return static_cast<QCheckBox*>(ControlWidget(check_box))->isChecked();
+}
+
+void QtMainView::SetChecked(Control check_box, bool checked) {
+    static_cast<QCheckBox*>(ControlWidget(check_box))->setChecked(checked);
+}
+
+std::string QtMainView::ExceptionEditText() { return QStringToCp1252(exceptions_->currentText()); }
+
+void QtMainView::InsertListEntry(std::size_t index, const std::string& name) {
+    const QString edit_text = exceptions_->currentText();
+    const int cursor = exceptions_->lineEdit()->cursorPosition();
+    const int count = exceptions_->count();
+    exceptions_->insertItem(static_cast<int>(index), Cp1252ToQString(name));
+    if (exceptions_->count() != count + 1) throw ListError("Unable to insert a line");
+    RestoreEditText(edit_text, cursor);
+}
+
+void QtMainView::DeleteListEntry(std::size_t index) {
+    const QString edit_text = exceptions_->currentText();
+    const int cursor = exceptions_->lineEdit()->cursorPosition();
+    exceptions_->removeItem(static_cast<int>(index));
+    RestoreEditText(edit_text, cursor);
+}
+
+void QtMainView::RestoreEditText(const QString& text, int cursor_position) {
+    exceptions_->setCurrentIndex(-1);
+    exceptions_->setEditText(text);
+    exceptions_->lineEdit()->setCursorPosition(cursor_position);
+}
+
+void QtMainView::ClearLog() { log_->clear(); }
+
+void QtMainView::AppendLogLine(const std::string& line) {
+    QTextCursor cursor(log_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(MixedBytesToQString(line) + QLatin1Char('\n'));
+    log_->setTextCursor(cursor);
+    log_->ensureCursorVisible();
+}
+
+void QtMainView::ShowMessage(MessageKind kind, const std::string& text) {
+    QMessageBox::Icon icon = QMessageBox::Information;
+    const char* caption = "Information";
+    switch (kind) {
+        case MessageKind::kWarning:
+            icon = QMessageBox::Warning;
+            caption = "Warning";
+            break;
+        case MessageKind::kInformation:
+            break;
+        case MessageKind::kError:
+            icon = QMessageBox::Critical;
+            caption = "Error";
+            break;
+    }
+    ShowOkBox(this, icon, QString::fromLatin1(caption), MixedBytesToQString(text));
+}
+
+void QtMainView::ShowErrorBox(const std::string& text) {
+    ShowOkBox(this, QMessageBox::Critical, QString::fromLatin1(kProgramTitle),
+              MixedBytesToQString(text));
+}
+
+std::optional<std::string> QtMainView::ChooseExecutable(const std::string& proposed_file) {
+    const std::optional<QString> chosen = ChooseExecutableFile(this, PathToQString(proposed_file));
+    if (!chosen) return std::nullopt;
+    return QStringToPath(*chosen);
+}
+
+}  // namespace stowfold

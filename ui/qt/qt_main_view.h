@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/main_view.h"
+#include "ui/qt/window_font.h"
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace stowfold {
+
+inline constexpr char kProgramTitle[] = "Stowfold";
+
+// What the window's buttons do; main() binds them to TMainForm's handlers.
+struct MainViewCommands {
+    std::function<void()> run;
+    std::function<void()> browse;
+    std::function<void()> add_exception;
+    std::function<void()> remove;
+};
+
+// The main window on Qt Widgets: the controls of the control table, scaled by
+// the screen's logical dots per inch, at a fixed size.
+class QtMainView final : public QWidget, public MainView {
+  public:
+    QtMainView();
+
+    void SetCommands(MainViewCommands commands);
+    // Shows the window centred on its screen.
+    void ShowCentred();
+    // The widget of a control of the MainView interface.
+    QWidget* ControlWidget(Control control) const;
+
+    void SetCaption(const std::string& caption) override;
+    void SetEnabled(Control control, bool enabled) override;
+    std::string FolderText() override;
+    void SetFolderText(const std::string& text) override;
+    bool IsChecked(Control check_box) override;
+    void SetChecked(Control check_box, bool checked) override;
+    std::string ExceptionEditText() override;
+    void InsertListEntry(std::size_t index, const std::string& name) override;
+    void DeleteListEntry(std::size_t index) override;
+    void ClearLog() override;
+    void AppendLogLine(const std::string& line) override;
+    void ShowMessage(MessageKind kind, const std::string& text) override;
+    void ShowErrorBox(const std::string& text) override;
+    std::optional<std::string> ChooseExecutable(const std::string& proposed_file) override;
+
+  private:
+    QRect Scaled(int left, int top, int width, int height) const;
+    void MakeControls();
+    std::vector<CaptionRoom> CaptionRooms() const;
+    void SetTabOrder();
+    // Qt moves the current item and the edit text when the list changes;
+    // the edit text must stay as the user left it.
+    void RestoreEditText(const QString& text, int cursor_position);
+
+    double scale_;
+    std::array<QWidget*, 14> controls_{};  // indexed by Control
+    QLineEdit* folder_ = nullptr;
+    QPlainTextEdit* log_ = nullptr;
+    QComboBox* exceptions_ = nullptr;
+    MainViewCommands commands_;
+    // The folder text as last set and as shown: unless the user edits it,
+    // FolderText() gives back exactly the bytes that were set.
+    std::string folder_bytes_;
+    QString folder_shown_;
+};
+
+}  // namespace stowfold
