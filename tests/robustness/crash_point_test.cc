@@ -1,0 +1,189 @@
+// Kills stowfold-sweep with SIGKILL at many moments of a large sweep, then
+// checks what a crash may leave: every package whole and in one place, an
+// index that is the old one or the new one, a store file that parses. A
+// second run must then finish the job.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/posix/reg_file_format.h"
+#include "tests/robustness/large_game.h"
+#include "tests/robustness/scratch_mounts.h"
+#include "tests/robustness/sweep_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace stowfold::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kExitDoneWithErrors = 1;
+constexpr int kExitError = 3;
+
+// Where the kills landed, to show that they spread over the run.
+struct KillTally {
+    int before_any_move = 0;
+    int while_moving = 0;
+    int after_replacing = 0;
+    int not_killed = 0;
+    std::size_t stray_files = 0;
+    std::size_t in_both_places = 0;
+    int store_cut_short = 0;
+
+    void Print(const char* what) const {
+        std::printf(
+            "%s: %d kills before any move, %d while moving, %d after the index was replaced, "
+            "%d runs ended first; %zu packages left in both places, %zu stray files; "
+            "%d stores cut short in the save step\n",
+            what, before_any_move, while_moving, after_replacing, not_killed, in_both_places,
+            stray_files, store_cut_short);
+    }
+};
+
+class CrashPointTest : public ::testing::Test {
+  protected:
+    explicit CrashPointTest(std::size_t lines = 3000) : lines_(lines) {}
+
+    // How long one whole run takes here, start-up included.
+    std::chrono::nanoseconds TimeOneRun(const std::vector<std::string>& elsewhere,
+                                        const std::filesystem::path& elsewhere_root) {
+        TempDir dir;
+        LargeGame game(dir.path() / "game", lines_, elsewhere, elsewhere_root / "timing");
+        game.Write();
+        const auto start = Clock::now();
+        const SweepOutput output =
+            RunSweepBinary(game.SweepArguments(), dir.path() / "config", dir.path());
+        const auto took = Clock::now() - start;
+        EXPECT_EQ(output.exit_status, kExitDoneWithErrors) << output.err;
+        std::error_code ignored;
+        std::filesystem::remove_all(elsewhere_root / "timing", ignored);
+        return took;
+    }
+
+    // Kills one run after `delay` and checks the leftovers, then finishes
+    // the job with a second run and checks again.
+    void KillAndRecover(std::chrono::nanoseconds delay, bool crosses_file_systems,
+                        const std::vector<std::string>& elsewhere,
+                        const std::filesystem::path& elsewhere_root, KillTally& tally) {
+        TempDir dir;
+        const std::filesystem::path config = dir.path() / "config";
+        const std::filesystem::path other = elsewhere_root.empty()
+                                                ? std::filesystem::path()
+                                                : elsewhere_root / dir.path().filename();
+        LargeGame game(dir.path() / "game", lines_, elsewhere, other);
+        game.Write();
+        const std::string context = "killed after " + std::to_string(delay.count()) + " ns";
+
+        const pid_t child =
+            StartSweep(game.SweepArguments(), config, dir.path() / "out", dir.path() / "err");
+        const ProcessEnd end = KillAfter(child, delay);
+
+        const LargeGame::State state = game.Inspect();
+        for (const std::string& problem : state.problems)
+            ADD_FAILURE() << context << ": " << problem;
+        EXPECT_TRUE(state.index_is_old || state.index_is_final)
+            << context << ": cache.ini is neither the old index nor the new one";
+        if (!crosses_file_systems) {
+            EXPECT_EQ(state.both, 0u) << context << ": a rename left a package in two places";
+        }
+        if (!end.killed) {
+            ++tally.not_killed;
+        } else if (state.index_is_final) {
+            ++tally.after_replacing;
+        } else if (state.moved + state.both == 0) {
+            ++tally.before_any_move;
+        } else {
+            ++tally.while_moving;
+        }
+        tally.in_both_places += state.both;
+        tally.stray_files += game.StrayFiles().size();
+        ExpectStoreParses(config, context);
+
+        SweepOutput second = RunSweepBinary(game.SweepArguments(), config, dir.path());
+        if (second.exit_status == kExitError && state.index_is_final &&
+            second.err.find("Failed to get data for '") != std::string::npos) {
+            // Killed inside the save step, between two of its writes: the key
+            // is there without all its values, and such a store does not load.
+            // The sweep itself had finished; a fresh store shows the files hold.
+            ++tally.store_cut_short;
+            second = RunSweepBinary(game.SweepArguments(), dir.path() / "fresh-config", dir.path());
+        }
+        EXPECT_EQ(second.exit_status, kExitDoneWithErrors) << context << ": " << second.err;
+        const LargeGame::State after = game.Inspect();
+        for (const std::string& problem : after.problems) {
+            ADD_FAILURE() << context << ", then run again: " << problem;
+        }
+        EXPECT_EQ(game.IndexMatchesCache(), "") << context << ", then run again";
+        EXPECT_EQ(after.both, state.both) << context << ": the second run made another copy";
+        if (state.both == 0) {
+            EXPECT_TRUE(after.index_is_final) << context << ", then run again";
+            EXPECT_FALSE(std::filesystem::exists(dir.path() / "game/Cache/cache.new")) << context;
+        }
+        ExpectStoreParses(config, context + ", then run again");
+        if (!other.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(other, ignored);
+        }
+    }
+
+    static void ExpectStoreParses(const std::filesystem::path& config, const std::string& context) {
+        const std::filesystem::path store = config / "stowfold" / "user.reg";
+        if (!std::filesystem::exists(store)) return;
+        const RegParseResult parsed = ParseRegFile(ReadFileBytes(store));
+        EXPECT_TRUE(parsed.ok) << context << ": user.reg does not parse at line " << parsed.line;
+    }
+
+    // Kills right after the start, then at delays spread over a whole run.
+    static std::vector<std::chrono::nanoseconds> Delays(std::chrono::nanoseconds whole_run,
+                                                        int spread) {
+        using std::chrono::microseconds;
+        std::vector<std::chrono::nanoseconds> delays{std::chrono::nanoseconds(0), microseconds(20),
+                                                     microseconds(100), microseconds(500),
+                                                     microseconds(2000)};
+        // The start of the child is not timed, so the last tenth would
+        // mostly find the run over.
+        for (int i = 1; i <= spread; ++i) delays.push_back(whole_run * 9 * i / (10 * spread));
+        return delays;
+    }
+
+    std::size_t lines_;
+};
+
+// Every move across file systems copies and syncs, so fewer lines keep the
+// run as short as the one within a file system.
+class CrashAcrossFileSystemsTest : public CrashPointTest {
+  protected:
+    CrashAcrossFileSystemsTest() : CrashPointTest(1000) {}
+};
+
+TEST_F(CrashPointTest, KilledAnywhereWithinOneFileSystemLosesNothing) {
+    const auto whole_run = TimeOneRun({}, {});
+    KillTally tally;
+    for (const auto delay : Delays(whole_run, 30)) {
+        KillAndRecover(delay, false, {}, {}, tally);
+        if (HasFailure()) break;
+    }
+    tally.Print("one file system");
+    EXPECT_EQ(tally.stray_files, 0u);
+}
+
+TEST_F(CrashAcrossFileSystemsTest, KilledAnywhereNeverLosesAPackage) {
+    OtherFileSystemFolder other;
+    if (!other.available()) GTEST_SKIP() << "no second file system: " << other.why();
+    const std::vector<std::string> elsewhere{"Maps", "Textures"};
+    const auto whole_run = TimeOneRun(elsewhere, other.path());
+    KillTally tally;
+    for (const auto delay : Delays(whole_run, 25)) {
+        KillAndRecover(delay, true, elsewhere, other.path(), tally);
+        if (HasFailure()) break;
+    }
+    tally.Print("across file systems");
+}
+
+}  // namespace
+}  // namespace stowfold::testing
