@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "platform/platform.h"
+#include "tests/qt/modal_answerer.h"
+#include "tests/qt/qt_printers.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/sample_game.h"
+#include "ui/main_form.h"
+#include "ui/qt/qt_main_view.h"
+
+namespace stowfold::testing {
+namespace {
+
+const char* const kAllControls[] = {"UTFolder",        "BtnBrowse",          "Memo",
+                                    "GroupBox1",       "ChkBoxMaps",         "ChkBoxTextures",
+                                    "ChkBoxSounds",    "ChkBoxMusic",        "ChkBoxSystem",
+                                    "BtnRun",          "ChkBoxSaveSettings", "ComboBoxExceptions",
+                                    "BtnAddException", "BtnRemove"};
+
+const char* const kBusyControls[] = {"BtnRun",         "BtnBrowse",          "ChkBoxMaps",
+                                     "ChkBoxMusic",    "ChkBoxSounds",       "ChkBoxSystem",
+                                     "ChkBoxTextures", "ChkBoxSaveSettings", "UTFolder"};
+
+// The window as the program starts it: the real view and form over the host's
+// file system, locale and settings store, the store in a temporary folder.
+class QtMainWindow : public ::testing::Test {
+  protected:
+    QtMainWindow() : game_(root_.path()), config_(root_.path() / "config") {}
+
+    void Start() {
+        form_ = std::make_unique<TMainForm>(view_, *platform_.file_system, *platform_.locale,
+                                            *platform_.settings);
+        view_.SetCommands({[this] { form_->BtnRunClick(); }, [this] { form_->BtnBrowseClick(); },
+                           [this] { form_->BtnAddExceptionClick(); },
+                           [this] { form_->BtnRemoveClick(); }});
+        form_->FormCreate();
+        shown_folder_text_ = Widget<QLineEdit>("UTFolder")->text();
+        view_.ShowCentred();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_));
+        Widget<QLineEdit>("UTFolder")->setText(QString::fromStdString(game_.FolderText()));
+    }
+
+    template <class T = QWidget>
+    T* Widget(const char* name) {
+        T* widget = view_.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    void Click(const char* button) {
+        QTest::mouseClick(Widget<QPushButton>(button), Qt::LeftButton);
+    }
+
+    // Runs, answering the outcome box; `while_open` looks at the window behind it.
+    std::vector<SeenBox> Run(std::function<void()> while_open = {}) {
+        MessageBoxAnswerer answerer(std::move(while_open));
+        Click("BtnRun");
+        return answerer.seen();
+    }
+
+    QString Log() { return Widget<QPlainTextEdit>("Memo")->toPlainText(); }
+
+    QStringList DisabledControls() {
+        QStringList disabled;
+        for (const char* name : kAllControls) {
+            if (!Widget(name)->isEnabled()) disabled << name;
+        }
+        return disabled;
+    }
+
+    QStringList Entries() {
+        auto* combo = Widget<QComboBox>("ComboBoxExceptions");
+        QStringList entries;
+        for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
+        return entries;
+    }
+
+    void TypeException(const char* text) {
+        QLineEdit* edit = Widget<QComboBox>("ComboBoxExceptions")->lineEdit();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    TempDir root_;
+    SampleGame game_;
+    ScopedConfigHome config_;
+    Platform platform_ = MakeHostPlatform();
+    QtMainView view_;
+    std::unique_ptr<TMainForm> form_;
+    QString shown_folder_text_;  // as FormCreate left it
+};
+
+QStringList BusyControls() {
+    QStringList names;
+    for (const char* name : kBusyControls) names << name;
+    names.sort();
+    return names;
+}
+
+TEST_F(QtMainWindow, RunMovesThePackagesAndIsBusyWhileItsBoxIsOpen) {
+    game_.WriteIndex({"K1=DM-Example.unr", "K2=Sky.utx", "K3=Botpack.u"});
+    for (const char* key : {"K1", "K2", "K3"}) game_.AddCachedPackage(key);
+    WriteFileBytes(game_.folder() / "Textures" / "SKY.UTX", "already there");
+    Start();
+
+    QString caption_during;
+    QStringList disabled_during;
+    QString log_during;
+    const std::vector<SeenBox> boxes = Run([&] {
+        caption_during = view_.windowTitle();
+        disabled_during = DisabledControls();
+        disabled_during.sort();
+        log_during = Log();
+    });
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Warning");
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes[0].text, "Done. Some Errors encountered. See Log for Errors");
+    EXPECT_EQ(caption_during, "Stowfold - running");
+    EXPECT_EQ(disabled_during, BusyControls());
+    EXPECT_EQ(log_during,
+              "------------------\nProcessing files.....\nMap: DM-Example.unr - copied\n"
+              "Textures: Sky.utx - error (file exists)\nSystem: Botpack.u - copied\nDone\n");
+
+    EXPECT_EQ(view_.windowTitle(), "Stowfold");
+    EXPECT_EQ(DisabledControls(), QStringList{});
+    EXPECT_EQ(Log(), log_during + "------------------\n \n");
+    EXPECT_TRUE(game_.Holds("Maps/DM-Example.unr"));
+    EXPECT_TRUE(game_.Holds("System/Botpack.u"));
+    EXPECT_TRUE(game_.Holds("Cache/K2.uxx"));
+    EXPECT_EQ(game_.ReadIndex(), "[Cache]\r\nK2=Sky.utx\r\n");
+}
+
+TEST_F(QtMainWindow, NextRunClearsTheLogFirst) {
+    game_.WriteIndex({"K1=DM-Example.unr"});
+    game_.AddCachedPackage("K1");
+    Start();
+    ASSERT_EQ(Run().size(), 1u);
+    ASSERT_TRUE(Log().contains("Map: DM-Example.unr - copied"));
+
+    QString log_during;
+    const std::vector<SeenBox> boxes = Run([&] { log_during = Log(); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Information");
+    EXPECT_EQ(boxes[0].text, "Completed successfully");
+    EXPECT_EQ(log_during, "------------------\nProcessing files.....\nDone\n");
+}
+
+TEST_F(QtMainWindow, RunNotStartedShowsTheErrorBoxAndLeavesTheWindowIdle) {
+    std::filesystem::remove_all(game_.folder() / "Maps");
+    Start();
+    const std::vector<SeenBox> boxes = Run();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes[0].text, "Job could not be started. See Log for Errors.");
+    const QString g = QString::fromStdString((game_.folder() / "").string());
+    EXPECT_EQ(Log(), "------------------\nUT maps directory not found.(" + g +
+                         "Maps)\nCache file not found\nJob altered.\n------------------\n \n");
+    EXPECT_EQ(view_.windowTitle(), "Stowfold");
+    EXPECT_EQ(DisabledControls(), QStringList{});
+}
+
+// An I/O error ends the run in the top-level error box and the window stays
+// busy, while the exception list can still be edited.
+TEST_F(QtMainWindow, IoErrorLeavesTheWindowBusyAndTheListEditable) {
+    game_.WriteIndex({"K1=DM-Example.unr"});
+    game_.AddCachedPackage("K1");
+    const auto working_file = game_.folder() / "Cache" / "cache.new";
+    WriteFileBytes(working_file, "in the way");
+    std::filesystem::permissions(
+        working_file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    Start();
+
+    const std::vector<SeenBox> boxes = Run();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Stowfold");
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes[0].text, "File access denied.");
+    EXPECT_EQ(view_.windowTitle(), "Stowfold - running");
+    QStringList disabled = DisabledControls();
+    disabled.sort();
+    EXPECT_EQ(disabled, BusyControls());
+    EXPECT_EQ(Log(), "------------------\n");
+    EXPECT_TRUE(game_.Holds("Cache/K1.uxx"));
+
+    TypeException("DM-Example.unr");
+    Click("BtnAddException");
+    EXPECT_EQ(Entries(), QStringList{"DM-Example.unr"});
+    Click("BtnRemove");
+    EXPECT_EQ(Entries(), QStringList{});
+}
+
+TEST_F(QtMainWindow, AddAndRemoveThroughTheComboBox) {
+    Start();
+    for (const char* name : {"mango.unr", "Apple.utx", "zebra.u", "APPLE.UTX", "banana.uax"}) {
+        TypeException(name);
+        Click("BtnAddException");
+        EXPECT_EQ(Widget<QComboBox>("ComboBoxExceptions")->currentText(), name);
+    }
+    EXPECT_EQ(Entries(), (QStringList{"Apple.utx", "banana.uax", "mango.unr", "zebra.u"}));
+
+    TypeException("MANGO.UNR");
+    Click("BtnRemove");
+    EXPECT_EQ(Entries(), (QStringList{"Apple.utx", "banana.uax", "zebra.u"}));
+    EXPECT_EQ(Widget<QComboBox>("ComboBoxExceptions")->currentText(), "MANGO.UNR");
+    Click("BtnAddException");  // puts it back, in the case of the edit text
+    EXPECT_EQ(Entries(), (QStringList{"Apple.utx", "banana.uax", "MANGO.UNR", "zebra.u"}));
+    EXPECT_TRUE(form_->flags().exceptions_changed);
+}
+
+TEST_F(QtMainWindow, StartShowsTheStoredChoices) {
+    std::vector<std::string> values = StoredValues(true, game_.folder().string(), "b.u/a.unr");
+    for (std::string& value : values) {
+        if (value.rfind("\"CopyMusic\"", 0) == 0) value = "\"CopyMusic\"=dword:00000000";
+    }
+    config_.WriteStore(values);
+    Start();
+    EXPECT_EQ(shown_folder_text_, QString::fromStdString(game_.FolderText()));
+    EXPECT_EQ(Entries(), (QStringList{"a.unr", "b.u"}));
+    EXPECT_FALSE(view_.IsChecked(Control::kChkBoxMusic));
+    EXPECT_TRUE(view_.IsChecked(Control::kChkBoxMaps));
+}
+
+// A store that cannot be read: the error box comes before the window, which
+// then opens with the values its controls were made with.
+TEST_F(QtMainWindow, UnreadableStoreIsReportedAndTheWindowOpensAllTheSame) {
+    WriteFileBytes(config_.StoreFile(), "not a registry file\r\n");
+    bool window_shown_during_box = true;
+    MessageBoxAnswerer answerer([&] { window_shown_during_box = view_.isVisible(); });
+    Start();
+    ASSERT_EQ(answerer.seen().size(), 1u);
+    EXPECT_EQ(answerer.seen()[0].caption, "Stowfold");
+    EXPECT_EQ(answerer.seen()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(answerer.seen()[0].text.contains("user.reg"))
+        << answerer.seen()[0].text.toStdString();
+    EXPECT_FALSE(window_shown_during_box);
+    EXPECT_TRUE(view_.isVisible());
+    EXPECT_EQ(shown_folder_text_, "c:\\UnrealTournament");
+    EXPECT_TRUE(view_.IsChecked(Control::kChkBoxTextures));
+    EXPECT_EQ(Entries(), QStringList{});
+}
+
+TEST_F(QtMainWindow, BrowseFillsTheFolderTextFromTheChosenExecutable) {
+    const auto system = root_.path() / "GAMES" / "UT" / "SYSTEM";
+    WriteFileBytes(system / "UnrealTournament.exe", "MZ");
+    const QString executable = QString::fromStdString((system / "UnrealTournament.exe").string());
+    Start();
+
+    QString proposed;
+    ModalAnswerer<QFileDialog> choose([&](QFileDialog& dialog) {
+        proposed = dialog.selectedFiles().value(0);
+        dialog.findChild<QLineEdit*>("fileNameEdit")->setText(executable);
+        dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open)->click();
+    });
+    Click("BtnBrowse");
+    ASSERT_EQ(choose.answered(), 1);
+    EXPECT_TRUE(proposed.endsWith("/UnrealTournament.exe"));
+    EXPECT_EQ(Widget<QLineEdit>("UTFolder")->text(), QString::fromStdString(system.string()));
+
+    Click("BtnBrowse");  // opens on the file chosen before
+    ASSERT_EQ(choose.answered(), 2);
+    EXPECT_EQ(proposed, executable);
+}
+
+TEST_F(QtMainWindow, CancelledBrowseLeavesTheFolderText) {
+    Start();
+    const QString before = Widget<QLineEdit>("UTFolder")->text();
+    ModalAnswerer<QFileDialog> cancel([](QFileDialog& dialog) { dialog.reject(); });
+    Click("BtnBrowse");
+    ASSERT_EQ(cancel.answered(), 1);
+    EXPECT_EQ(Widget<QLineEdit>("UTFolder")->text(), before);
+}
+
+}  // namespace
+}  // namespace stowfold::testing
