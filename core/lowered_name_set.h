@@ -11,7 +11,7 @@ namespace stowfold {
 // A set of byte texts kept compact for the duplicate search over a large
 // cache index: every distinct text is stored once in one arena string
 // (an 8-byte length, then its bytes), and an open-addressing table holds
-// each text's arena position and hash.
+// one 8-byte word per text: its arena position and a tag of its hash.
 class LoweredNameSet final {
   public:
     LoweredNameSet();
@@ -21,12 +21,12 @@ class LoweredNameSet final {
     std::size_t size() const { return count_; }
 
   private:
-    struct Slot {
-        std::uint64_t entry_plus_one;  // 0 marks an empty slot
-        std::uint64_t hash;
-    };
+    // (arena position + 1) << kTagBits | hash tag; 0 marks an empty slot.
+    using Slot = std::uint64_t;
+    static constexpr int kTagBits = 20;
 
-    std::string_view TextAt(std::uint64_t entry) const;
+    std::string_view TextAt(Slot slot) const;
+    void Place(std::vector<Slot>& slots, Slot slot, std::uint64_t hash) const;
     void Grow();
 
     std::string arena_;

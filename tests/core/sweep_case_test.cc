@@ -34,7 +34,11 @@ TEST_F(SweepTest, FoldersAndIndexAreFoundWhateverTheirCase) {
     EXPECT_EQ(ReadFileBytes(Game("cache/CACHE.INI")), "[Cache]\r\nDEF=Keep.txt\r\n");
     EXPECT_EQ(NamesIn(dir_.path()),
               (std::set<std::string>{"cache", "MAPS", "music", "SoUnDs", "SYSTEM", "textures"}));
+    ASSERT_EQ(NamesIn(Game("cache")).size(), 1u);
+#ifndef _WIN32
+    // Where the host tells case apart, the index keeps the name it had.
     EXPECT_EQ(NamesIn(Game("cache")), std::set<std::string>{"CACHE.INI"});
+#endif
     EXPECT_EQ(NamesIn(Game("MAPS")), std::set<std::string>{"DM-Case.unr"});
 }
 

@@ -33,7 +33,7 @@ TEST_F(SweepTest, IndexIsReplacedInOneStepWithoutDeletingItFirst) {
 TEST_F(SweepTest, ReplacedIndexKeepsItsAttributeSet) {
     MakeGameFolders();
     WriteIndexLines({"K1=Keep.txt"});
-    const std::string index = GameText() + "Cache/cache.ini";
+    const std::string index = GameText() + "Cache" + file_system_->Separator() + "cache.ini";
     // Hidden and archive mean something only on Windows; elsewhere they read as clear.
     ASSERT_TRUE(file_system_->WriteAttributes(index, kAttrHidden | kAttrArchive));
     const FileAttributes before = file_system_->ReadAttributes(index);
@@ -46,7 +46,7 @@ TEST_F(SweepTest, ReadOnlyIndexIsNotReplacedAndTheRunSaysSo) {
     MakeGameFolders();
     WriteIndexLines({"K1=DM-A.unr"});
     WriteCachedPackage("K1");
-    const std::string index = GameText() + "Cache/cache.ini";
+    const std::string index = GameText() + "Cache" + file_system_->Separator() + "cache.ini";
     ASSERT_TRUE(file_system_->WriteAttributes(index, kAttrReadOnly));
 
     Sweep();

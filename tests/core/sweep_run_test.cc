@@ -143,7 +143,7 @@ TEST_F(SweepTest, ValidationLogsEveryFailingCheckInItsOrder) {
 }
 
 TEST_F(SweepTest, MissingGameFolderFailsEveryCheck) {
-    const std::string g = GameText() + "gone/";
+    const std::string g = GameText() + "gone" + file_system_->Separator();
     Sweep(*file_system_, g + "System", {false, false, false, true, false});
     EXPECT_EQ(log_, (Lines{"------------------", "UT directory not found.(" + g + ")",
                            "UT system directory not found.(" + g + "System)",

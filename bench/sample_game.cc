@@ -1,0 +1,97 @@
+#include "bench/sample_game.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace stowfold::bench {
+
+namespace {
+
+constexpr std::array<const char*, 5> kExtensions = {".unr", ".umx", ".uax", ".u", ".utx"};
+
+void Fail(const std::string& what) {
+    std::perror(what.c_str());
+    std::exit(2);
+}
+
+void MakeFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0755) != 0) Fail("mkdir " + path);
+}
+
+void WriteAll(int fd, const std::string& bytes, const std::string& path) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0) Fail("write " + path);
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+std::uint64_t Mix(std::uint64_t value) {
+    value ^= value >> 33;
+    value *= 0xff51afd7ed558ccdULL;
+    value ^= value >> 33;
+    value *= 0xc4ceb9fe1a85ec53ULL;
+    return value ^ (value >> 33);
+}
+
+std::string KeyOf(std::size_t line) {
+    char key[33];
+    std::snprintf(key, sizeof key, "%016llX%016llX", static_cast<unsigned long long>(Mix(line)),
+                  static_cast<unsigned long long>(line));
+    return key;
+}
+
+std::string NameOf(std::size_t number) {
+    return "Package-" + std::to_string(number) + kExtensions[number % kExtensions.size()];
+}
+
+}  // namespace
+
+std::uint64_t MakeSampleGame(const std::string& root, const SampleGameShape& shape) {
+    MakeFolder(root);
+    for (const char* folder : {"Cache", "Maps", "Music", "Sounds", "System", "Textures"}) {
+        MakeFolder(root + folder);
+    }
+    const std::string index_path = root + "Cache/cache.ini";
+    const int index = open(index_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (index < 0) Fail("open " + index_path);
+    std::string chunk = "[Cache]\r\n";
+    std::uint64_t size = 0;
+    for (std::size_t line = 1; line <= shape.lines; ++line) {
+        const std::string key = KeyOf(line);
+        const bool repeated = shape.repeat_every != 0 && line % shape.repeat_every == 0;
+        chunk += key + "=" + NameOf(repeated ? line / 2 : line) + "\r\n";
+        if (chunk.size() > 1 << 20) {
+            WriteAll(index, chunk, index_path);
+            size += chunk.size();
+            chunk.clear();
+        }
+        if (shape.missing_every != 0 && line % shape.missing_every == 0) continue;
+        const std::string package_path = root + "Cache/" + key + ".uxx";
+        const int package = open(package_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (package < 0) Fail("open " + package_path);
+        WriteAll(package, "cached " + key, package_path);
+        close(package);
+    }
+    WriteAll(index, chunk, index_path);
+    size += chunk.size();
+    close(index);
+    return size;
+}
+
+void RemoveTree(const std::string& root) {
+    const auto remove_entry = [](const char* path, const struct stat*, int, struct FTW*) {
+        return remove(path);
+    };
+    nftw(root.c_str(), remove_entry, 64, FTW_DEPTH | FTW_PHYS);
+}
+
+}  // namespace stowfold::bench

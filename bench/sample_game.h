@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace stowfold::bench {
+
+struct SampleGameShape {
+    std::size_t lines = 10'000;
+    // Every this many lines the name of an earlier line comes again (0: never).
+    std::size_t repeat_every = 0;
+    // Every this many lines the cached file is missing (0: never).
+    std::size_t missing_every = 0;
+};
+
+// Makes a game folder at `root` (which ends in "/"): the six folders, a
+// cache index of `shape.lines` entries with 32-hex-digit keys and names of
+// all five kinds in turn, and a small cached file for each present key.
+// Returns the size of the index in bytes.
+std::uint64_t MakeSampleGame(const std::string& root, const SampleGameShape& shape);
+
+// Removes the folder and everything in it.
+void RemoveTree(const std::string& root);
+
+}  // namespace stowfold::bench
