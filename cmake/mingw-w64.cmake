@@ -17,3 +17,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # program's texts are Windows-1252, which C.UTF-8 gives.
 find_program(STOWFOLD_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR env LANG=C.UTF-8 LC_ALL=C.UTF-8 ${STOWFOLD_WINE})
+
+# The test programs are listed when ctest starts, inside the Wine prefix that
+# the test run prepares, not while building.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

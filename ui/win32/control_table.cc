@@ -44,8 +44,8 @@ const std::array<ControlSpec, 18> kControls = {{
      nullptr},
     {std::nullopt, "STATIC", "Packages - exceptions", SS_LEFT | SS_NOPREFIX, 0, 8, 40, 108, 13,
      false, nullptr},
-    {std::nullopt, "STATIC", "", SS_ETCHEDHORZ, 0, 4, 32, 474, 3, false, nullptr},
-    {std::nullopt, "STATIC", "", SS_ETCHEDHORZ, 0, 4, 60, 474, 2, false, nullptr},
+    {std::nullopt, "STATIC", "", SS_OWNERDRAW, 0, 4, 32, 474, 3, false, nullptr},
+    {std::nullopt, "STATIC", "", SS_OWNERDRAW, 0, 4, 60, 474, 2, false, nullptr},
 }};
 
 }  // namespace

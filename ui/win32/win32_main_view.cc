@@ -50,6 +50,15 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
     RegisterClassExA(&window_class);
 }
 
+// A horizontal sunken rule: a shadow line with a highlight line below it.
+void DrawRule(const DRAWITEMSTRUCT& item) {
+    RECT line = item.rcItem;
+    line.bottom = line.top + 1;
+    FillRect(item.hDC, &line, GetSysColorBrush(COLOR_BTNSHADOW));
+    OffsetRect(&line, 0, 1);
+    FillRect(item.hDC, &line, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+}
+
 std::string WindowText(HWND window) {
     const int length = GetWindowTextLengthA(window);
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
@@ -219,6 +228,10 @@ LRESULT Win32MainView::Handle(UINT message, WPARAM w, LPARAM l) {
             return 0;
         case WM_DRAWITEM: {
             const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+            if (item.CtlType == ODT_STATIC) {
+                DrawRule(item);
+                return TRUE;
+            }
             if (item.hwndItem != control(Control::kBtnRun)) break;
             DrawRunButton(item, run_picture_.get(), run_disabled_picture_.get(),
                           Scaled(kRunPictureSize));

@@ -1,0 +1,140 @@
+#include "tests/win32/window_fixture.h"
+
+#include <random>
+
+namespace stowfold::testing {
+namespace {
+
+// Forwards every call to the registry store, with the key paths moved below `root`.
+class PrefixedStore final : public SettingsStore {
+  public:
+    PrefixedStore(std::unique_ptr<SettingsStore> store, std::string root)
+        : store_(std::move(store)), root_(std::move(root)) {}
+
+    bool OpenKey(const std::string& path, bool create) override {
+        return store_->OpenKey(root_ + "\\" + path, create);
+    }
+    QueryStatus QueryValue(const std::string& name, ValueType* type, unsigned char* data,
+                           std::uint32_t* size) override {
+        return store_->QueryValue(name, type, data, size);
+    }
+    bool SetValue(const std::string& name, ValueType type, const unsigned char* data,
+                  std::uint32_t size) override {
+        return store_->SetValue(name, type, data, size);
+    }
+    void CloseKey() override { store_->CloseKey(); }
+
+  private:
+    std::unique_ptr<SettingsStore> store_;
+    std::string root_;
+};
+
+void Seed(const std::string& key_path, const std::string& name, DWORD type, const void* data,
+          DWORD size) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+}  // namespace
+
+TestKeyStoreFactory::TestKeyStoreFactory() {
+    std::random_device entropy;
+    root_ = "Software\\StowfoldWindowTest" + std::to_string(entropy());
+}
+
+TestKeyStoreFactory::~TestKeyStoreFactory() { RegDeleteTreeA(HKEY_CURRENT_USER, root_.c_str()); }
+
+std::unique_ptr<SettingsStore> TestKeyStoreFactory::Create() {
+    return std::make_unique<PrefixedStore>(MakeHostSettingsStore()->Create(), root_);
+}
+
+void TestKeyStoreFactory::SeedDword(const std::string& name, DWORD value) {
+    Seed(ProgramKeyPath(), name, REG_DWORD, &value, sizeof value);
+}
+
+void TestKeyStoreFactory::SeedString(const std::string& name, const std::string& text) {
+    Seed(ProgramKeyPath(), name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+}
+
+WindowTest::WindowTest() {
+    view_ = std::make_unique<win32::Win32MainView>(
+        GetModuleHandleA(nullptr),
+        [this](HWND, const std::string& text, const std::string& caption, UINT type) {
+            ShownBox box{caption, text, type, Text(view_->window()), {}};
+            for (std::size_t i = 0; i < win32::kControlCount; ++i) {
+                box.enabled[i] = IsWindowEnabled(view_->control(static_cast<Control>(i)));
+            }
+            boxes_.push_back(box);
+            return IDOK;
+        });
+    form_ = std::make_unique<TMainForm>(*view_, *file_system_, *locale_, store_);
+    view_->SetForm(form_.get());
+}
+
+void WindowTest::Type(Control control, const std::string& text) {
+    SendMessageA(Handle(control), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::string WindowTest::Text(HWND window) const {
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::vector<std::string> WindowTest::LogLines() const {
+    std::vector<std::string> lines;
+    const std::string text = Text(Control::kMemo);
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    if (start < text.size()) lines.push_back(text.substr(start) + "<no line end>");
+    return lines;
+}
+
+std::vector<std::string> WindowTest::ListEntries() const {
+    HWND combo = Handle(Control::kComboBoxExceptions);
+    std::vector<std::string> entries;
+    const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::string entry(static_cast<std::size_t>(SendMessageA(combo, CB_GETLBTEXTLEN, i, 0)) + 1,
+                          '\0');
+        entry.resize(static_cast<std::size_t>(
+            SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry.data()))));
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+RECT WindowTest::PlaceOf(HWND control, HWND origin) const {
+    RECT rect;
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, view_->window(), reinterpret_cast<POINT*>(&rect), 2);
+    if (origin != nullptr) {
+        const RECT origin_rect = PlaceOf(origin);
+        OffsetRect(&rect, -origin_rect.left, -origin_rect.top);
+    }
+    return rect;
+}
+
+std::string WindowTest::MakeGame(const std::vector<std::string>& index_lines) {
+    for (const char* folder : {"Cache", "Maps", "Music", "Sounds", "System", "Textures"}) {
+        std::filesystem::create_directories(temp_.path() / "UT" / folder);
+    }
+    std::string index = "[Cache]\r\n";
+    for (const std::string& line : index_lines) index += line + "\r\n";
+    WriteFileBytes(GamePath("Cache\\cache.ini"), index);
+    return (temp_.path() / "UT" / "System").string();
+}
+
+std::filesystem::path WindowTest::GamePath(const std::string& relative) const {
+    return temp_.path() / "UT" / relative;
+}
+
+}  // namespace stowfold::testing
