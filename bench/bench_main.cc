@@ -87,6 +87,7 @@ long PeakKibOfChild(const std::function<void()>& work) {
 }  // namespace
 
 int Main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::string work = argc > 1 ? argv[1] : "/tmp";
     if (work.back() != '/') work += '/';
     work += "stowfold-bench-" + std::to_string(getpid()) + "/";
