@@ -1,0 +1,48 @@
+// The store file's parser on any bytes: it never crashes, and what it
+// formats from a file it parsed parses again to the same keys and values,
+// and formats to the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz/scratch_folder.h"
+#include "platform/posix/reg_file_format.h"
+
+namespace {
+
+using stowfold::RegFile;
+using stowfold::fuzz::Require;
+
+bool SameContents(const RegFile& a, const RegFile& b) {
+    if (a.keys.size() != b.keys.size()) return false;
+    for (std::size_t k = 0; k < a.keys.size(); ++k) {
+        const auto& first = a.keys[k];
+        const auto& second = b.keys[k];
+        if (first.path != second.path || first.values.size() != second.values.size()) return false;
+        for (std::size_t v = 0; v < first.values.size(); ++v) {
+            if (first.values[v].name != second.values[v].name ||
+                first.values[v].type != second.values[v].type ||
+                first.values[v].data != second.values[v].data) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const stowfold::RegParseResult parsed = stowfold::ParseRegFile(bytes);
+    if (!parsed.ok) {
+        Require(parsed.line >= 1, "a refused file names a line");
+        return 0;
+    }
+    const std::string formatted = stowfold::FormatRegFile(parsed.file);
+    const stowfold::RegParseResult again = stowfold::ParseRegFile(formatted);
+    Require(again.ok, "what was formatted parses");
+    Require(SameContents(parsed.file, again.file), "what was formatted holds the same values");
+    Require(stowfold::FormatRegFile(again.file) == formatted, "formatting twice gives one text");
+    return 0;
+}
