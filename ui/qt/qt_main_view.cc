@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "ui/qt/byte_text.h"
 #include "ui/qt/control_table.h"
+#include "ui/qt/group_box_style.h"
 #include "ui/qt/modal_boxes.h"
 #include "ui/qt/pictures.h"
 
@@ -50,8 +51,13 @@ QWidget* MakeWidget(const ControlSpec& spec, QWidget* parent) {
             memo->setTabChangesFocus(true);
             return memo;
         }
-        case WidgetKind::kGroupBox:
-            return new QGroupBox(caption, parent);
+        case WidgetKind::kGroupBox: {
+            auto* group_box = new QGroupBox(caption, parent);
+            auto* style = new GroupBoxStyle;
+            style->setParent(group_box);
+            group_box->setStyle(style);
+            return group_box;
+        }
         case WidgetKind::kCheckBox:
             return new QCheckBox(caption, parent);
         case WidgetKind::kComboBox: {

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the Qt window and renders it, after a sweep of a small sample game,
+# to build/screenshots/qt-main-window.png (and a copy at 144 dpi). Needs no
+# display: it draws on Qt's offscreen platform.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/screenshot-qt
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target qt_screenshot stowfold
+
+mkdir -p build/screenshots
+runtime_dir="$(mktemp -d)"
+trap 'rm -rf "$runtime_dir"' EXIT
+export XDG_RUNTIME_DIR="$runtime_dir" QT_QPA_PLATFORM=offscreen
+
+"$build/tests/qt/qt_screenshot" build/screenshots/qt-main-window.png 2>/dev/null
+echo "wrote build/screenshots/qt-main-window.png"
