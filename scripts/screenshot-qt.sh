@@ -16,3 +16,9 @@ export XDG_RUNTIME_DIR="$runtime_dir" QT_QPA_PLATFORM=offscreen
 
 "$build/tests/qt/qt_screenshot" build/screenshots/qt-main-window.png 2>/dev/null
 echo "wrote build/screenshots/qt-main-window.png"
+
+# The same window on a 144 dpi screen that Qt does not scale by itself.
+QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/qt/offscreen-144dpi.json" \
+  QT_ENABLE_HIGHDPI_SCALING=0 \
+  "$build/tests/qt/qt_screenshot" build/screenshots/qt-main-window-144dpi.png 2>/dev/null
+echo "wrote build/screenshots/qt-main-window-144dpi.png"
