@@ -53,4 +53,19 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 # One test at a time: the settings suites share the program's registry key.
 ctest --test-dir build/mingw --output-on-failure --timeout 300 </dev/null
 
+# The window's layout again at 144 dpi: Wine reads the dpi when it starts.
+set_dpi() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+    </dev/null >/dev/null 2>&1
+  wineserver -k
+  wineserver -w
+  wineserver -p
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+set_dpi 144
+echo "Window layout at 144 dpi"
+wine build/mingw/tests/win32/win32_window_tests.exe --gtest_brief=1 \
+  --gtest_filter='WindowLayoutTest.*:FocusTest.*' </dev/null
+set_dpi 96
+
 scripts/screenshot-win32.sh build/mingw/screenshots/stowfold.png

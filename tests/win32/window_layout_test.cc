@@ -19,9 +19,15 @@ std::string Describe(const RECT& rect) {
 class WindowLayoutTest : public WindowTest {
   protected:
     std::string Expected(const Place& place) const {
-        return Describe({view_->Scaled(place.left), view_->Scaled(place.top),
-                         view_->Scaled(place.left + place.width),
-                         view_->Scaled(place.top + place.height)});
+        return Describe(view_->Place(place.left, place.top, place.width, place.height));
+    }
+
+    // A place given relative to GroupBox1 (at 0, 62), as it is relative to
+    // the group box once both are scaled.
+    std::string ExpectedInGroupBox(const Place& place) const {
+        RECT rect = view_->Place(place.left, 62 + place.top, place.width, place.height);
+        OffsetRect(&rect, 0, -view_->Scaled(62));
+        return Describe(rect);
     }
 
     // The children that are no Control: labels and rules, found by text and style.
@@ -60,13 +66,27 @@ TEST_F(WindowLayoutTest, ControlsStandAtTheirPlaces) {
         {Control::kGroupBox1, {0, 62, 153, 98}},
         {Control::kBtnRun, {32, 180, 75, 25}},
         {Control::kChkBoxSaveSettings, {1, 161, 152, 17}},
-        {Control::kComboBoxExceptions, {128, 37, 227, 21}},
         {Control::kBtnAddException, {360, 37, 56, 21}},
         {Control::kBtnRemove, {421, 37, 59, 21}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Describe(PlaceOf(Handle(c.control))), Expected(c.place))
             << "control " << static_cast<int>(c.control);
+    }
+}
+
+TEST_F(WindowLayoutTest, ComboBoxIsAsHighAsItsFontAllows) {
+    const RECT place = PlaceOf(Handle(Control::kComboBoxExceptions));
+    const RECT expected = view_->Place(128, 37, 227, 21);
+    EXPECT_EQ(place.left, expected.left);
+    EXPECT_EQ(place.top, expected.top);
+    EXPECT_EQ(place.right, expected.right);
+    // A closed combo box is never lower than its font needs: exactly 21
+    // pixels at 96 dpi, at least the scaled height at any other.
+    if (view_->Scaled(96) == 96) {
+        EXPECT_EQ(place.bottom, expected.bottom);
+    } else {
+        EXPECT_GE(place.bottom, expected.bottom);
     }
 }
 
@@ -81,7 +101,7 @@ TEST_F(WindowLayoutTest, KindBoxesStandInTheGroupBox) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Describe(PlaceOf(Handle(c.control), Handle(Control::kGroupBox1))),
-                  Expected(c.place))
+                  ExpectedInGroupBox(c.place))
             << Text(c.control);
     }
 }
@@ -117,7 +137,8 @@ TEST_F(WindowLayoutTest, EveryControlUsesMsSansSerifOf8Points) {
     LOGFONTA description = {};
     ASSERT_TRUE(GetObjectA(window_font, sizeof description, &description));
     EXPECT_STREQ(description.lfFaceName, "MS Sans Serif");
-    EXPECT_EQ(description.lfHeight, -view_->Scaled(11));
+    // 8 points: 11 pixels at 96 dpi.
+    EXPECT_EQ(description.lfHeight, -MulDiv(8, view_->Scaled(96), 72));
 }
 
 TEST_F(WindowLayoutTest, ControlsHoldTheirDesignedTextsAndStates) {

@@ -9,9 +9,6 @@ constexpr DWORD kTab = WS_TABSTOP;
 constexpr DWORD kCheckBox = BS_AUTOCHECKBOX | kTab;
 constexpr const char* kGroupHint = "Select the types of packages to be copied";
 
-// The drop-down list's height when it opens; the closed combo box keeps 21.
-constexpr int kComboListHeight = 160;
-
 const std::array<ControlSpec, 18> kControls = {{
     {std::nullopt, "STATIC", "UT System Folder", SS_LEFT | SS_NOPREFIX, 0, 3, 9, 84, 13, false,
      nullptr},
@@ -36,8 +33,8 @@ const std::array<ControlSpec, 18> kControls = {{
     {Control::kChkBoxSaveSettings, "BUTTON", "Save settings as default", kCheckBox, 0, 1, 161, 152,
      17, false, "Will save the settings to registry upon successful job completion"},
     {Control::kComboBoxExceptions, "COMBOBOX", "",
-     CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | kTab, 0, 128, 37, 227, 21 + kComboListHeight,
-     false, "Packages that will not be copied during the process"},
+     CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | kTab, 0, 128, 37, 227, 21, false,
+     "Packages that will not be copied during the process"},
     {Control::kBtnAddException, "BUTTON", "Add", BS_PUSHBUTTON | kTab, 0, 360, 37, 56, 21, false,
      "Add another package - exception"},
     {Control::kBtnRemove, "BUTTON", "Remove", BS_PUSHBUTTON | kTab, 0, 421, 37, 59, 21, false,

@@ -20,7 +20,9 @@ struct ControlSpec {
     const char* text;
     DWORD style;  // besides WS_CHILD | WS_VISIBLE
     DWORD ex_style;
-    int left, top, width, height;  // at 96 dpi, relative to the client area
+    // At 96 dpi, relative to the client area; for the combo box the height
+    // of the closed box.
+    int left, top, width, height;
     // Left and top are relative to GroupBox1, and with no hint of its own the
     // control shows GroupBox1's.
     bool in_group_box;

@@ -16,6 +16,8 @@ namespace {
 constexpr char kWindowClass[] = "StowfoldMainWindow";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr int kRunPictureSize = 16;
+// The height of the combo box's drop-down list when it opens, at 96 dpi.
+constexpr int kComboListHeight = 160;
 
 int SystemDpi() {
     HDC screen = GetDC(nullptr);
@@ -88,7 +90,6 @@ Win32MainView::Win32MainView(HINSTANCE instance, MessageBoxFunction message_box)
                     ")");
     }
     CreateControls();
-    FitComboBoxHeight();
     AddHints();
 }
 
@@ -98,6 +99,10 @@ Win32MainView::~Win32MainView() {
 
 int Win32MainView::Scaled(int pixels_at_96_dpi) const {
     return MulDiv(pixels_at_96_dpi, dpi_, USER_DEFAULT_SCREEN_DPI);
+}
+
+RECT Win32MainView::Place(int left, int top, int width, int height) const {
+    return {Scaled(left), Scaled(top), Scaled(left + width), Scaled(top + height)};
 }
 
 void Win32MainView::CreateControls() {
@@ -110,13 +115,18 @@ void Win32MainView::CreateControls() {
             left += group_box->left;
             top += group_box->top;
         }
+        // Edges are scaled, not sizes, so that neighbours keep their gaps.
+        const RECT place = Place(left, top, spec.width, spec.height);
+        const bool is_combo_box = spec.id == Control::kComboBoxExceptions;
+        const int height = place.bottom - place.top + (is_combo_box ? Scaled(kComboListHeight) : 0);
         const int id = spec.id ? ControlIdOf(*spec.id) : -1;
         HWND control = CreateWindowExA(
             spec.ex_style, spec.class_name, spec.text, WS_CHILD | WS_VISIBLE | spec.style,
-            Scaled(left), Scaled(top), Scaled(spec.width), Scaled(spec.height), window_,
+            place.left, place.top, place.right - place.left, height, window_,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         if (spec.id) controls_[static_cast<std::size_t>(*spec.id)] = control;
+        if (is_combo_box) FitComboBoxHeight(place.bottom - place.top);
     }
     for (Control check_box :
          {Control::kChkBoxMaps, Control::kChkBoxTextures, Control::kChkBoxSounds,
@@ -131,11 +141,11 @@ void Win32MainView::CreateControls() {
 
 // The closed combo box takes its height from its font: its field is sized so
 // that the box is as high as the table says.
-void Win32MainView::FitComboBoxHeight() {
+void Win32MainView::FitComboBoxHeight(int height) {
     HWND combo = control(Control::kComboBoxExceptions);
     RECT rect;
     GetWindowRect(combo, &rect);
-    const int difference = Scaled(21) - (rect.bottom - rect.top);
+    const int difference = height - (rect.bottom - rect.top);
     const LRESULT field = SendMessageA(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
     if (difference != 0 && field != CB_ERR) {
         SendMessageA(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field + difference);

@@ -36,6 +36,8 @@ class Win32MainView final : public MainView {
     HWND tooltips() const { return tooltips_; }
     // Pixels at the system's dpi for pixels at 96 dpi.
     int Scaled(int pixels_at_96_dpi) const;
+    // A rectangle at 96 dpi with its edges scaled to the system's dpi.
+    RECT Place(int left, int top, int width, int height) const;
 
     void SetCaption(const std::string& caption) override;
     void SetEnabled(Control control, bool enabled) override;
@@ -56,7 +58,7 @@ class Win32MainView final : public MainView {
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT Handle(UINT message, WPARAM w, LPARAM l);
     void CreateControls();
-    void FitComboBoxHeight();
+    void FitComboBoxHeight(int height);
     void AddHints();
     void OnCommand(int id, int code, HWND sender);
     void Click(Control control);
