@@ -266,8 +266,10 @@ LRESULT Win32MainView::Handle(UINT message, WPARAM w, LPARAM l) {
         case WM_ACTIVATE:
             if (LOWORD(w) == WA_INACTIVE) {
                 last_focus_ = GetFocus();
-            } else if (last_focus_ != nullptr && IsChild(window_, last_focus_)) {
-                SetFocus(last_focus_);
+            } else {
+                // Focus goes back to the control that had it, as in a dialog.
+                const bool known = last_focus_ != nullptr && IsChild(window_, last_focus_);
+                SetFocus(known ? last_focus_ : control(Control::kUTFolder));
             }
             return 0;
         case WM_CLOSE:
