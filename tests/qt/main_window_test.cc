@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "tests/qt/log_pane_checks.h"
 #include "tests/qt/modal_answerer.h"
 #include "tests/qt/qt_printers.h"
 #include "tests/support/temp_dir.h"
@@ -70,7 +71,23 @@ class QtMainWindow : public ::testing::Test {
         return answerer.seen();
     }
 
-    QString Log() { return Widget<QPlainTextEdit>("Memo")->toPlainText(); }
+    QString Log() { return view_.LogText(); }
+
+    // An index of `count` maps, each with its cached package; gives the log
+    // lines of their moves.
+    QString AddMaps(int count) {
+        std::vector<std::string> index;
+        QString moved;
+        for (int i = 0; i < count; ++i) {
+            const std::string key = "K" + std::to_string(i);
+            const std::string name = "DM-Map" + std::to_string(i) + ".unr";
+            index.push_back(key + "=" + name);
+            game_.AddCachedPackage(key);
+            moved += QString::fromStdString("Map: " + name + " - copied\n");
+        }
+        game_.WriteIndex(index);
+        return moved;
+    }
 
     QStringList DisabledControls() {
         QStringList disabled;
@@ -157,6 +174,34 @@ TEST_F(QtMainWindow, NextRunClearsTheLogFirst) {
     EXPECT_EQ(boxes[0].caption, "Information");
     EXPECT_EQ(boxes[0].text, "Completed successfully");
     EXPECT_EQ(log_during, "------------------\nProcessing files.....\nDone\n");
+}
+
+TEST_F(QtMainWindow, LongRunsLinesAreInThePaneWhileItsBoxIsOpen) {
+    const QString moved = AddMaps(1000);
+    Start();
+    auto* memo = Widget<QPlainTextEdit>("Memo");
+    QString shown;
+    ::testing::AssertionResult newest_in_view = ::testing::AssertionFailure();
+    const std::vector<SeenBox> boxes = Run([&] {
+        shown = memo->toPlainText();
+        newest_in_view = ShowsTheNewestLine(*memo);
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Completed successfully");
+    EXPECT_EQ(shown, "------------------\nProcessing files.....\n" + moved + "Done\n");
+    EXPECT_TRUE(newest_in_view);
+}
+
+// What the user sees once the click is handled and the event loop turns.
+TEST_F(QtMainWindow, LongRunShowsEveryLineInOrderWithTheNewestInView) {
+    const QString moved = AddMaps(1000);
+    Start();
+    ASSERT_EQ(Run().size(), 1u);
+    QApplication::processEvents();
+    auto* memo = Widget<QPlainTextEdit>("Memo");
+    EXPECT_EQ(memo->toPlainText(), "------------------\nProcessing files.....\n" + moved +
+                                       "Done\n------------------\n \n");
+    EXPECT_TRUE(ShowsTheNewestLine(*memo));
 }
 
 TEST_F(QtMainWindow, RunNotStartedShowsTheErrorBoxAndLeavesTheWindowIdle) {

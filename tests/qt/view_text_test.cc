@@ -31,7 +31,7 @@ TEST(QtMainViewLog, LinesAppendWithALineBreakAndTheNewestStaysInView) {
     view.AppendLogLine("------------------");
     view.AppendLogLine("Map: DM-Example.unr - copied");
     view.AppendLogLine(" ");
-    EXPECT_EQ(memo->toPlainText(), "------------------\nMap: DM-Example.unr - copied\n \n");
+    EXPECT_EQ(view.LogText(), "------------------\nMap: DM-Example.unr - copied\n \n");
     EXPECT_EQ(memo->textCursor().position(), memo->document()->characterCount() - 1);
 
     for (int i = 0; i < 300; ++i) view.AppendLogLine("Textures: Sky" + std::to_string(i) + ".utx");
@@ -50,6 +50,7 @@ TEST(QtMainViewLog, LongLinesAreNotWrapped) {
     QtMainView view;
     auto* memo = view.findChild<QPlainTextEdit*>("Memo");
     view.AppendLogLine(std::string(500, 'x'));
+    ASSERT_EQ(view.LogText(), QString(500, 'x') + "\n");
     EXPECT_EQ(memo->document()->lineCount(), 2);  // the line and the empty one after it
     EXPECT_EQ(memo->document()->firstBlock().layout()->lineCount(), 1);
 }

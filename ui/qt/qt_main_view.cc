@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QTextCursor>
 #include <cmath>
 
 #include "platform/errors.h"
@@ -118,7 +117,7 @@ void QtMainView::MakeControls() {
             SetFolderText(spec.caption);
         }
     }
-    log_ = static_cast<QPlainTextEdit*>(ControlWidget(Control::kMemo));
+    log_ = std::make_unique<LogPane>(static_cast<QPlainTextEdit*>(ControlWidget(Control::kMemo)));
     exceptions_ = static_cast<QComboBox*>(ControlWidget(Control::kComboBoxExceptions));
 
     auto* run = static_cast<QPushButton*>(ControlWidget(Control::kBtnRun));
@@ -183,6 +182,7 @@ void QtMainView::SetTabOrder() {
 void QtMainView::SetCommands(MainViewCommands commands) { commands_ = std::move(commands); }
 
 void QtMainView::ShowCentred() {
+    log_->Flush();
     // The frame is known only once the window is shown; centre it then.
     show();
     QRect frame = frameGeometry();
@@ -191,6 +191,8 @@ void QtMainView::ShowCentred() {
 }
 
 QWidget* QtMainView::ControlWidget(Control control) const { return controls_[Slot(control)]; }
+
+QString QtMainView::LogText() { return log_->Text(); }
 
 void QtMainView::SetCaption(const std::string& caption) {
     setWindowTitle(MixedBytesToQString(caption));
@@ -243,17 +245,13 @@ void QtMainView::RestoreEditText(const QString& text, int cursor_position) {
     exceptions_->lineEdit()->setCursorPosition(cursor_position);
 }
 
-void QtMainView::ClearLog() { log_->clear(); }
+void QtMainView::ClearLog() { log_->Clear(); }
 
-void QtMainView::AppendLogLine(const std::string& line) {
-    QTextCursor cursor(log_->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(MixedBytesToQString(line) + QLatin1Char('\n'));
-    log_->setTextCursor(cursor);
-    log_->ensureCursorVisible();
-}
+void QtMainView::AppendLogLine(const std::string& line) { log_->Append(MixedBytesToQString(line)); }
 
+// Each modal box lets the window repaint behind it, so the log is flushed first.
 void QtMainView::ShowMessage(MessageKind kind, const std::string& text) {
+    log_->Flush();
     QMessageBox::Icon icon = QMessageBox::Information;
     const char* caption = "Information";
     switch (kind) {
@@ -272,11 +270,13 @@ void QtMainView::ShowMessage(MessageKind kind, const std::string& text) {
 }
 
 void QtMainView::ShowErrorBox(const std::string& text) {
+    log_->Flush();
     ShowOkBox(this, QMessageBox::Critical, QString::fromLatin1(kProgramTitle),
               MixedBytesToQString(text));
 }
 
 std::optional<std::string> QtMainView::ChooseExecutable(const std::string& proposed_file) {
+    log_->Flush();
     const std::optional<QString> chosen = ChooseExecutableFile(this, PathToQString(proposed_file));
     if (!chosen) return std::nullopt;
     return QStringToPath(*chosen);

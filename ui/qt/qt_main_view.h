@@ -4,15 +4,16 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ui/main_view.h"
+#include "ui/qt/log_pane.h"
 #include "ui/qt/window_font.h"
 
 class QComboBox;
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace stowfold {
 
@@ -37,6 +38,8 @@ class QtMainView final : public QWidget, public MainView {
     void ShowCentred();
     // The widget of a control of the MainView interface.
     QWidget* ControlWidget(Control control) const;
+    // The log pane's text with every line appended so far.
+    QString LogText();
 
     void SetCaption(const std::string& caption) override;
     void SetEnabled(Control control, bool enabled) override;
@@ -65,7 +68,7 @@ class QtMainView final : public QWidget, public MainView {
     double scale_;
     std::array<QWidget*, 14> controls_{};  // indexed by Control
     QLineEdit* folder_ = nullptr;
-    QPlainTextEdit* log_ = nullptr;
+    std::unique_ptr<LogPane> log_;
     QComboBox* exceptions_ = nullptr;
     MainViewCommands commands_;
     // The folder text as last set and as shown: unless the user edits it,
