@@ -6,18 +6,6 @@ namespace {
 
 std::size_t SlotOf(Control control) { return static_cast<std::size_t>(control); }
 
-const char* CaptionOf(MessageKind kind) {
-    switch (kind) {
-        case MessageKind::kWarning:
-            return "Warning";
-        case MessageKind::kInformation:
-            return "Information";
-        case MessageKind::kError:
-            return "Error";
-    }
-    return "Error";
-}
-
 }  // namespace
 
 ConsoleView::ConsoleView(std::FILE* out, std::FILE* err) : out_(out), err_(err) {

@@ -10,7 +10,6 @@ namespace stowfold {
 
 namespace {
 
-constexpr const char* kIdleCaption = "Stowfold";
 constexpr const char* kBusyCaption = "Stowfold - running";
 
 // The controls a run disables, in the order it disables them, and enables
@@ -106,7 +105,7 @@ void TMainForm::BtnRunClick() {
             [this](MessageKind kind, const std::string& text) { view_.ShowMessage(kind, text); },
         };
         RunSweep(file_system_, locale_, folder_text, selections, exceptions_, shared_, operations);
-        view_.SetCaption(kIdleCaption);
+        view_.SetCaption(kProgramTitle);
         SetBusyControlsEnabled(true);
     } catch (const Error& error) {
         // The window stays busy: no further run until the program starts again.

@@ -253,20 +253,17 @@ void QtMainView::AppendLogLine(const std::string& line) { log_->Append(MixedByte
 void QtMainView::ShowMessage(MessageKind kind, const std::string& text) {
     log_->Flush();
     QMessageBox::Icon icon = QMessageBox::Information;
-    const char* caption = "Information";
     switch (kind) {
         case MessageKind::kWarning:
             icon = QMessageBox::Warning;
-            caption = "Warning";
             break;
         case MessageKind::kInformation:
             break;
         case MessageKind::kError:
             icon = QMessageBox::Critical;
-            caption = "Error";
             break;
     }
-    ShowOkBox(this, icon, QString::fromLatin1(caption), MixedBytesToQString(text));
+    ShowOkBox(this, icon, QString::fromLatin1(CaptionOf(kind)), MixedBytesToQString(text));
 }
 
 void QtMainView::ShowErrorBox(const std::string& text) {

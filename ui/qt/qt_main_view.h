@@ -17,7 +17,6 @@ class QLineEdit;
 
 namespace stowfold {
 
-inline constexpr char kProgramTitle[] = "Stowfold";
 
 // What the window's buttons do; main() binds them to TMainForm's handlers.
 struct MainViewCommands {

@@ -9,15 +9,15 @@ int SystemMessageBox(HWND owner, const std::string& text, const std::string& cap
 BoxLook LookOf(MessageKind kind) {
     switch (kind) {
         case MessageKind::kWarning:
-            return {"Warning", MB_OK | MB_ICONWARNING};
+            return {CaptionOf(kind), MB_OK | MB_ICONWARNING};
         case MessageKind::kInformation:
-            return {"Information", MB_OK | MB_ICONINFORMATION};
+            return {CaptionOf(kind), MB_OK | MB_ICONINFORMATION};
         case MessageKind::kError:
             break;
     }
-    return {"Error", MB_OK | MB_ICONERROR};
+    return {CaptionOf(kind), MB_OK | MB_ICONERROR};
 }
 
-BoxLook TopLevelErrorLook() { return {"Stowfold", MB_OK | MB_ICONERROR}; }
+BoxLook TopLevelErrorLook() { return {kProgramTitle, MB_OK | MB_ICONERROR}; }
 
 }  // namespace stowfold::win32

@@ -82,7 +82,7 @@ Win32MainView::Win32MainView(HINSTANCE instance, MessageBoxFunction message_box)
     RegisterWindowClass(instance_, WindowProcedure);
     RECT outer = {0, 0, Scaled(kClientWidth), Scaled(kClientHeight)};
     AdjustWindowRectEx(&outer, kWindowStyle, FALSE, 0);
-    CreateWindowExA(0, kWindowClass, "Stowfold", kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+    CreateWindowExA(0, kWindowClass, kProgramTitle, kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                     outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance_,
                     this);
     if (window_ == nullptr) {
