@@ -1,5 +1,6 @@
 #include "platform/posix/reg_file_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -49,6 +50,8 @@ class FileDescriptor final {
         const int fd = std::exchange(fd_, -1);
         return ::close(fd) == 0;
     }
+    // Gives up ownership without closing.
+    int Release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_;
@@ -62,25 +65,19 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-// Held from construction to destruction: an exclusive flock on a file that
-// is never renamed, so every writer of the store file waits for the others.
-class StoreLock final {
-  public:
-    explicit StoreLock(const std::string& lock_path)
-        : file_(OpenRetrying(lock_path.c_str(), O_RDWR | O_CREAT, 0600)) {
-        if (!file_.valid()) return;
-        int result;
-        do {
-            result = ::flock(file_.get(), LOCK_EX);
-        } while (result != 0 && errno == EINTR);
-        held_ = result == 0;
-    }
-    bool held() const { return held_; }
-
-  private:
-    FileDescriptor file_;
-    bool held_ = false;
-};
+// An exclusive flock on a file that is never renamed, so that only one
+// writer at a time has the store file open for its step. The descriptor
+// is -1 when the lock could not be taken.
+int TakeLock(const std::string& lock_path) {
+    FileDescriptor file(OpenRetrying(lock_path.c_str(), O_RDWR | O_CREAT, 0600));
+    if (!file.valid()) return -1;
+    int result;
+    do {
+        result = ::flock(file.get(), LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) return -1;
+    return file.Release();
+}
 
 struct LoadedFile {
     enum class Status { kParsed, kMissing, kDamaged, kUnreadable };
@@ -139,13 +136,15 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Writes `bytes` to a temporary file beside `path`, syncs it and renames it
-// over `path`; the old file stays whole until the rename. The temporary file
-// is removed on every failure.
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
-    std::string temporary = path + ".tmp-XXXXXX";
+std::string TemporaryPrefix(const std::string& path) { return path + ".tmp-"; }
+
+// Writes `bytes` to a new temporary file beside `path`, with the mode of
+// the file there, and syncs it. Returns its name, or empty when it could not
+// be written whole, in which case nothing is left behind.
+std::string WriteTemporaryFile(const std::string& path, const std::string& bytes) {
+    std::string temporary = TemporaryPrefix(path) + "XXXXXX";
     FileDescriptor file(::mkstemp(temporary.data()));
-    if (!file.valid()) return false;
+    if (!file.valid()) return {};
     struct stat old_info;
     bool written = true;
     if (::stat(path.c_str(), &old_info) == 0) {
@@ -153,20 +152,52 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
     }
     written = written && WriteAll(file.get(), bytes) && ::fsync(file.get()) == 0;
     written = file.Close() && written;
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (written) return temporary;
+    ::unlink(temporary.c_str());
+    return {};
+}
+
+// Renames the synced temporary file over `path`, then syncs the folder so
+// that the rename reaches the disk soon. On failure the temporary file is
+// removed and the old file stays as it was.
+void MoveIntoPlace(const std::string& temporary, const std::string& path) {
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
-        return false;
+        return;
     }
-    // The rename is done and the value stored; syncing the folder only makes
-    // it reach the disk sooner, so its failure is no failure of the write.
     FileDescriptor folder(OpenRetrying(ParentFolder(path).c_str(), O_RDONLY | O_DIRECTORY));
     if (folder.valid()) ::fsync(folder.get());
-    return true;
+}
+
+// Every temporary file is made by a writer holding the lock and is renamed
+// or removed before it lets go, so one found by the lock's holder was left
+// by a writer that died in mid-step: it is removed.
+void RemoveStaleTemporaryFiles(const std::string& path) {
+    const std::string temporary_prefix = TemporaryPrefix(path);
+    const std::string prefix = temporary_prefix.substr(temporary_prefix.rfind('/') + 1);
+    DIR* listing = ::opendir(ParentFolder(path).c_str());
+    if (listing == nullptr) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::string_view(entry->d_name).starts_with(prefix)) {
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+        }
+    }
+    ::closedir(listing);
 }
 
 bool MayReadAndWrite(const std::string& file_path) {
     return ::access(file_path.c_str(), R_OK | W_OK) == 0 &&
            ::access(ParentFolder(file_path).c_str(), W_OK | X_OK) == 0;
+}
+
+// True when a new file may be made in the folder, and the file, if it is
+// there, may be read and written.
+bool MayReplace(const std::string& file_path) {
+    struct stat info;
+    if (::stat(file_path.c_str(), &info) != 0) {
+        return errno == ENOENT && ::access(ParentFolder(file_path).c_str(), W_OK | X_OK) == 0;
+    }
+    return MayReadAndWrite(file_path);
 }
 
 std::string DamagedMessage(const std::string& file_path, std::size_t line) {
@@ -190,48 +221,72 @@ std::string HomeFolder() {
 
 RegFileStore::RegFileStore(std::string file_path) : file_path_(std::move(file_path)) {}
 
+RegFileStore::~RegFileStore() { CloseKey(); }
+
 bool RegFileStore::OpenKey(const std::string& path, bool create) {
     CloseKey();
     if (file_path_.empty() || !IsStorableName(path)) return false;
     section_ = std::string(kRootSection);
     if (!path.empty()) section_ += "\\" + path;
-    return create ? OpenCreating() : OpenExisting();
+    if (create ? OpenCreating() : OpenExisting()) return true;
+    CloseKey();
+    return false;
 }
 
 bool RegFileStore::OpenExisting() {
-    const LoadedFile loaded = LoadStoreFile(file_path_);
+    LoadedFile loaded = LoadStoreFile(file_path_);
     if (loaded.status == LoadedFile::Status::kDamaged) {
         throw SettingsError(DamagedMessage(file_path_, loaded.damaged_line));
     }
-    key_open_ = loaded.status == LoadedFile::Status::kParsed &&
-                RegKeyExists(loaded.file, section_) && MayReadAndWrite(file_path_);
-    return key_open_;
+    if (loaded.status != LoadedFile::Status::kParsed || !RegKeyExists(loaded.file, section_) ||
+        !MayReadAndWrite(file_path_)) {
+        return false;
+    }
+    model_ = std::move(loaded.file);
+    key_open_ = true;
+    return true;
 }
 
 bool RegFileStore::OpenCreating() {
     if (!MakeFolders(ParentFolder(file_path_))) return false;
-    StoreLock lock(file_path_ + ".lock");
-    if (!lock.held()) return false;
-    LoadedFile loaded = LoadStoreFile(file_path_);
-    switch (loaded.status) {
-        case LoadedFile::Status::kUnreadable:
-            return false;
-        case LoadedFile::Status::kDamaged:
-            // Open, so that each write fails by name and the file stays as it is.
-            file_damaged_ = true;
-            key_open_ = true;
-            return true;
-        case LoadedFile::Status::kParsed:
-            if (!MayReadAndWrite(file_path_)) return false;
-            break;
-        case LoadedFile::Status::kMissing:
-            break;
+    if (!LockAndLoad()) {
+        // Open over a damaged file, so that each write fails by name and the
+        // file stays as it is.
+        key_open_ = file_damaged_;
+        return key_open_;
     }
-    if (!RegKeyExists(loaded.file, section_)) {
-        loaded.file.keys.push_back({section_, {}});
-        if (!ReplaceFile(file_path_, FormatRegFile(loaded.file))) return false;
+    if (!MayReplace(file_path_)) return false;
+    // A new key is written now, so that it is there after the close even
+    // when no value is set in it.
+    if (!RegKeyExists(model_, section_)) {
+        model_.keys.push_back({section_, {}});
+        if (!WritePending()) return false;
     }
     key_open_ = true;
+    return true;
+}
+
+bool RegFileStore::LockAndLoad() {
+    lock_fd_ = TakeLock(file_path_ + ".lock");
+    if (lock_fd_ < 0) return false;
+    RemoveStaleTemporaryFiles(file_path_);
+    LoadedFile loaded = LoadStoreFile(file_path_);
+    file_damaged_ = loaded.status == LoadedFile::Status::kDamaged;
+    if (loaded.status != LoadedFile::Status::kParsed &&
+        loaded.status != LoadedFile::Status::kMissing) {
+        // Nothing will be written, so no other writer need wait.
+        ::close(std::exchange(lock_fd_, -1));
+        return false;
+    }
+    model_ = std::move(loaded.file);
+    return true;
+}
+
+bool RegFileStore::WritePending() {
+    std::string written = WriteTemporaryFile(file_path_, FormatRegFile(model_));
+    if (written.empty()) return false;
+    if (!pending_.empty()) ::unlink(pending_.c_str());
+    pending_ = std::move(written);
     return true;
 }
 
@@ -239,14 +294,9 @@ QueryStatus RegFileStore::QueryValue(const std::string& name, ValueType* type, u
                                      std::uint32_t* size) {
     if (!key_open_ || file_damaged_) return QueryStatus::kFailed;
     if (data != nullptr && size == nullptr) return QueryStatus::kFailed;
-    const LoadedFile loaded = LoadStoreFile(file_path_);
-    if (loaded.status != LoadedFile::Status::kParsed) return QueryStatus::kFailed;
-    const RegKey* key = FindRegKey(loaded.file, section_);
-    if (key == nullptr) {
-        // A key that is there only as the parent of another holds no values;
-        // one that is gone altogether was deleted while open.
-        return RegKeyExists(loaded.file, section_) ? QueryStatus::kNotFound : QueryStatus::kFailed;
-    }
+    // A key that is there only as the parent of another holds no values.
+    const RegKey* key = FindRegKey(model_, section_);
+    if (key == nullptr) return QueryStatus::kNotFound;
     const RegValue* value = FindRegValue(*key, name);
     if (value == nullptr) return QueryStatus::kNotFound;
     if (type != nullptr) *type = value->type;
@@ -266,28 +316,34 @@ bool RegFileStore::SetValue(const std::string& name, ValueType type, const unsig
                             std::uint32_t size) {
     if (!key_open_ || file_damaged_ || !IsStorableName(name)) return false;
     if (data == nullptr && size > 0) return false;
-    StoreLock lock(file_path_ + ".lock");
-    if (!lock.held()) return false;
-    LoadedFile loaded = LoadStoreFile(file_path_);
-    if (loaded.status != LoadedFile::Status::kParsed &&
-        loaded.status != LoadedFile::Status::kMissing) {
-        return false;
-    }
-    RegKey* key = FindRegKey(loaded.file, section_);
+    // A key opened only for reading is read again under the lock at its
+    // first write, so that nothing another writer stored since is lost.
+    if (lock_fd_ < 0 && !LockAndLoad()) return false;
+    RegFile before = model_;
+    RegKey* key = FindRegKey(model_, section_);
     if (key == nullptr) {
-        loaded.file.keys.push_back({section_, {}});
-        key = &loaded.file.keys.back();
+        model_.keys.push_back({section_, {}});
+        key = &model_.keys.back();
     }
     std::string bytes;
     if (size > 0) bytes.assign(reinterpret_cast<const char*>(data), size);
     SetRegValue(*key, name, type, std::move(bytes));
-    return ReplaceFile(file_path_, FormatRegFile(loaded.file));
+    if (WritePending()) return true;
+    model_ = std::move(before);
+    return false;
 }
 
 void RegFileStore::CloseKey() {
+    FinishWriting();
     key_open_ = false;
     file_damaged_ = false;
     section_.clear();
+    model_ = RegFile();
+}
+
+void RegFileStore::FinishWriting() {
+    if (!pending_.empty()) MoveIntoPlace(std::exchange(pending_, {}), file_path_);
+    if (lock_fd_ >= 0) ::close(std::exchange(lock_fd_, -1));
 }
 
 std::string StoreFilePathFromEnvironment() {

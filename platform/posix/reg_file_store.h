@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/posix/reg_file_format.h"
 #include "platform/settings_store.h"
 
 namespace stowfold {
@@ -10,17 +11,29 @@ namespace stowfold {
 // reg_file_format.h). Keys are sections "[HKEY_CURRENT_USER\<path>]".
 //
 // A key opens when the file exists, parses, holds the key and may be read
-// and written. Every write is a read-modify-write under an exclusive flock
-// on "<file>.lock", written to a temporary file in the same folder, synced
-// and renamed into place, so values that another process wrote since our
-// open survive and no reader ever sees a half-written file. Reads take the
-// file as it is at that moment. A file that does not parse is never written:
-// OpenKey without create raises SettingsError naming the file and line;
-// with create the key opens but every SetValue fails.
+// and written. The file is read once when the key opens; reads answer from
+// that copy, which holds this object's own writes too.
+//
+// A key opened for writing reaches the file as a whole or not at all. The
+// exclusive flock on "<file>.lock" is taken when the key is opened with
+// create (or at the first write to a key opened without it) and held until
+// the key is closed, so the copy is read under the lock and values that
+// another process wrote before our open survive. Each SetValue writes the
+// whole copy to a fresh temporary file in the same folder and syncs it; a
+// failed write leaves the copy as it was before that value. CloseKey (and
+// the destructor) renames the last temporary file written over the store
+// file, so a crash in mid-step leaves the old file untouched.
+//
+// A file that does not parse is never written: OpenKey without create
+// raises SettingsError naming the file and line; with create the key opens
+// but every SetValue fails.
 class RegFileStore final : public SettingsStore {
   public:
     // `file_path` is the store file; an empty path is a store that never opens.
     explicit RegFileStore(std::string file_path);
+    ~RegFileStore() override;
+    RegFileStore(const RegFileStore&) = delete;
+    RegFileStore& operator=(const RegFileStore&) = delete;
 
     bool OpenKey(const std::string& path, bool create) override;
     QueryStatus QueryValue(const std::string& name, ValueType* type, unsigned char* data,
@@ -32,11 +45,23 @@ class RegFileStore final : public SettingsStore {
   private:
     bool OpenExisting();
     bool OpenCreating();
+    // Takes the lock, removes the temporary files of writers that died
+    // holding it, and reads the file into `model_`. True when the file
+    // parsed or is missing; otherwise the lock is let go again, and
+    // `file_damaged_` is set when the file does not parse.
+    bool LockAndLoad();
+    // Writes `model_` to a new temporary file, which replaces `pending_`.
+    bool WritePending();
+    // Ends the step: the pending file is renamed into place, the lock let go.
+    void FinishWriting();
 
     std::string file_path_;
     std::string section_;  // the open key's section name; empty when none is open
     bool key_open_ = false;
     bool file_damaged_ = false;  // opened for writing over a file that does not parse
+    RegFile model_;              // the file as read at the open, with our writes
+    int lock_fd_ = -1;           // holds the flock while this object may write
+    std::string pending_;        // the temporary file that holds `model_`, if any
 };
 
 // "$XDG_CONFIG_HOME/stowfold/user.reg", or "$HOME/.config/stowfold/user.reg"

@@ -1,7 +1,11 @@
 // The POSIX store file's own rules: its text form, what survives a write,
-// damaged files, temporary files and the lock.
+// a writer that dies or fails in mid-step, damaged files, temporary files
+// and the lock.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <set>
@@ -107,6 +112,9 @@ TEST_F(PosixStoreFileTest, WritesTheRegistryExportFormWithCrLf) {
     };
     for (const auto& [name, value] : values)
         ASSERT_TRUE(Set(store, name, value.first, value.second));
+    for (const auto& [name, value] : values)
+        EXPECT_EQ(Get(store, name), value) << name << " read back within the step";
+    store.CloseKey();
     EXPECT_EQ(ReadFileBytes(file()),
               "REGEDIT4\r\n"
               "\r\n"
@@ -123,7 +131,9 @@ TEST_F(PosixStoreFileTest, WritesTheRegistryExportFormWithCrLf) {
               "\"Empty\"=hex(1):\r\n"
               "\"Big\"=hex(1234):7a\r\n"
               "\r\n");
-    for (const auto& [name, value] : values) EXPECT_EQ(Get(store, name), value) << name;
+    RegFileStore reader(file());
+    ASSERT_TRUE(reader.OpenKey(kKey, false));
+    for (const auto& [name, value] : values) EXPECT_EQ(Get(reader, name), value) << name;
 }
 
 TEST_F(PosixStoreFileTest, LongHexListsGoOnOverContinuationLines) {
@@ -193,6 +203,7 @@ TEST_F(PosixStoreFileTest, KeysAndValuesWeDoNotKnowSurviveAWrite) {
     ASSERT_TRUE(store.OpenKey(kKey, true));
     ASSERT_TRUE(Set(store, "CopyMaps", kTypeDword, std::string("\x01\0\0\0", 4)));
     ASSERT_TRUE(Set(store, "UTDir", kTypeString, std::string("c:\\UT\0", 6)));
+    store.CloseKey();
 
     std::string expected = original;
     expected.replace(expected.find("dword:00000000"), 14, "dword:00000001");
@@ -200,36 +211,190 @@ TEST_F(PosixStoreFileTest, KeysAndValuesWeDoNotKnowSurviveAWrite) {
     EXPECT_EQ(ReadFileBytes(file()), expected) << "the stored name's spelling is kept";
 }
 
-TEST_F(PosixStoreFileTest, ValuesAnotherWriterStoredSinceOurOpenSurvive) {
-    RegFileStore ours(file());
-    ASSERT_TRUE(ours.OpenKey(kKey, true));
-    RegFileStore theirs(file());
-    ASSERT_TRUE(theirs.OpenKey(kKey, true));
-    ASSERT_TRUE(Set(theirs, "Theirs", kTypeString, std::string("t\0", 2)));
-    EXPECT_EQ(Get(ours, "Theirs"), std::make_pair(kTypeString, std::string("t\0", 2)));
-    ASSERT_TRUE(Set(ours, "Ours", kTypeString, std::string("o\0", 2)));
-    ASSERT_TRUE(Set(theirs, "Later", kTypeString, std::string("l\0", 2)));
-
+TEST_F(PosixStoreFileTest, ValuesAnotherWriterStoredBetweenOurLoadAndOurSaveSurvive) {
+    {
+        RegFileStore first(file());
+        ASSERT_TRUE(first.OpenKey(kKey, true));
+        ASSERT_TRUE(Set(first, "First", kTypeString, std::string("f\0", 2)));
+    }
+    RegFileStore load(file());
+    ASSERT_TRUE(load.OpenKey(kKey, false));
+    {
+        RegFileStore theirs(file());
+        ASSERT_TRUE(theirs.OpenKey(kKey, true));
+        ASSERT_TRUE(Set(theirs, "Theirs", kTypeString, std::string("t\0", 2)));
+    }
+    EXPECT_FALSE(Get(load, "Theirs")) << "a load reads the file once, at its open";
+    load.CloseKey();
+    {
+        RegFileStore ours(file());
+        ASSERT_TRUE(ours.OpenKey(kKey, true));
+        EXPECT_TRUE(Get(ours, "Theirs")) << "a save reads the file at its open";
+        ASSERT_TRUE(Set(ours, "Ours", kTypeString, std::string("o\0", 2)));
+    }
     RegFileStore reader(file());
     ASSERT_TRUE(reader.OpenKey(kKey, false));
-    EXPECT_TRUE(Get(reader, "Theirs"));
-    EXPECT_TRUE(Get(reader, "Ours"));
-    EXPECT_TRUE(Get(reader, "Later"));
+    for (const char* name : {"First", "Theirs", "Ours"}) EXPECT_TRUE(Get(reader, name)) << name;
+}
+
+// The lock is held from an open for writing to the close, so a second
+// writer's whole step comes after the first's and builds on it.
+TEST_F(PosixStoreFileTest, ASecondWriterWaitsForTheFirstStepToClose) {
+    RegFileStore first(file());
+    ASSERT_TRUE(first.OpenKey(kKey, true));
+    ASSERT_TRUE(Set(first, "One", kTypeString, std::string("1\0", 2)));
+    std::atomic<bool> opened = false;
+    std::optional<std::pair<ValueType, std::string>> seen;
+    std::thread second([&] {
+        RegFileStore store(file());
+        opened = store.OpenKey(kKey, true);
+        seen = Get(store, "Two");
+        Set(store, "Three", kTypeString, std::string("3\0", 2));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(opened) << "opened for writing while another step was open";
+    ASSERT_TRUE(Set(first, "Two", kTypeString, std::string("2\0", 2)));
+    first.CloseKey();
+    second.join();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(seen, std::make_pair(kTypeString, std::string("2\0", 2)));
+    RegFileStore reader(file());
+    ASSERT_TRUE(reader.OpenKey(kKey, false));
+    for (const char* name : {"One", "Two", "Three"}) EXPECT_TRUE(Get(reader, name)) << name;
 }
 
 TEST_F(PosixStoreFileTest, AWriterWaitsForTheLockHolder) {
-    RegFileStore store(file());
-    ASSERT_TRUE(store.OpenKey(kKey, true));
+    {
+        RegFileStore creator(file());
+        ASSERT_TRUE(creator.OpenKey(kKey, true));
+    }
     const int lock = ::open((file() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    // Opened without create, a key takes the lock at its first write.
+    RegFileStore reading(file());
+    ASSERT_TRUE(reading.OpenKey(kKey, false)) << "reading needs no lock";
+    std::atomic<bool> created = false;
     std::atomic<bool> stored = false;
-    std::thread writer([&] { stored = Set(store, "CopyMaps", kTypeDword, std::string(4, '\0')); });
+    std::thread creating([&] {
+        RegFileStore store(file());
+        created = store.OpenKey(kKey, true);
+    });
+    std::thread writing(
+        [&] { stored = Set(reading, "CopyMaps", kTypeDword, std::string(4, '\0')); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(created) << "opened for writing while another held the lock";
     EXPECT_FALSE(stored) << "wrote while another held the lock";
     ::close(lock);
-    writer.join();
+    writing.join();
+    reading.CloseKey();
+    creating.join();
+    EXPECT_TRUE(created);
     EXPECT_TRUE(stored);
+}
+
+// Runs `step` in a child process. The step ends the child itself with
+// _exit, as a kill would end it: no destructor and no CloseKey run.
+int ExitStatusOfChild(const std::function<void()>& step) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        step();
+        ::_exit(99);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string kPreviousFile =
+    "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Stowfold]\r\n\"CopyMaps\"=dword:"
+    "00000002\r\n\r\n";
+
+TEST_F(PosixStoreFileTest, AStepThatDiesBeforeItsCloseLeavesTheOldFileWhole) {
+    struct Case {
+        bool previous_file;
+        int values_before_death;
+    };
+    const Case cases[] = {{true, 0}, {true, 1}, {true, 3}, {true, 7}, {false, 0}, {false, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "previous file " << c.previous_file << ", "
+                                          << c.values_before_death << " values");
+        std::filesystem::remove_all(folder());
+        if (c.previous_file) WriteFileBytes(file(), kPreviousFile);
+        std::filesystem::create_directories(folder());
+        const int status = ExitStatusOfChild([&] {
+            RegFileStore store(file());
+            if (!store.OpenKey(kKey, true)) ::_exit(1);
+            for (int i = 0; i < c.values_before_death; ++i) {
+                if (!Set(store, "V" + std::to_string(i), kTypeDword, std::string(4, '\1'))) {
+                    ::_exit(2);
+                }
+            }
+            ::_exit(0);
+        });
+        ASSERT_EQ(status, 0);
+        if (c.previous_file) {
+            EXPECT_EQ(ReadFileBytes(file()), kPreviousFile);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file()));
+        }
+        // A step that wrote anything (a new key is written at the open) leaves
+        // its temporary file behind.
+        const bool wrote = c.values_before_death > 0 || !c.previous_file;
+        EXPECT_EQ(FolderNames(folder()).size(), 1u + c.previous_file + wrote);
+
+        RegFileStore next_start(file());
+        EXPECT_EQ(next_start.OpenKey(kKey, false), c.previous_file);
+        EXPECT_EQ(Get(next_start, "V0"), std::nullopt);
+        next_start.CloseKey();
+
+        RegFileStore next_save(file());
+        ASSERT_TRUE(next_save.OpenKey(kKey, true));
+        ASSERT_TRUE(Set(next_save, "CopyMusic", kTypeDword, std::string(4, '\0')));
+        next_save.CloseKey();
+        EXPECT_EQ(FolderNames(folder()), (std::set<std::string>{"user.reg", "user.reg.lock"}))
+            << "the next save removes what the dead writer left";
+        RegFileStore reader(file());
+        ASSERT_TRUE(reader.OpenKey(kKey, false));
+        EXPECT_TRUE(Get(reader, "CopyMusic"));
+        EXPECT_EQ(Get(reader, "V0"), std::nullopt);
+        EXPECT_EQ(Get(reader, "CopyMaps").has_value(), c.previous_file);
+    }
+}
+
+// A real write failure: the file size limit of the child refuses the
+// temporary file that would hold the big value.
+TEST_F(PosixStoreFileTest, AFailedWriteLeavesTheStepAsItWasBeforeThatValue) {
+    WriteFileBytes(file(), kPreviousFile);
+    enum Problem {
+        kNotOpened = 1,
+        kBeforeFailed = 2,
+        kBigStored = 4,
+        kBigSeen = 8,
+        kAfterFailed = 16
+    };
+    const int status = ExitStatusOfChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(98);
+        RegFileStore store(file());
+        if (!store.OpenKey(kKey, true)) ::_exit(kNotOpened);
+        int problems = 0;
+        if (!Set(store, "Before", kTypeString, std::string("b\0", 2))) problems |= kBeforeFailed;
+        if (Set(store, "Big", kTypeBinary, std::string(8192, 'x'))) problems |= kBigStored;
+        if (Get(store, "Big")) problems |= kBigSeen;
+        if (!Set(store, "After", kTypeString, std::string("a\0", 2))) problems |= kAfterFailed;
+        store.CloseKey();
+        ::_exit(problems);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(FolderNames(folder()), (std::set<std::string>{"user.reg", "user.reg.lock"}));
+    RegFileStore reader(file());
+    ASSERT_TRUE(reader.OpenKey(kKey, false));
+    EXPECT_EQ(Get(reader, "CopyMaps"), std::make_pair(kTypeDword, std::string("\x02\0\0\0", 4)));
+    EXPECT_TRUE(Get(reader, "Before"));
+    EXPECT_EQ(Get(reader, "Big"), std::nullopt);
+    EXPECT_TRUE(Get(reader, "After"));
 }
 
 struct DamagedCase {
@@ -284,12 +449,29 @@ TEST_F(PosixStoreFileTest, ADamagedFileIsNamedWithItsLineAndNeverWritten) {
 TEST_F(PosixStoreFileTest, WritesLeaveNoTemporaryFileBehind) {
     EXPECT_FALSE(std::filesystem::exists(folder()));
     RegFileStore store(file());
-    ASSERT_TRUE(store.OpenKey(kKey, true)) << "the folders and the file are made";
+    ASSERT_TRUE(store.OpenKey(kKey, true)) << "the folders are made";
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(Set(store, "V" + std::to_string(i), kTypeBinary, "x"));
     EXPECT_FALSE(Set(store, "Bad\nName", kTypeBinary, "x"));
+    const std::set<std::string> in_step = FolderNames(folder());
+    ASSERT_EQ(in_step.size(), 2u);
+    EXPECT_EQ(*in_step.begin(), "user.reg.lock");
+    EXPECT_TRUE(in_step.rbegin()->starts_with("user.reg.tmp-"))
+        << "one temporary file holds the step so far";
+    store.CloseKey();
     EXPECT_EQ(FolderNames(folder()), (std::set<std::string>{"user.reg", "user.reg.lock"}));
     EXPECT_EQ(std::filesystem::status(folder()).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
+}
+
+TEST_F(PosixStoreFileTest, ANewKeyWithoutValuesIsThereAfterTheClose) {
+    {
+        RegFileStore store(file());
+        ASSERT_TRUE(store.OpenKey(kKey, true));
+    }
+    EXPECT_EQ(ReadFileBytes(file()),
+              "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Stowfold]\r\n\r\n");
+    RegFileStore reader(file());
+    EXPECT_TRUE(reader.OpenKey(kKey, false));
 }
 
 TEST_F(PosixStoreFileTest, NoStoreOpensWhereTheFolderCannotBeMade) {

@@ -1,6 +1,7 @@
 // Kills stowfold-sweep with SIGKILL at many moments of a large sweep, then
 // checks what a crash may leave: every package whole and in one place, an
-// index that is the old one or the new one, a store file that parses. A
+// index that is the old one or the new one, a store that the next start
+// loads (a kill in the save step leaves the store as it was before it). A
 // second run must then finish the job.
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int kExitDone = 0;
 constexpr int kExitDoneWithErrors = 1;
-constexpr int kExitError = 3;
 
 // Where the kills landed, to show that they spread over the run.
 struct KillTally {
@@ -33,15 +34,13 @@ struct KillTally {
     int not_killed = 0;
     std::size_t stray_files = 0;
     std::size_t in_both_places = 0;
-    int store_cut_short = 0;
 
     void Print(const char* what) const {
         std::printf(
             "%s: %d kills before any move, %d while moving, %d after the index was replaced, "
-            "%d runs ended first; %zu packages left in both places, %zu stray files; "
-            "%d stores cut short in the save step\n",
+            "%d runs ended first; %zu packages left in both places, %zu stray files\n",
             what, before_any_move, while_moving, after_replacing, not_killed, in_both_places,
-            stray_files, store_cut_short);
+            stray_files);
     }
 };
 
@@ -103,16 +102,9 @@ class CrashPointTest : public ::testing::Test {
         tally.in_both_places += state.both;
         tally.stray_files += game.StrayFiles().size();
         ExpectStoreParses(config, context);
+        ExpectStoreLoads(config, dir.path(), context);
 
-        SweepOutput second = RunSweepBinary(game.SweepArguments(), config, dir.path());
-        if (second.exit_status == kExitError && state.index_is_final &&
-            second.err.find("Failed to get data for '") != std::string::npos) {
-            // Killed inside the save step, between two of its writes: the key
-            // is there without all its values, and such a store does not load.
-            // The sweep itself had finished; a fresh store shows the files hold.
-            ++tally.store_cut_short;
-            second = RunSweepBinary(game.SweepArguments(), dir.path() / "fresh-config", dir.path());
-        }
+        const SweepOutput second = RunSweepBinary(game.SweepArguments(), config, dir.path());
         EXPECT_EQ(second.exit_status, kExitDoneWithErrors) << context << ": " << second.err;
         const LargeGame::State after = game.Inspect();
         for (const std::string& problem : after.problems) {
@@ -125,6 +117,13 @@ class CrashPointTest : public ::testing::Test {
             EXPECT_FALSE(std::filesystem::exists(dir.path() / "game/Cache/cache.new")) << context;
         }
         ExpectStoreParses(config, context + ", then run again");
+        ExpectStoreLoads(config, dir.path(), context + ", then run again");
+        if (std::filesystem::exists(config / "stowfold")) {
+            for (const auto& entry : std::filesystem::directory_iterator(config / "stowfold")) {
+                EXPECT_FALSE(entry.path().filename().string().starts_with("user.reg.tmp-"))
+                    << context << ", then run again: the save left " << entry.path().filename();
+            }
+        }
         if (!other.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(other, ignored);
@@ -136,6 +135,14 @@ class CrashPointTest : public ::testing::Test {
         if (!std::filesystem::exists(store)) return;
         const RegParseResult parsed = ParseRegFile(ReadFileBytes(store));
         EXPECT_TRUE(parsed.ok) << context << ": user.reg does not parse at line " << parsed.line;
+    }
+
+    // A start finds the store whole: the key with all its values, or no key.
+    static void ExpectStoreLoads(const std::filesystem::path& config,
+                                 const std::filesystem::path& scratch, const std::string& context) {
+        const SweepOutput start = RunSweepBinary({"--list-exceptions"}, config, scratch);
+        EXPECT_EQ(start.exit_status, kExitDone)
+            << context << ": the store does not load: " << start.err;
     }
 
     // Kills right after the start, then at delays spread over a whole run.

@@ -1,5 +1,7 @@
 #include "tests/settings/faulty_store.h"
 
+#include <cstdlib>
+
 namespace stowfold::testing {
 
 class FaultyStoreFactory::Store final : public SettingsStore {
@@ -21,7 +23,9 @@ class FaultyStoreFactory::Store final : public SettingsStore {
     bool SetValue(const std::string& name, ValueType type, const unsigned char* data,
                   std::uint32_t size) override {
         owner_.set_names_.push_back(name);
-        if (++owner_.set_calls_ == owner_.fail_set_at_) return false;
+        ++owner_.set_calls_;
+        if (owner_.set_calls_ == owner_.exit_at_) std::_Exit(0);
+        if (owner_.set_calls_ == owner_.fail_set_at_) return false;
         return real_->SetValue(name, type, data, size);
     }
     void CloseKey() override { real_->CloseKey(); }

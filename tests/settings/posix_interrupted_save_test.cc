@@ -1,0 +1,144 @@
+// A save that dies or fails in mid-step, in a child process, against the
+// real store file: what the next start finds.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/exception_list.h"
+#include "platform/errors.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+#include "tests/settings/faulty_store.h"
+#include "tests/settings/isolated_user_store.h"
+#include "tests/support/temp_dir.h"
+
+namespace stowfold {
+namespace {
+
+using testing::DwordBytes;
+using testing::FaultyStoreFactory;
+using testing::IsolatedUserStore;
+using testing::ReadFileBytes;
+using RawValue = IsolatedUserStore::RawValue;
+
+const std::vector<std::string> kValueNames = {
+    "CopyMaps", "CopyMusic", "CopySounds", "CopySystem", "CopyTextures", "UTDir", "ExceptionsStr"};
+
+// Runs `step` in a child process and gives its exit status; a step that
+// returns ends the child with status 0, one that throws with status 1.
+int ExitStatusOfChild(const std::function<void()>& step) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            step();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class InterruptedSaveTest : public ::testing::Test {
+  protected:
+    std::filesystem::path StoreFile() const {
+        return store_.config_home().path() / "stowfold" / "user.reg";
+    }
+
+    SaveInputs Inputs(const std::string& run_game_folder) const {
+        SaveInputs inputs;
+        inputs.boxes = {false, false, false, false, false};
+        inputs.save_box = true;
+        inputs.run_game_folder = run_game_folder;
+        inputs.exceptions = &list_;
+        return inputs;
+    }
+
+    void SeedAllSeven() {
+        for (int i = 0; i < 5; ++i) store_.SeedDword(kValueNames[i], 1);
+        store_.SeedString("UTDir", "c:\\Old");
+        store_.SeedString("ExceptionsStr", "old.u");
+    }
+
+    IsolatedUserStore store_;
+    std::unique_ptr<Locale> locale_ = MakeHostLocale();
+    ExceptionList list_{*locale_};
+};
+
+// The first save of a new user, or a save over a whole store, killed before
+// any of its seven writes: the next start loads what was there before.
+TEST_F(InterruptedSaveTest, ASaveKilledBetweenItsWritesLeavesAStoreThatLoads) {
+    for (const bool first_start : {true, false}) {
+        for (int killed_at = 1; killed_at <= 7; ++killed_at) {
+            SCOPED_TRACE(::testing::Message() << (first_start ? "first start" : "stored values")
+                                              << ", killed at " << kValueNames[killed_at - 1]);
+            std::filesystem::remove_all(StoreFile().parent_path());
+            if (!first_start) SeedAllSeven();
+            const std::string before = first_start ? "" : ReadFileBytes(StoreFile());
+            const int status = ExitStatusOfChild([&] {
+                FaultyStoreFactory dying(store_.factory());
+                dying.ExitAtSetValue(killed_at);
+                SettingsFlags flags{first_start, false};
+                SaveSettings(dying, Inputs("c:\\New\\"), flags);
+            });
+            ASSERT_EQ(status, 0);
+            if (first_start) {
+                EXPECT_FALSE(std::filesystem::exists(StoreFile()));
+            } else {
+                EXPECT_EQ(ReadFileBytes(StoreFile()), before);
+            }
+
+            Settings loaded;
+            SettingsFlags flags;
+            EXPECT_NO_THROW(LoadSettings(store_.factory(), loaded, flags));
+            EXPECT_EQ(flags.settings_missing, first_start);
+            EXPECT_EQ(loaded.ut_dir, first_start ? "c:\\UTDir" : "c:\\Old");
+        }
+    }
+}
+
+// A real write failure, from the child's file size limit: UTDir is too long
+// to be written, so the five booleans before it are stored and
+// ExceptionsStr after it is not written.
+TEST_F(InterruptedSaveTest, AWriteTheDiskRefusesKeepsTheValuesBeforeItAndWritesNoneAfter) {
+    SeedAllSeven();
+    list_.Insert("new.u");
+    const std::string long_folder = "c:\\" + std::string(8192, 'x') + "\\";
+    const int status = ExitStatusOfChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(98);
+        SettingsFlags flags{false, true};
+        try {
+            SaveSettings(store_.factory(), Inputs(long_folder), flags);
+        } catch (const SettingsError& error) {
+            ::_exit(std::string(error.what()) == "Failed to set data for 'UTDir'" ? 0 : 2);
+        }
+        ::_exit(3);
+    });
+    EXPECT_EQ(status, 0) << "2: another message, 3: no error";
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(store_.Read(kValueNames[i]), (RawValue{kTypeDword, DwordBytes(0)}))
+            << kValueNames[i];
+    }
+    EXPECT_EQ(store_.Read("UTDir"), (RawValue{kTypeString, std::string("c:\\Old\0", 7)}));
+    EXPECT_EQ(store_.Read("ExceptionsStr"), (RawValue{kTypeString, std::string("old.u\0", 6)}));
+    for (const auto& entry : std::filesystem::directory_iterator(StoreFile().parent_path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("user.reg.tmp-"))
+            << "a temporary file was left";
+    }
+}
+
+}  // namespace
+}  // namespace stowfold
