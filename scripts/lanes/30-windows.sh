@@ -5,16 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-# ui_tests does not build for Windows yet (tests/ui/sample_game.cc points the
-# POSIX store at a folder with setenv, and the suite reads that store file);
-# until it does, the lane builds everything else. Any suite that is not built
-# shows up in ctest as <name>_NOT_BUILT and fails the lane, except these.
-not_yet_on_windows=(ui_tests)
-targets=(stowfold stowfold-sweep core_tests platform_tests settings_tests win32_window_tests)
-echo "Not built for Windows: ${not_yet_on_windows[*]}"
-
+# Everything, every test suite included: a suite that is missing shows up in
+# ctest as <name>_NOT_BUILT and fails the lane.
 cmake --preset mingw >/dev/null
-cmake --build --preset mingw -j"$(nproc)" --target "${targets[@]}"
+cmake --build --preset mingw -j"$(nproc)"
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -58,9 +52,9 @@ wineserver -w
 # ctest's pipes: otherwise ctest waits on them after every test.
 wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1
-# One test at a time: the settings suites share the program's registry key.
-skipped="$(IFS='|'; echo "${not_yet_on_windows[*]}")"
-ctest --test-dir build/mingw --output-on-failure --timeout 300 -E "^($skipped)_NOT_BUILT\$" </dev/null
+# One test at a time: the store, settings, form, window and command-line
+# suites all use the program's one registry key.
+ctest --test-dir build/mingw --output-on-failure --timeout 300 </dev/null
 
 # The window's layout again at 144 dpi: Wine reads the dpi when it starts.
 set_dpi() {

@@ -8,26 +8,35 @@
 #include "tests/cli/process_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/sample_game.h"
+#include "tests/ui/stored_values.h"
 
 namespace stowfold::testing {
 
-// Runs the built stowfold-sweep on a sample game, with its settings store
-// in a temporary XDG_CONFIG_HOME.
+// Runs the built stowfold-sweep on a sample game, with the user's settings
+// store emptied for the test.
 class CliTest : public ::testing::Test {
   protected:
-    CliTest() : config_home_(temp_.path() / "config"), game_(temp_.path()) {}
+    CliTest() : game_(temp_.path()) {}
 
     ProcessResult Sweep(const std::vector<std::string>& arguments) {
-        return RunProcess(STOWFOLD_SWEEP_PATH, arguments,
-                          {"XDG_CONFIG_HOME=" + (temp_.path() / "config").string()});
+        return RunProcess(STOWFOLD_SWEEP_PATH, arguments, store_.ChildEnvironment());
+    }
+
+    struct LoadingCommand {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    // The two commands that load the store before anything else.
+    std::vector<LoadingCommand> LoadingCommands() const {
+        return {{"run", {game_.FolderText()}}, {"list", {"--list-exceptions"}}};
     }
 
     void StoreAllValues(const std::string& exceptions_str = "") {
-        config_home_.WriteStore(StoredValues(true, "c:\\UnrealTournament", exceptions_str));
+        store_.Write(StoredValues(true, "c:\\UnrealTournament", exceptions_str));
     }
 
     TempDir temp_;
-    ScopedConfigHome config_home_;
+    ScopedUserStore store_;
     SampleGame game_;
 };
 

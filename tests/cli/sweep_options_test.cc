@@ -6,6 +6,9 @@
 namespace stowfold::testing {
 namespace {
 
+using ::testing::Contains;
+using ::testing::Each;
+using ::testing::Field;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -28,10 +31,11 @@ TEST_F(SweepOptionsTest, BadUsageEndsWithStatus64AndTheUsage) {
         {"--save", "--help"},
         {"--version", "--version"},
     };
-    StoreAllValues();
+    // An unsorted list: any save would write it back sorted.
+    StoreAllValues("b.u/A.u");
     game_.WriteIndex({"K1=DM-A.unr"});
     game_.AddCachedPackage("K1");
-    const std::string store_before = config_home_.ReadStore();
+    const std::vector<StoredValue> store_before = store_.Read();
     for (const std::vector<std::string>& arguments : cases) {
         std::vector<std::string> with_folder = {game_.FolderText()};
         with_folder.insert(with_folder.end(), arguments.begin(), arguments.end());
@@ -45,7 +49,7 @@ TEST_F(SweepOptionsTest, BadUsageEndsWithStatus64AndTheUsage) {
         }
     }
     EXPECT_TRUE(game_.Holds("Cache/K1.uxx"));
-    EXPECT_EQ(config_home_.ReadStore(), store_before);
+    EXPECT_EQ(store_.Read(), store_before);
 }
 
 TEST_F(SweepOptionsTest, HelpAndVersionPrintAndRunNothing) {
@@ -96,25 +100,26 @@ TEST_F(SweepOptionsTest, ListEditsApplyInTheirOrderAndAreSaved) {
 }
 
 TEST_F(SweepOptionsTest, SaveWritesTheChoicesAndWithoutItTheyStayUnsaved) {
-    StoreAllValues();
+    // An unsorted list: any save would write it back sorted.
+    StoreAllValues("b.u/A.u");
     game_.WriteIndex({});
-    const std::string store_before = config_home_.ReadStore();
+    const std::vector<StoredValue> store_before = store_.Read();
 
     ProcessResult run = Sweep({"--only", "maps", game_.FolderText()});
     ASSERT_EQ(run.exit_status, 0);
-    EXPECT_EQ(config_home_.ReadStore(), store_before);
+    EXPECT_EQ(store_.Read(), store_before);
 
     run = Sweep({"--only", "maps", "--save", game_.FolderText()});
     ASSERT_EQ(run.exit_status, 0);
-    const std::string store = config_home_.ReadStore();
-    EXPECT_THAT(store, HasSubstr("\"CopyMaps\"=dword:00000001"));
-    EXPECT_THAT(store, HasSubstr("\"CopyTextures\"=dword:00000000"));
-    EXPECT_THAT(store, HasSubstr("\"UTDir\"=\"" + game_.folder().string() + "\""));
-    EXPECT_THAT(store, Not(HasSubstr("UnrealTournament")));
+    const std::vector<StoredValue> store = store_.Read();
+    EXPECT_THAT(store, Contains(DwordValue("CopyMaps", 1)));
+    EXPECT_THAT(store, Contains(DwordValue("CopyTextures", 0)));
+    EXPECT_THAT(store, Contains(StringValue("UTDir", game_.folder().string())));
+    EXPECT_THAT(store, Each(Field(&StoredValue::data, Not(HasSubstr("UnrealTournament")))));
 }
 
 TEST_F(SweepOptionsTest, ListExceptionsPrintsTheLoadedListAndRunsNothing) {
-    config_home_.WriteStore(StoredValues(true, game_.folder().string(), "b.u/A.u//c.u"));
+    store_.Write(StoredValues(true, game_.folder().string(), "b.u/A.u//c.u"));
     game_.WriteIndex({"K1=DM-A.unr"});
     game_.AddCachedPackage("K1");
 

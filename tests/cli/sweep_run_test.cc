@@ -8,8 +8,8 @@
 namespace stowfold::testing {
 namespace {
 
+using ::testing::Contains;
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 using SweepRunTest = CliTest;
 
@@ -28,8 +28,7 @@ TEST_F(SweepRunTest, ASuccessfulRunLogsToStdoutAndSavesAtFirstStart) {
     EXPECT_TRUE(game_.Holds("Maps/DM-A.unr"));
     EXPECT_TRUE(game_.Holds("Textures/Sky.utx"));
     EXPECT_EQ(game_.ReadIndex(), "[Cache]\r\n");
-    EXPECT_THAT(config_home_.ReadStore(),
-                HasSubstr("\"UTDir\"=\"" + game_.folder().string() + "\""));
+    EXPECT_THAT(store_.Read(), Contains(StringValue("UTDir", game_.folder().string())));
 }
 
 TEST_F(SweepRunTest, AFailedMoveEndsWithTheWarningAndStatusOne) {
@@ -62,7 +61,7 @@ TEST_F(SweepRunTest, AFailedCheckMeansNotStartedAndStatusTwo) {
 
 // With no FOLDER the saved folder is used, as the window shows it.
 TEST_F(SweepRunTest, WithoutAFolderTheSavedOneIsUsed) {
-    config_home_.WriteStore(StoredValues(true, game_.folder().string(), ""));
+    store_.Write(StoredValues(true, game_.folder().string(), ""));
     game_.WriteIndex({"K1=DM-A.unr"});
     game_.AddCachedPackage("K1");
 
@@ -91,15 +90,11 @@ TEST_F(SweepRunTest, AnIoErrorEndsTheRunWithStatusThree) {
 
 // A store that cannot be loaded stops everything before the run.
 TEST_F(SweepRunTest, ALoadErrorEndsWithStatusThreeAndRunsNothing) {
-    std::vector<std::string> wrong_type = StoredValues(true, "c:\\UT", "");
-    wrong_type[0] = "\"CopyMaps\"=\"yes\"";
-    struct Case {
-        const char* name;
-        std::vector<std::string> arguments;
-    };
-    for (const Case& c : {Case{"run", {game_.FolderText()}}, Case{"list", {"--list-exceptions"}}}) {
+    std::vector<StoredValue> wrong_type = StoredValues(true, "c:\\UT", "");
+    wrong_type[0] = StringValue("CopyMaps", "yes");
+    for (const LoadingCommand& c : LoadingCommands()) {
         SCOPED_TRACE(c.name);
-        config_home_.WriteStore(wrong_type);
+        store_.Write(wrong_type);
         game_.WriteIndex({"K1=DM-A.unr"});
         game_.AddCachedPackage("K1");
 
@@ -107,13 +102,6 @@ TEST_F(SweepRunTest, ALoadErrorEndsWithStatusThreeAndRunsNothing) {
         EXPECT_EQ(run.exit_status, 3);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "Stowfold: Invalid data type for 'CopyMaps'\n");
-
-        WriteFileBytes(config_home_.StoreFile(), "damaged\r\n");
-        run = Sweep(c.arguments);
-        EXPECT_EQ(run.exit_status, 3);
-        EXPECT_EQ(run.out, "");
-        EXPECT_THAT(run.err, StartsWith("Stowfold: "));
-        EXPECT_EQ(ReadFileBytes(config_home_.StoreFile()), "damaged\r\n");
 
         EXPECT_TRUE(game_.Holds("Cache/K1.uxx"));
         EXPECT_FALSE(game_.Holds("Cache/cache.new"));

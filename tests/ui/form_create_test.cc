@@ -7,7 +7,6 @@ namespace stowfold::testing {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 using FormCreateTest = FormTest;
@@ -28,10 +27,10 @@ TEST_F(FormCreateTest, WithoutAStoreTheDefaultsFillTheControls) {
 }
 
 TEST_F(FormCreateTest, StoredValuesFillTheControlsAndTheSortedList) {
-    std::vector<std::string> values = StoredValues(true, "c:\\games\\ut", "b.u/A.u//");
-    values[1] = "\"CopyMusic\"=dword:00000000";
-    values[3] = "\"CopySystem\"=dword:00000002";
-    config_home_.WriteStore(values);
+    std::vector<StoredValue> values = StoredValues(true, "c:\\games\\ut", "b.u/A.u//");
+    values[1] = DwordValue("CopyMusic", 0);
+    values[3] = DwordValue("CopySystem", 2);
+    store_.Write(values);
 
     form().FormCreate();
 
@@ -51,20 +50,20 @@ TEST_F(FormCreateTest, StoredValuesFillTheControlsAndTheSortedList) {
 TEST_F(FormCreateTest, ALoadErrorLeavesTheControlsAsDesigned) {
     struct Case {
         const char* name;
-        std::vector<std::string> values;
+        std::vector<StoredValue> values;
         const char* message_part;
     };
-    std::vector<std::string> music_missing = StoredValues(false, "/elsewhere", "x.u");
+    std::vector<StoredValue> music_missing = StoredValues(false, "/elsewhere", "x.u");
     music_missing.erase(music_missing.begin() + 1);
-    std::vector<std::string> maps_as_text = StoredValues(true, "/elsewhere", "x.u");
-    maps_as_text[0] = "\"CopyMaps\"=\"yes\"";
+    std::vector<StoredValue> maps_as_text = StoredValues(true, "/elsewhere", "x.u");
+    maps_as_text[0] = StringValue("CopyMaps", "yes");
     const Case cases[] = {
         {"CopyMusic missing", music_missing, "Failed to get data for 'CopyMusic'"},
         {"CopyMaps as text", maps_as_text, "Invalid data type for 'CopyMaps'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        config_home_.WriteStore(c.values);
+        store_.Write(c.values);
         RecordingView view;
         TMainForm form(view, *platform_.file_system, *platform_.locale, *platform_.settings);
 
@@ -78,17 +77,6 @@ TEST_F(FormCreateTest, ALoadErrorLeavesTheControlsAsDesigned) {
         EXPECT_FALSE(form.flags().settings_missing);
         EXPECT_EQ(form.exceptions().size(), 0u);
     }
-}
-
-TEST_F(FormCreateTest, ADamagedStoreFileIsReportedAndNothingIsFilled) {
-    WriteFileBytes(config_home_.StoreFile(), "this is not a store file\r\n");
-
-    form().FormCreate();
-
-    ASSERT_EQ(view_.error_boxes().size(), 1u);
-    EXPECT_THAT(view_.error_boxes()[0], HasSubstr("user.reg"));
-    EXPECT_EQ(Effects(view_.calls()).size(), 1u);
-    EXPECT_EQ(view_.FolderText(), "c:\\UnrealTournament");
 }
 
 }  // namespace

@@ -10,18 +10,16 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/recording_view.h"
 #include "tests/ui/sample_game.h"
+#include "tests/ui/stored_values.h"
 #include "ui/main_form.h"
 
 namespace stowfold::testing {
 
 // A form over a recording view, the host's file system, locale and settings
-// store, with a sample game and the store file in a temporary folder.
+// store, with a sample game in a temporary folder and the store emptied.
 class FormTest : public ::testing::Test {
   protected:
-    FormTest()
-        : config_home_(temp_.path() / "config"),
-          game_(temp_.path()),
-          platform_(MakeHostPlatform()) {}
+    FormTest() : game_(temp_.path()), platform_(MakeHostPlatform()) {}
 
     // The form, made on first use; not yet created (no FormCreate).
     TMainForm& form() {
@@ -44,11 +42,11 @@ class FormTest : public ::testing::Test {
     // A store that holds all seven values: nothing is saved by a run unless
     // the list changed or the save box is checked.
     void StoreAllValues(const std::string& exceptions_str = "") {
-        config_home_.WriteStore(StoredValues(true, "c:\\UnrealTournament", exceptions_str));
+        store_.Write(StoredValues(true, "c:\\UnrealTournament", exceptions_str));
     }
 
     TempDir temp_;
-    ScopedConfigHome config_home_;
+    ScopedUserStore store_;
     SampleGame game_;
     Platform platform_;
     RecordingView view_;

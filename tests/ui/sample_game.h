@@ -29,29 +29,4 @@ class SampleGame {
 // The bytes of an index file with the header and these lines, CR LF each.
 std::string IndexBytes(const std::vector<std::string>& lines);
 
-// Points XDG_CONFIG_HOME at a folder for the object's life, so that the
-// POSIX settings store reads and writes `folder`/stowfold/user.reg.
-class ScopedConfigHome {
-  public:
-    explicit ScopedConfigHome(const std::filesystem::path& folder);
-    ~ScopedConfigHome();
-    ScopedConfigHome(const ScopedConfigHome&) = delete;
-    ScopedConfigHome& operator=(const ScopedConfigHome&) = delete;
-
-    std::filesystem::path StoreFile() const;
-    // Writes the store file with the Stowfold key holding these value
-    // lines, each as the store file writes it ("\"CopyMaps\"=dword:00000001").
-    void WriteStore(const std::vector<std::string>& value_lines) const;
-    std::string ReadStore() const;
-
-  private:
-    std::filesystem::path folder_;
-    bool had_previous_ = false;
-    std::string previous_;
-};
-
-// The seven values of a key saved with these choices, as store file lines.
-std::vector<std::string> StoredValues(bool copy, const std::string& ut_dir,
-                                      const std::string& exceptions_str);
-
 }  // namespace stowfold::testing

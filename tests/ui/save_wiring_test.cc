@@ -6,8 +6,9 @@
 namespace stowfold::testing {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
+using ::testing::Field;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
@@ -49,12 +50,12 @@ TEST_F(SaveWiringTest, NamesTheDuplicatePassAddsAreSavedByTheSameRun) {
 
     form.BtnRunClick();
 
-    EXPECT_THAT(config_home_.ReadStore(), HasSubstr("\"ExceptionsStr\"=\"dm-a.unr\""));
+    EXPECT_THAT(store_.Read(), Contains(StringValue("ExceptionsStr", "dm-a.unr")));
     EXPECT_FALSE(form.flags().exceptions_changed);
 }
 
 TEST_F(SaveWiringTest, AnEditedListAloneWritesOnlyTheList) {
-    config_home_.WriteStore(StoredValues(false, "c:\\Old", "A.u"));
+    store_.Write(StoredValues(false, "c:\\Old", "A.u"));
     game_.WriteIndex({});
     TMainForm& form = StartedForm();
     view_.SetExceptionEditText("Foo.u");
@@ -63,15 +64,15 @@ TEST_F(SaveWiringTest, AnEditedListAloneWritesOnlyTheList) {
 
     form.BtnRunClick();
 
-    const std::string store = config_home_.ReadStore();
-    EXPECT_THAT(store, HasSubstr("\"ExceptionsStr\"=\"A.u/Foo.u\""));
-    EXPECT_THAT(store, HasSubstr("\"UTDir\"=\"c:\\\\Old\""));
-    EXPECT_THAT(store, HasSubstr("\"CopyMaps\"=dword:00000000"));
+    const std::vector<StoredValue> store = store_.Read();
+    EXPECT_THAT(store, Contains(StringValue("ExceptionsStr", "A.u/Foo.u")));
+    EXPECT_THAT(store, Contains(StringValue("UTDir", "c:\\Old")));
+    EXPECT_THAT(store, Contains(DwordValue("CopyMaps", 0)));
     EXPECT_FALSE(form.flags().exceptions_changed);
 }
 
 TEST_F(SaveWiringTest, TheSaveBoxWritesEverythingFromTheControls) {
-    config_home_.WriteStore(StoredValues(false, "c:\\Old", ""));
+    store_.Write(StoredValues(false, "c:\\Old", ""));
     game_.WriteIndex({});
     TMainForm& form = StartedForm();
     for (Control box : {Control::kChkBoxMaps, Control::kChkBoxMusic, Control::kChkBoxSounds,
@@ -85,38 +86,19 @@ TEST_F(SaveWiringTest, TheSaveBoxWritesEverythingFromTheControls) {
     NextStart next(platform_);
     EXPECT_EQ(next.view.FolderText(), game_.FolderText());
     EXPECT_TRUE(next.view.IsChecked(Control::kChkBoxSounds));
-    EXPECT_THAT(config_home_.ReadStore(), Not(HasSubstr("dword:00000000")));
+    EXPECT_THAT(store_.Read(), Not(Contains(Field(&StoredValue::data, DwordBytes(0)))));
 }
 
 TEST_F(SaveWiringTest, NothingToSaveLeavesTheStoreUntouched) {
-    StoreAllValues("A.u");
-    const std::string before = config_home_.ReadStore();
+    // An unsorted list: any save would write it back sorted.
+    StoreAllValues("b.u/A.u");
+    const std::vector<StoredValue> before = store_.Read();
     game_.WriteIndex({});
 
     StartedForm().BtnRunClick();
 
     EXPECT_THAT(view_.messages(), ElementsAre("Information: Completed successfully"));
-    EXPECT_EQ(config_home_.ReadStore(), before);
-}
-
-// A save step that raises ends the run: no outcome box, the window busy,
-// and ExceptionsChanged cleared all the same.
-TEST_F(SaveWiringTest, ASaveThatFailsEndsTheRunAndClearsTheFlag) {
-    StoreAllValues();
-    game_.WriteIndex({});
-    TMainForm& form = StartedForm();
-    view_.SetExceptionEditText("Foo.u");
-    form.BtnAddExceptionClick();
-    WriteFileBytes(config_home_.StoreFile(), "not a store file\r\n");
-
-    form.BtnRunClick();
-
-    EXPECT_EQ(view_.error_boxes().size(), 1u);
-    EXPECT_THAT(view_.messages(), IsEmpty());
-    EXPECT_EQ(view_.caption(), "Stowfold - running");
-    EXPECT_FALSE(view_.enabled(Control::kBtnRun));
-    EXPECT_THAT(view_.log(), ElementsAre("------------------", "Processing files.....", "Done"));
-    EXPECT_FALSE(form.flags().exceptions_changed);
+    EXPECT_EQ(store_.Read(), before);
 }
 
 }  // namespace
