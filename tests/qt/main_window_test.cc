@@ -18,6 +18,7 @@
 #include "tests/qt/qt_printers.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/sample_game.h"
+#include "tests/ui/stored_values.h"
 #include "ui/main_form.h"
 #include "ui/qt/qt_main_view.h"
 
@@ -38,7 +39,7 @@ const char* const kBusyControls[] = {"BtnRun",         "BtnBrowse",          "Ch
 // file system, locale and settings store, the store in a temporary folder.
 class QtMainWindow : public ::testing::Test {
   protected:
-    QtMainWindow() : game_(root_.path()), config_(root_.path() / "config") {}
+    QtMainWindow() : game_(root_.path()) {}
 
     void Start() {
         form_ = std::make_unique<TMainForm>(view_, *platform_.file_system, *platform_.locale,
@@ -112,7 +113,7 @@ class QtMainWindow : public ::testing::Test {
 
     TempDir root_;
     SampleGame game_;
-    ScopedConfigHome config_;
+    ScopedUserStore store_;
     Platform platform_ = MakeHostPlatform();
     QtMainView view_;
     std::unique_ptr<TMainForm> form_;
@@ -268,11 +269,11 @@ TEST_F(QtMainWindow, AddAndRemoveThroughTheComboBox) {
 }
 
 TEST_F(QtMainWindow, StartShowsTheStoredChoices) {
-    std::vector<std::string> values = StoredValues(true, game_.folder().string(), "b.u/a.unr");
-    for (std::string& value : values) {
-        if (value.rfind("\"CopyMusic\"", 0) == 0) value = "\"CopyMusic\"=dword:00000000";
+    std::vector<StoredValue> values = StoredValues(true, game_.folder().string(), "b.u/a.unr");
+    for (StoredValue& value : values) {
+        if (value.name == "CopyMusic") value = DwordValue("CopyMusic", 0);
     }
-    config_.WriteStore(values);
+    store_.Write(values);
     Start();
     EXPECT_EQ(shown_folder_text_, QString::fromStdString(game_.FolderText()));
     EXPECT_EQ(Entries(), (QStringList{"a.unr", "b.u"}));
@@ -283,7 +284,7 @@ TEST_F(QtMainWindow, StartShowsTheStoredChoices) {
 // A store that cannot be read: the error box comes before the window, which
 // then opens with the values its controls were made with.
 TEST_F(QtMainWindow, UnreadableStoreIsReportedAndTheWindowOpensAllTheSame) {
-    WriteFileBytes(config_.StoreFile(), "not a registry file\r\n");
+    WriteFileBytes(store_.StoreFile(), "not a registry file\r\n");
     bool window_shown_during_box = true;
     MessageBoxAnswerer answerer([&] { window_shown_during_box = view_.isVisible(); });
     Start();

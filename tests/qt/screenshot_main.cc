@@ -10,6 +10,7 @@
 #include "tests/qt/modal_answerer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/sample_game.h"
+#include "tests/ui/stored_values.h"
 #include "ui/main_form.h"
 #include "ui/qt/qt_main_view.h"
 
@@ -19,9 +20,9 @@ namespace {
 int Render(const char* png_file) {
     TempDir root;
     SampleGame game(root.path());
-    ScopedConfigHome config(root.path() / "config");
-    config.WriteStore(StoredValues(true, game.folder().string(),
-                                   "CTF-Face.unr/Botpack.u/dm-deck16][.unr/Skaarj.uax"));
+    ScopedUserStore store;
+    store.Write(StoredValues(true, game.folder().string(),
+                             "CTF-Face.unr/Botpack.u/dm-deck16][.unr/Skaarj.uax"));
     game.WriteIndex({"K1=DM-Example.unr", "K2=Sky.utx", "K3=Crashsite.umx", "K4=Foo.uax",
                      "K5=Botpack.u", "K6=DM-Morpheus-Remix-Extended-Edition-Final.unr"});
     for (const char* key : {"K1", "K2", "K3", "K4", "K5", "K6"}) game.AddCachedPackage(key);
