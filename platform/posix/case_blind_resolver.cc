@@ -1,6 +1,8 @@
 #include "platform/posix/case_blind_resolver.h"
 
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -40,6 +42,51 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
+EntryType TypeOfMode(mode_t mode) {
+    if (S_ISDIR(mode)) return EntryType::kFolder;
+    if (S_ISLNK(mode)) return EntryType::kSymlink;
+    return EntryType::kFile;
+}
+
+// The entry's type from the listing itself where the file system gives it,
+// so that listing a folder costs no call per name.
+std::optional<EntryType> TypeOfEntry(DIR* dir, const dirent& entry) {
+#if defined(DT_UNKNOWN)
+    if (entry.d_type == DT_DIR) return EntryType::kFolder;
+    if (entry.d_type == DT_LNK) return EntryType::kSymlink;
+    if (entry.d_type != DT_UNKNOWN) return EntryType::kFile;
+#endif
+    struct stat info;
+    if (fstatat(dirfd(dir), entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return TypeOfMode(info.st_mode);
+}
+
+// Every name of the folder but "." and "..", or none when the folder cannot
+// be read whole (a partial listing would hide names) or is too large to hold.
+std::optional<FolderListing> ReadListing(const std::string& folder) {
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
+    if (dir == nullptr) return std::nullopt;
+    FolderListing listing;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir.get());
+        if (entry == nullptr) break;
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        // An entry removed between the listing and its stat is simply gone.
+        const std::optional<EntryType> type = TypeOfEntry(dir.get(), *entry);
+        if (type && !listing.Add(name, *type)) return std::nullopt;
+    }
+    if (errno != 0) return std::nullopt;
+    return listing;
+}
+
+std::optional<ResolvedEntry> EntryByLstat(const std::string& folder, const std::string& name) {
+    struct stat info;
+    if (lstat(JoinHostPath(folder, name).c_str(), &info) != 0) return std::nullopt;
+    return ResolvedEntry{name, TypeOfMode(info.st_mode)};
+}
+
 }  // namespace
 
 std::string JoinHostPath(const std::string& folder, const std::string& name) {
@@ -48,37 +95,24 @@ std::string JoinHostPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-std::size_t CaseBlindResolver::LoweredHash::operator()(const std::string& name) const {
-    // FNV-1a over the lowered bytes.
-    std::size_t hash = 14695981039346656037ull;
-    for (char byte : name) {
-        hash ^= static_cast<unsigned char>(LowerCp1252(byte));
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
-bool CaseBlindResolver::LoweredEqual::operator()(const std::string& a, const std::string& b) const {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerCp1252(a[i]) != LowerCp1252(b[i])) return false;
-    }
-    return true;
-}
-
 ResolvedPath CaseBlindResolver::Resolve(std::string_view path) {
+    return ResolveAs(path, Lookup::kName);
+}
+
+ResolvedPath CaseBlindResolver::ResolveNewName(std::string_view path) {
+    return ResolveAs(path, Lookup::kNewName);
+}
+
+ResolvedPath CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup) {
     const std::string normal = NormalizeSeparators(path);
+    if (normal == "/") return ResolvedPath{normal, normal, normal, true, EntryType::kFolder};
     ResolvedPath resolved;
-    if (normal == "/") {
-        resolved.host = resolved.folder = resolved.name = "/";
-        resolved.found = true;
-        return resolved;
-    }
     std::string folder_text;
     SplitLast(normal, folder_text, resolved.name);
     resolved.folder = ResolveFolder(folder_text);
-    if (auto real = FindEntry(resolved.folder, resolved.name)) {
-        resolved.name = std::move(*real);
+    if (auto real = FindEntry(resolved.folder, resolved.name, lookup)) {
+        resolved.name = std::move(real->name);
+        resolved.type = real->type;
         resolved.found = true;
     }
     resolved.host = JoinHostPath(resolved.folder, resolved.name);
@@ -92,64 +126,62 @@ std::string CaseBlindResolver::ResolveFolder(const std::string& text) {
     std::string name;
     SplitLast(text, parent_text, name);
     const std::string parent = ResolveFolder(parent_text);
-    const auto real = FindEntry(parent, name);
-    std::string host = JoinHostPath(parent, real ? *real : name);
+    const auto real = FindEntry(parent, name, Lookup::kFolderOnTheWay);
+    std::string host = JoinHostPath(parent, real ? real->name : name);
     // Only a folder that was found is kept: a missing one is looked for again.
     if (real) folders_.emplace(text, host);
     return host;
 }
 
-std::optional<std::string> CaseBlindResolver::FindEntry(const std::string& folder,
-                                                        const std::string& name) {
+std::optional<ResolvedEntry> CaseBlindResolver::FindEntry(const std::string& folder,
+                                                          const std::string& name, Lookup lookup) {
     if (name.empty()) return std::nullopt;
-    struct stat info;
-    if (lstat(JoinHostPath(folder, name).c_str(), &info) == 0) return name;
-    if (name == "." || name == "..") return std::nullopt;
-    Listing* listing = ListingOf(folder);
-    if (listing == nullptr) return std::nullopt;
-    const auto [first, last] = listing->equal_range(name);
-    if (first == last) return std::nullopt;
-    const std::string* earliest = &*first;
-    for (auto it = first; it != last; ++it) {
-        if (*it < *earliest) earliest = &*it;
+    // No listing holds these two.
+    if (name == "." || name == "..") return EntryByLstat(folder, name);
+    // A folder on the way is listed only when its exact name is missing, so
+    // that the folders above the game's are not all read.
+    FolderListing* listing = nullptr;
+    if (lookup != Lookup::kFolderOnTheWay) {
+        listing = ListingOf(folder);
+    } else if (const auto cached = listings_.find(folder); cached != listings_.end()) {
+        listing = cached->second ? &*cached->second : nullptr;
     }
-    return *earliest;
+    std::optional<ListedEntry> listed = listing ? listing->Find(name) : std::nullopt;
+    if (listed && listed->name == name) return ResolvedEntry{name, listed->type};
+    // A listing may miss an exact name made since it was read; the disk is
+    // asked, except for a new name, which the no-replace call refuses there.
+    if (lookup != Lookup::kNewName) {
+        if (auto exact = EntryByLstat(folder, name)) {
+            NoteCreated(folder, name, exact->type);
+            return exact;
+        }
+    }
+    if (listing == nullptr && lookup == Lookup::kFolderOnTheWay) {
+        listing = ListingOf(folder);
+        if (listing != nullptr) listed = listing->Find(name);
+    }
+    if (!listed) return std::nullopt;
+    return ResolvedEntry{std::string(listed->name), listed->type};
 }
 
-CaseBlindResolver::Listing* CaseBlindResolver::ListingOf(const std::string& folder) {
-    if (auto cached = listings_.find(folder); cached != listings_.end()) return &cached->second;
-    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
-    if (dir == nullptr) return nullptr;
-    Listing listing;
-    while (const dirent* entry = readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") listing.insert(name);
-    }
-    return &listings_.emplace(folder, std::move(listing)).first->second;
+FolderListing* CaseBlindResolver::ListingOf(const std::string& folder) {
+    auto cached = listings_.find(folder);
+    if (cached == listings_.end()) cached = listings_.emplace(folder, ReadListing(folder)).first;
+    return cached->second ? &*cached->second : nullptr;
 }
 
-void CaseBlindResolver::NoteCreated(const std::string& folder, const std::string& name) {
+void CaseBlindResolver::NoteCreated(const std::string& folder, const std::string& name,
+                                    EntryType type) {
     const auto cached = listings_.find(folder);
-    if (cached == listings_.end()) return;
-    Listing& listing = cached->second;
-    const auto [first, last] = listing.equal_range(name);
-    for (auto it = first; it != last; ++it) {
-        if (*it == name) return;
-    }
-    listing.insert(name);
+    if (cached == listings_.end() || !cached->second) return;
+    // A listing that cannot take the name would lie; the folder is asked by
+    // exact name from now on.
+    if (!cached->second->Add(name, type)) cached->second.reset();
 }
 
 void CaseBlindResolver::NoteRemoved(const std::string& folder, const std::string& name) {
     const auto cached = listings_.find(folder);
-    if (cached == listings_.end()) return;
-    Listing& listing = cached->second;
-    const auto [first, last] = listing.equal_range(name);
-    for (auto it = first; it != last; ++it) {
-        if (*it == name) {
-            listing.erase(it);
-            return;
-        }
-    }
+    if (cached != listings_.end() && cached->second) cached->second->Remove(name);
 }
 
 void CaseBlindResolver::Forget() {

@@ -4,6 +4,7 @@ add_library(stowfold_posix_files STATIC
   ${CMAKE_CURRENT_LIST_DIR}/case_blind_resolver.cc
   ${CMAKE_CURRENT_LIST_DIR}/cp1252_locale.cc
   ${CMAKE_CURRENT_LIST_DIR}/cp1252_text.cc
+  ${CMAKE_CURRENT_LIST_DIR}/folder_listing.cc
   ${CMAKE_CURRENT_LIST_DIR}/host_files.cc
   ${CMAKE_CURRENT_LIST_DIR}/io_error_posix.cc
   ${CMAKE_CURRENT_LIST_DIR}/no_replace_move.cc

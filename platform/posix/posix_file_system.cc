@@ -30,6 +30,19 @@ bool IsReadOnlyFile(const std::string& host_path) {
     return StatOf(host_path, info) && !S_ISDIR(info.st_mode) && IsReadOnly(info);
 }
 
+// Whether a resolved path is a folder, following a symbolic link. kNeither
+// when nothing is there, or a link leads nowhere.
+enum class Answer { kYes, kNo, kNeither };
+
+Answer IsFolder(const ResolvedPath& path) {
+    if (!path.found) return Answer::kNeither;
+    if (path.type == EntryType::kFolder) return Answer::kYes;
+    if (path.type == EntryType::kFile) return Answer::kNo;
+    struct stat info;
+    if (!StatOf(path.host, info)) return Answer::kNeither;
+    return S_ISDIR(info.st_mode) ? Answer::kYes : Answer::kNo;
+}
+
 }  // namespace
 
 PosixFileSystem::PosixFileSystem() : PosixFileSystem(std::make_unique<SystemCalls>()) {}
@@ -37,31 +50,27 @@ PosixFileSystem::PosixFileSystem() : PosixFileSystem(std::make_unique<SystemCall
 PosixFileSystem::PosixFileSystem(std::unique_ptr<SystemCalls> calls) : calls_(std::move(calls)) {}
 
 bool PosixFileSystem::FolderExists(const std::string& path) {
-    struct stat info;
-    return StatOf(resolver_.Resolve(path).host, info) && S_ISDIR(info.st_mode);
+    return IsFolder(resolver_.Resolve(path)) == Answer::kYes;
 }
 
 bool PosixFileSystem::FileExists(const std::string& path) {
-    struct stat info;
-    return StatOf(resolver_.Resolve(path).host, info) && !S_ISDIR(info.st_mode);
+    return IsFolder(resolver_.Resolve(path)) == Answer::kNo;
 }
 
 bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
+    // The listings answer for both ends, so a move costs the rename alone.
+    // A stale answer is safe: a source gone meanwhile fails the rename, and
+    // the target's exact name is refused by the no-replace call itself if
+    // it exists (made meanwhile or not). A missing target folder fails the
+    // rename too.
     const ResolvedPath source = resolver_.Resolve(from);
-    const ResolvedPath target = resolver_.Resolve(to);
-    struct stat info;
-    if (!source.found || lstat(source.host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
-        return false;
-    }
+    if (!source.found || source.type == EntryType::kFolder) return false;
+    const ResolvedPath target = resolver_.ResolveNewName(to);
     // A target that exists in any case is never replaced.
     if (target.found) return false;
-    struct stat folder;
-    if (!StatOf(target.folder.empty() ? "." : target.folder, folder) || !S_ISDIR(folder.st_mode)) {
-        return false;
-    }
     if (!MoveNoReplace(*calls_, source.host, target.host)) return false;
     resolver_.NoteRemoved(source.folder, source.name);
-    resolver_.NoteCreated(target.folder, target.name);
+    resolver_.NoteCreated(target.folder, target.name, source.type);
     return true;
 }
 
@@ -92,14 +101,11 @@ bool PosixFileSystem::WriteAttributes(const std::string& path, FileAttributes at
 bool PosixFileSystem::ReplaceAtomically(const std::string& replacement, const std::string& target) {
     const ResolvedPath from = resolver_.Resolve(replacement);
     const ResolvedPath to = resolver_.Resolve(target);
-    struct stat info;
-    if (!from.found || lstat(from.host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
-        return false;
-    }
+    if (!from.found || from.type == EntryType::kFolder) return false;
     if (to.found && IsReadOnlyFile(to.host)) return false;
     if (rename(from.host.c_str(), to.host.c_str()) != 0) return false;
     resolver_.NoteRemoved(from.folder, from.name);
-    resolver_.NoteCreated(to.folder, to.name);
+    resolver_.NoteCreated(to.folder, to.name, from.type);
     // The rename has happened; a failed sync cannot undo it, so the result
     // stays true.
     SyncFolder(to.folder.empty() ? "." : to.folder);
@@ -122,7 +128,7 @@ std::unique_ptr<WritableFile> PosixFileSystem::CreateWriter(const std::string& p
     if (file.found && IsReadOnlyFile(file.host)) throw IoErrorFor(EACCES, file.host);
     UniqueFd fd(open(file.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!fd.valid()) throw IoErrorFor(errno, file.host);
-    if (!file.found) resolver_.NoteCreated(file.folder, file.name);
+    if (!file.found) resolver_.NoteCreated(file.folder, file.name, EntryType::kFile);
     return std::make_unique<PosixWritableFile>(std::move(fd), file.host);
 }
 

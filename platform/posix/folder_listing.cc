@@ -1,0 +1,176 @@
+#include "platform/posix/folder_listing.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include "platform/posix/cp1252_text.h"
+
+namespace stowfold::posix {
+namespace {
+
+constexpr std::size_t kSmallestTable = 16;
+// Every arena offset fits in an Offset.
+constexpr std::size_t kArenaLimit = std::size_t{1} << 32;
+
+std::array<unsigned char, 256> MakeLowerTable() {
+    std::array<unsigned char, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        table[byte] = static_cast<unsigned char>(LowerCp1252(static_cast<char>(byte)));
+    }
+    return table;
+}
+
+// LowerCp1252 as a table here, so that hashing and comparing names, the
+// listing's whole work, make no call per byte.
+const std::array<unsigned char, 256> kLower = MakeLowerTable();
+
+unsigned char Lower(char byte) { return kLower[static_cast<unsigned char>(byte)]; }
+
+// FNV-1a over the lowered bytes.
+std::uint64_t LoweredHash(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char byte : name) {
+        hash ^= Lower(byte);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// A type byte, the name and its zero byte.
+std::size_t EntrySize(std::string_view name) { return name.size() + 2; }
+
+}  // namespace
+
+FolderListing::Probe FolderListing::ProbeOf(std::string_view name) const {
+    const std::uint64_t hash = LoweredHash(name);
+    // Fibonacci hashing spreads the hash over the whole table; the tag is
+    // the hash's top byte, kept clear of the two marks.
+    const int bits = std::countr_zero(tags_.size());
+    const auto home = static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+    const auto tag = static_cast<std::uint8_t>(hash >> 56);
+    return Probe{home, tag > kRemoved ? tag : static_cast<std::uint8_t>(tag + 2)};
+}
+
+std::string_view FolderListing::NameAt(Offset offset) const {
+    return std::string_view(arena_.data() + offset + 1);
+}
+
+bool FolderListing::MatchesLowered(Offset offset, std::string_view name) const {
+    // Stops at the listed name's zero byte, so never reads past its entry.
+    const char* listed = arena_.data() + offset + 1;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (listed[i] == '\0' || Lower(listed[i]) != Lower(name[i])) return false;
+    }
+    return listed[name.size()] == '\0';
+}
+
+std::optional<ListedEntry> FolderListing::Find(std::string_view name) const {
+    if (tags_.empty()) return std::nullopt;
+    const Probe probe = ProbeOf(name);
+    const std::size_t mask = tags_.size() - 1;
+    std::optional<ListedEntry> earliest;
+    for (std::size_t slot = probe.home; tags_[slot] != kEmpty; slot = (slot + 1) & mask) {
+        if (tags_[slot] != probe.tag || !MatchesLowered(offsets_[slot], name)) continue;
+        const Offset offset = offsets_[slot];
+        const ListedEntry entry{NameAt(offset), static_cast<EntryType>(arena_[offset])};
+        if (entry.name == name) return entry;
+        if (!earliest || entry.name < earliest->name) earliest = entry;
+    }
+    return earliest;
+}
+
+std::optional<std::size_t> FolderListing::ExactSlot(std::string_view name) const {
+    if (tags_.empty()) return std::nullopt;
+    const Probe probe = ProbeOf(name);
+    const std::size_t mask = tags_.size() - 1;
+    for (std::size_t slot = probe.home; tags_[slot] != kEmpty; slot = (slot + 1) & mask) {
+        if (tags_[slot] == probe.tag && MatchesLowered(offsets_[slot], name) &&
+            NameAt(offsets_[slot]) == name) {
+            return slot;
+        }
+    }
+    return std::nullopt;
+}
+
+bool FolderListing::Add(std::string_view name, EntryType type) {
+    // No folder holds such a name, so there is nothing to list.
+    if (name.empty() || name.find('\0') != std::string_view::npos) return true;
+    if (const auto slot = ExactSlot(name)) {
+        arena_[offsets_[*slot]] = static_cast<char>(type);
+        return true;
+    }
+    if (!MakeRoom(name.size())) return false;
+    const auto offset = static_cast<Offset>(arena_.size());
+    arena_.push_back(static_cast<char>(type));
+    arena_.append(name);
+    arena_.push_back('\0');
+    // The name is not listed, so the first removed slot of its run can take it.
+    const Probe probe = ProbeOf(name);
+    const std::size_t mask = tags_.size() - 1;
+    std::size_t slot = probe.home;
+    while (tags_[slot] != kEmpty && tags_[slot] != kRemoved) slot = (slot + 1) & mask;
+    if (tags_[slot] == kEmpty) ++used_;
+    tags_[slot] = probe.tag;
+    offsets_[slot] = offset;
+    ++live_;
+    return true;
+}
+
+void FolderListing::Remove(std::string_view name) {
+    const auto slot = ExactSlot(name);
+    if (!slot) return;
+    const Offset offset = offsets_[*slot];
+    dead_bytes_ += EntrySize(NameAt(offset));
+    arena_[offset] = kDeadType;
+    tags_[*slot] = kRemoved;
+    --live_;
+}
+
+bool FolderListing::MakeRoom(std::size_t name_size) {
+    const std::size_t entry_size = name_size + 2;
+    const auto fits = [&] { return arena_.size() + entry_size <= kArenaLimit; };
+    if (!fits() && dead_bytes_ > 0) Rebuild(tags_.size(), true);
+    if (!fits()) return false;
+    // At most half the slots are in use, so every probe run ends at an
+    // empty slot and stays short.
+    if ((used_ + 1) * 2 <= tags_.size()) return true;
+    // Grow while the live names alone would fill more than 3/8 of the
+    // table: a table mostly full of removed slots is refilled at its size,
+    // and either way many additions pass before the next rebuild.
+    std::size_t capacity = std::max(kSmallestTable, tags_.size());
+    while ((live_ + 1) * 8 > capacity * 3) capacity *= 2;
+    Rebuild(capacity, dead_bytes_ > arena_.size() / 2);
+    return true;
+}
+
+void FolderListing::Rebuild(std::size_t capacity, bool compact) {
+    if (compact) {
+        std::string kept;
+        kept.reserve(arena_.size() - dead_bytes_);
+        for (std::size_t offset = 0; offset < arena_.size();) {
+            const std::size_t size = EntrySize(NameAt(static_cast<Offset>(offset)));
+            if (arena_[offset] != kDeadType) kept.append(arena_, offset, size);
+            offset += size;
+        }
+        arena_.swap(kept);
+        dead_bytes_ = 0;
+    }
+    tags_.assign(capacity, kEmpty);
+    offsets_.assign(capacity, 0);
+    const std::size_t mask = capacity - 1;
+    for (std::size_t offset = 0; offset < arena_.size();) {
+        const std::string_view name = NameAt(static_cast<Offset>(offset));
+        if (arena_[offset] != kDeadType) {
+            const Probe probe = ProbeOf(name);
+            std::size_t slot = probe.home;
+            while (tags_[slot] != kEmpty) slot = (slot + 1) & mask;
+            tags_[slot] = probe.tag;
+            offsets_[slot] = static_cast<Offset>(offset);
+        }
+        offset += EntrySize(name);
+    }
+    used_ = live_;
+}
+
+}  // namespace stowfold::posix

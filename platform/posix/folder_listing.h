@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stowfold::posix {
+
+// What a folder entry is, as lstat sees it: a symbolic link is not followed.
+enum class EntryType : std::uint8_t {
+    kFile,  // anything that is neither a folder nor a link
+    kFolder,
+    kSymlink,
+};
+
+struct ListedEntry {
+    std::string_view name;  // valid until the listing next changes
+    EntryType type;
+};
+
+// The names of one folder with their types, found without regard to case
+// by the Windows-1252 table. Kept compact because a game's Cache folder can
+// hold a million names: each name is stored once in an arena (a type byte,
+// the name, a zero byte), and an open-addressing table, placed by the hash
+// of the lowered name, holds each name's arena offset beside a one-byte tag
+// of its hash. A probe reads the dense tags and looks at a name only when
+// its tag matches. The case variants of a name share one probe run.
+class FolderListing final {
+  public:
+    // The entry of that name spelled exactly so; else the first of its case
+    // variants in byte order; none when no name is equal after lowering.
+    std::optional<ListedEntry> Find(std::string_view name) const;
+    // Lists `name`, or gives a listed one of exactly that spelling the new
+    // type. False, the listing unchanged, when it cannot hold more names.
+    bool Add(std::string_view name, EntryType type);
+    // Drops the entry of exactly that spelling, if listed.
+    void Remove(std::string_view name);
+
+    std::size_t size() const { return live_; }
+
+  private:
+    using Offset = std::uint32_t;
+    // Tags of slots without a name; a name's tag is never one of these.
+    static constexpr std::uint8_t kEmpty = 0;
+    static constexpr std::uint8_t kRemoved = 1;
+    // A type byte that marks a removed name's arena bytes as dead.
+    static constexpr char kDeadType = '\x7F';
+
+    struct Probe {
+        std::size_t home;
+        std::uint8_t tag;
+    };
+    Probe ProbeOf(std::string_view name) const;
+    std::string_view NameAt(Offset offset) const;
+    bool MatchesLowered(Offset offset, std::string_view name) const;
+    // The slot holding exactly `name`, or none.
+    std::optional<std::size_t> ExactSlot(std::string_view name) const;
+    bool MakeRoom(std::size_t name_size);
+    // Refills the table at `capacity` slots; drops dead arena bytes when
+    // `compact`.
+    void Rebuild(std::size_t capacity, bool compact);
+
+    std::string arena_;
+    std::vector<std::uint8_t> tags_;  // a power of two in size, or empty
+    std::vector<Offset> offsets_;     // beside the tags, read where a tag matches
+    std::size_t live_ = 0;            // listed names
+    std::size_t used_ = 0;            // slots that are not empty (live and removed)
+    std::size_t dead_bytes_ = 0;
+};
+
+}  // namespace stowfold::posix

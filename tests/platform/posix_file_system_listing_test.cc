@@ -1,0 +1,245 @@
+// The folder listings behind the POSIX file system's case-blind names: the
+// compact table itself, the entry types it keeps, and how the file system
+// answers from it when the folder changes behind its back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/posix/cp1252_text.h"
+#include "platform/posix/folder_listing.h"
+#include "platform/posix/posix_file_system.h"
+#include "tests/support/temp_dir.h"
+
+namespace stowfold::posix {
+namespace {
+
+namespace fs = std::filesystem;
+using stowfold::testing::ReadFileBytes;
+using stowfold::testing::TempDir;
+using stowfold::testing::WriteFileBytes;
+
+std::optional<std::string> FoundName(const FolderListing& listing, const std::string& name) {
+    const auto entry = listing.Find(name);
+    if (!entry) return std::nullopt;
+    return std::string(entry->name);
+}
+
+TEST(FolderListingTest, FindsTheExactNameElseTheFirstVariantInByteOrder) {
+    FolderListing listing;
+    for (const char* name : {"foo.u", "Foo.u", "FOO.U", "\xC9t\xC9", "bar.u"}) {
+        ASSERT_TRUE(listing.Add(name, EntryType::kFile));
+    }
+    ASSERT_TRUE(listing.Add("Maps", EntryType::kFolder));
+    struct Case {
+        const char* asked;
+        std::optional<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {"foo.u", "foo.u"},    {"Foo.u", "Foo.u"},         {"FOO.U", "FOO.U"},
+        {"fOo.U", "FOO.U"},    {"\xE9T\xE9", "\xC9t\xC9"}, {"BAR.U", "bar.u"},
+        {"foo", std::nullopt}, {"foo.u2", std::nullopt},   {"", std::nullopt},
+        {"maps", "Maps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(FoundName(listing, c.asked), c.found);
+    }
+    EXPECT_EQ(listing.Find("MAPS")->type, EntryType::kFolder);
+    EXPECT_EQ(listing.Find("foo.u")->type, EntryType::kFile);
+    EXPECT_EQ(listing.size(), 6u);
+}
+
+TEST(FolderListingTest, AddAndRemoveTouchOnlyTheExactSpelling) {
+    FolderListing listing;
+    ASSERT_TRUE(listing.Add("DM-Deck.unr", EntryType::kFile));
+    ASSERT_TRUE(listing.Add("dm-deck.unr", EntryType::kFile));
+    ASSERT_TRUE(listing.Add("DM-Deck.unr", EntryType::kSymlink));  // a new type, not a new name
+    EXPECT_EQ(listing.size(), 2u);
+    EXPECT_EQ(listing.Find("DM-Deck.unr")->type, EntryType::kSymlink);
+
+    listing.Remove("DM-DECK.UNR");  // no entry of that spelling
+    EXPECT_EQ(listing.size(), 2u);
+    listing.Remove("DM-Deck.unr");
+    EXPECT_EQ(FoundName(listing, "DM-DECK.UNR"), "dm-deck.unr");
+    listing.Remove("dm-deck.unr");
+    EXPECT_EQ(FoundName(listing, "dm-deck.unr"), std::nullopt);
+    EXPECT_EQ(listing.size(), 0u);
+}
+
+// Many additions and removals, checked against a plain map after each round,
+// so that the table's growth, its reuse of removed slots and the compaction
+// of its names all keep every answer right.
+TEST(FolderListingTest, StaysTrueThroughManyAdditionsAndRemovals) {
+    FolderListing listing;
+    std::map<std::string, EntryType> model;
+    const auto name_of = [](int number) {
+        // Three spellings of one name, and two of another with accents.
+        static const char* const kForms[] = {"Package-%d.u", "PACKAGE-%d.U", "package-%d.u",
+                                             "\xC9t\xC9-%d.u", "\xE9T\xE9-%d.u"};
+        char name[40];
+        std::snprintf(name, sizeof name, kForms[number % 5], number / 5);
+        return std::string(name);
+    };
+    const auto lowered = [](std::string text) {
+        LowerCp1252InPlace(text);
+        return text;
+    };
+    const auto check = [&](int up_to) {
+        // Each lowered name with its spellings, in byte order.
+        std::map<std::string, std::set<std::string>> variants;
+        for (const auto& [name, type] : model) variants[lowered(name)].insert(name);
+        for (int number = 0; number < up_to; ++number) {
+            const std::string asked = name_of(number);
+            std::optional<std::string> expected;
+            if (model.contains(asked)) {
+                expected = asked;
+            } else if (const auto found = variants.find(lowered(asked)); found != variants.end()) {
+                expected = *found->second.begin();
+            }
+            ASSERT_EQ(FoundName(listing, asked), expected) << asked;
+        }
+        ASSERT_EQ(listing.size(), model.size());
+    };
+    constexpr int kNames = 3000;
+    for (int number = 0; number < kNames; ++number) {
+        const EntryType type = number % 7 == 0 ? EntryType::kFolder : EntryType::kFile;
+        ASSERT_TRUE(listing.Add(name_of(number), type));
+        model[name_of(number)] = type;
+    }
+    check(kNames + 30);
+    for (int round = 0; round < 4; ++round) {
+        for (int number = round; number < kNames; number += 2) {
+            listing.Remove(name_of(number));
+            model.erase(name_of(number));
+        }
+        check(kNames);
+        for (int number = round; number < kNames; number += 5) {
+            ASSERT_TRUE(listing.Add(name_of(number), EntryType::kSymlink));
+            model[name_of(number)] = EntryType::kSymlink;
+        }
+        check(kNames);
+    }
+    for (const auto& [name, type] : model) EXPECT_EQ(listing.Find(name)->type, type) << name;
+}
+
+class PosixListingTest : public ::testing::Test {
+  protected:
+    std::string At(const std::string& relative) const { return temp_.text() + relative; }
+    fs::path Host(const std::string& relative) const { return temp_.path() / relative; }
+
+    TempDir temp_;
+    PosixFileSystem files_;
+};
+
+TEST_F(PosixListingTest, ExistsFollowsLinksAsStatDoes) {
+    fs::create_directories(Host("Game/Maps"));
+    WriteFileBytes(Host("Game/Cache/K1.uxx"), "cached");
+    fs::create_symlink(Host("Game/Maps"), Host("Game/MapsLink"));
+    fs::create_symlink(Host("Game/Cache/K1.uxx"), Host("Game/FileLink"));
+    fs::create_symlink(Host("Game/Nowhere"), Host("Game/Dangling"));
+    ASSERT_EQ(mkfifo(Host("Game/Pipe").c_str(), 0644), 0);
+    struct Case {
+        const char* path;
+        bool folder;
+        bool file;
+    };
+    const std::vector<Case> cases = {
+        {"game/maps", true, false},        {"game/mapslink", true, false},
+        {"game/filelink", false, true},    {"game/dangling", false, false},
+        {"game/pipe", false, true},        {"game/cache/k1.uxx", false, true},
+        {"game/mapslink/x", false, false}, {"game/cache", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(files_.FolderExists(At(c.path)), c.folder);
+        EXPECT_EQ(files_.FileExists(At(c.path)), c.file);
+    }
+}
+
+TEST_F(PosixListingTest, ALinkMovesAsItselfAndAFolderNeverMoves) {
+    fs::create_directories(Host("Cache/Sub"));
+    fs::create_directories(Host("Maps"));
+    fs::create_symlink(Host("Cache/Sub"), Host("Cache/SubLink"));
+    EXPECT_FALSE(files_.MoveWithoutReplacing(At("cache/sub"), At("maps/Sub")));
+    ASSERT_TRUE(files_.MoveWithoutReplacing(At("cache/sublink"), At("maps/Link")));
+    EXPECT_TRUE(fs::is_symlink(Host("Maps/Link")));
+    EXPECT_TRUE(files_.FolderExists(At("maps/LINK")));
+    EXPECT_TRUE(fs::is_directory(Host("Cache/Sub")));
+    EXPECT_FALSE(fs::exists(Host("Maps/Sub")));
+}
+
+// A listing may be stale about changes made by others during a run; a stale
+// answer must cost at most a failed move, never a file.
+TEST_F(PosixListingTest, StaleListingsNeverLoseAFile) {
+    WriteFileBytes(Host("Cache/K1.uxx"), "one");
+    WriteFileBytes(Host("Cache/K2.uxx"), "two");
+    fs::create_directories(Host("Maps"));
+    ASSERT_TRUE(files_.FileExists(At("cache/k1.uxx")));    // lists Cache
+    ASSERT_FALSE(files_.FileExists(At("maps/dm-a.unr")));  // lists Maps
+
+    // The source went away: the move fails and makes nothing.
+    fs::remove(Host("Cache/K1.uxx"));
+    EXPECT_FALSE(files_.MoveWithoutReplacing(At("cache/k1.uxx"), At("maps/DM-A.unr")));
+    EXPECT_FALSE(fs::exists(Host("Maps/DM-A.unr")));
+
+    // The target appeared under the very name: it is not replaced.
+    WriteFileBytes(Host("Maps/DM-A.unr"), "installed meanwhile");
+    EXPECT_FALSE(files_.MoveWithoutReplacing(At("cache/k2.uxx"), At("maps/DM-A.unr")));
+    EXPECT_EQ(ReadFileBytes(Host("Maps/DM-A.unr")), "installed meanwhile");
+    EXPECT_EQ(ReadFileBytes(Host("Cache/K2.uxx")), "two");
+
+    // The target's folder went away: the move fails, the source stays.
+    fs::rename(Host("Maps"), Host("Elsewhere"));
+    EXPECT_FALSE(files_.MoveWithoutReplacing(At("cache/k2.uxx"), At("maps/DM-B.unr")));
+    EXPECT_EQ(ReadFileBytes(Host("Cache/K2.uxx")), "two");
+}
+
+TEST_F(PosixListingTest, AnExactNameMadeSinceTheListingIsFoundAndThenListed) {
+    WriteFileBytes(Host("Cache/K1.uxx"), "cached");
+    fs::create_directories(Host("Maps"));
+    ASSERT_FALSE(files_.FileExists(At("maps/dm-a.unr")));  // lists Maps
+    WriteFileBytes(Host("Maps/Made.unr"), "made meanwhile");
+    EXPECT_TRUE(files_.FileExists(At("maps/Made.unr")));
+    // Found once, it counts for its case variants too.
+    EXPECT_FALSE(files_.MoveWithoutReplacing(At("cache/k1.uxx"), At("maps/MADE.UNR")));
+    EXPECT_EQ(ReadFileBytes(Host("Maps/Made.unr")), "made meanwhile");
+    EXPECT_EQ(ReadFileBytes(Host("Cache/K1.uxx")), "cached");
+}
+
+TEST_F(PosixListingTest, ManyMovesKeepBothFoldersListingsTrue) {
+    constexpr int kPackages = 500;
+    for (int number = 0; number < kPackages; ++number) {
+        WriteFileBytes(Host("Cache/K" + std::to_string(number) + ".uxx"), std::to_string(number));
+    }
+    fs::create_directories(Host("Maps"));
+    WriteFileBytes(Host("Maps/DM-7.unr"), "installed");
+    for (int number = 0; number < kPackages; ++number) {
+        const std::string key = "cache/k" + std::to_string(number) + ".UXX";
+        ASSERT_TRUE(files_.FileExists(At(key)));
+        EXPECT_EQ(
+            files_.MoveWithoutReplacing(At(key), At("maps/dm-" + std::to_string(number) + ".unr")),
+            number != 7);
+    }
+    for (int number = 0; number < kPackages; ++number) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(files_.FileExists(At("CACHE/K" + std::to_string(number) + ".uxx")), number == 7);
+        EXPECT_TRUE(files_.FileExists(At("MAPS/DM-" + std::to_string(number) + ".UNR")));
+    }
+    EXPECT_EQ(ReadFileBytes(Host("Maps/DM-7.unr")), "installed");
+    EXPECT_EQ(ReadFileBytes(Host("Maps/dm-499.unr")), "499");
+    files_.ForgetCachedListings();
+    EXPECT_TRUE(files_.FileExists(At("cache/k7.uxx")));
+    EXPECT_FALSE(files_.FileExists(At("cache/k8.uxx")));
+}
+
+}  // namespace
+}  // namespace stowfold::posix
