@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -10,14 +9,6 @@ namespace stowfold::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::set<std::string> NamesIn(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
 
 // The game's own file system ignores case; the run relies on that.
 TEST_F(SweepTest, FoldersAndIndexAreFoundWhateverTheirCase) {
@@ -33,13 +24,13 @@ TEST_F(SweepTest, FoldersAndIndexAreFoundWhateverTheirCase) {
     EXPECT_EQ(ReadFileBytes(Game("MAPS/DM-Case.unr")), "the map");
     EXPECT_EQ(ReadFileBytes(Game("cache/CACHE.INI")), "[Cache]\r\nDEF=Keep.txt\r\n");
     EXPECT_EQ(NamesIn(dir_.path()),
-              (std::set<std::string>{"cache", "MAPS", "music", "SoUnDs", "SYSTEM", "textures"}));
+              (std::vector<std::string>{"MAPS", "SYSTEM", "SoUnDs", "cache", "music", "textures"}));
     ASSERT_EQ(NamesIn(Game("cache")).size(), 1u);
 #ifndef _WIN32
     // Where the host tells case apart, the index keeps the name it had.
-    EXPECT_EQ(NamesIn(Game("cache")), std::set<std::string>{"CACHE.INI"});
+    EXPECT_EQ(NamesIn(Game("cache")), std::vector<std::string>{"CACHE.INI"});
 #endif
-    EXPECT_EQ(NamesIn(Game("MAPS")), std::set<std::string>{"DM-Case.unr"});
+    EXPECT_EQ(NamesIn(Game("MAPS")), std::vector<std::string>{"DM-Case.unr"});
 }
 
 TEST_F(SweepTest, TargetExistingInAnotherCaseIsNotReplaced) {
@@ -51,7 +42,7 @@ TEST_F(SweepTest, TargetExistingInAnotherCaseIsNotReplaced) {
     Sweep();
 
     EXPECT_EQ(ProcessingLines(), Lines{"Textures: Sky.utx - error (file exists)"});
-    EXPECT_EQ(NamesIn(Game("Textures")), std::set<std::string>{"sky.UTX"});
+    EXPECT_EQ(NamesIn(Game("Textures")), std::vector<std::string>{"sky.UTX"});
     EXPECT_EQ(ReadFileBytes(Game("Textures/sky.UTX")), "older sky");
     EXPECT_EQ(ReadFileBytes(Game("Cache/K.uxx")), "package K");
     EXPECT_EQ(Index(), "[Cache]\r\nK=Sky.utx\r\n");

@@ -22,18 +22,10 @@ namespace stowfold::posix {
 namespace {
 
 namespace fs = std::filesystem;
+using stowfold::testing::NamesIn;
 using stowfold::testing::ReadFileBytes;
 using stowfold::testing::TempDir;
 using stowfold::testing::WriteFileBytes;
-
-std::vector<std::string> NamesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The real calls, except that chosen ones fail with a chosen errno: as on a
 // file system without RENAME_NOREPLACE (EINVAL), or across file systems

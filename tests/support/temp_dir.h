@@ -2,13 +2,14 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace stowfold::testing {
 
 // A fresh folder below the system's temporary folder, removed with
 // everything in it when the object goes.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -18,9 +19,12 @@ public:
     // The folder as the program's own text, with a separator at its end.
     std::string text() const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
+
+// The names in a folder, sorted by their bytes.
+std::vector<std::string> NamesIn(const std::filesystem::path& folder);
 
 // Writes bytes to a file, making its folders; reads them back.
 void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);

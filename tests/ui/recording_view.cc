@@ -4,22 +4,6 @@
 
 namespace stowfold::testing {
 
-namespace {
-
-std::string KindName(MessageKind kind) {
-    switch (kind) {
-        case MessageKind::kWarning:
-            return "Warning";
-        case MessageKind::kInformation:
-            return "Information";
-        case MessageKind::kError:
-            return "Error";
-    }
-    return "?";
-}
-
-}  // namespace
-
 std::string ControlName(Control control) {
     switch (control) {
         case Control::kUTFolder:
@@ -124,8 +108,8 @@ void RecordingView::AppendLogLine(const std::string& line) {
 }
 
 void RecordingView::ShowMessage(MessageKind kind, const std::string& text) {
-    calls_.push_back("ShowMessage " + KindName(kind) + " " + text);
-    messages_.push_back(KindName(kind) + ": " + text);
+    calls_.push_back("ShowMessage " + std::string(CaptionOf(kind)) + " " + text);
+    messages_.push_back(std::string(CaptionOf(kind)) + ": " + text);
 }
 
 void RecordingView::ShowErrorBox(const std::string& text) {
