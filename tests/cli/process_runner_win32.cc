@@ -10,6 +10,7 @@
 
 #include "platform/win32/win32_handle.h"
 #include "tests/cli/process_runner.h"
+#include "tests/cli/process_runner_win32.h"
 
 namespace stowfold::testing {
 namespace {
@@ -118,6 +119,53 @@ void ReadAll(HANDLE pipe, std::string& sink) {
         sink.append(buffer, got);
 }
 
+ScopedHandle InheritableFileForWriting(const std::filesystem::path& file) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return ScopedHandle(CreateFileA(file.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// Starts `program` with these standard handles, which it inherits; gives
+// back the process handle for the caller to own.
+HANDLE Launch(const std::string& program, const std::vector<std::string>& arguments,
+              const std::vector<std::string>& environment, HANDLE input, HANDLE output,
+              HANDLE error) {
+    // A path rooted without a drive ("/work/...") is on the current drive.
+    const std::string application = std::filesystem::absolute(program).make_preferred().string();
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = error;
+    std::string command_line = CommandLine(application, arguments);
+    std::string block = EnvironmentBlock(environment);
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                        block.data(), nullptr, &startup, &started)) {
+        throw std::runtime_error("cannot start " + application);
+    }
+    CloseHandle(started.hThread);
+    return started.hProcess;
+}
+
+HANDLE LaunchWritingToFiles(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment,
+                            const std::filesystem::path& out_file,
+                            const std::filesystem::path& err_file) {
+    ScopedHandle input = InheritableNullInput();
+    ScopedHandle out = InheritableFileForWriting(out_file);
+    ScopedHandle err = InheritableFileForWriting(err_file);
+    if (!input.is_valid() || !out.is_valid() || !err.is_valid()) {
+        throw std::runtime_error("cannot open the child's standard handles");
+    }
+    return Launch(program, arguments, environment, input.get(), out.get(), err.get());
+}
+
+// The exit code that TerminateProcess gives a child we end: no code the
+// programs under test return.
+constexpr UINT kTerminatedCode = 0x7E57;
+
 // An exit code from 0xC0000000 up is the status of an exception that ended
 // the process, not a code the program returned.
 int ExitStatusOf(DWORD code) { return code >= 0xC0000000u ? -1 : static_cast<int>(code); }
@@ -126,28 +174,12 @@ int ExitStatusOf(DWORD code) { return code >= 0xC0000000u ? -1 : static_cast<int
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment) {
-    // A path rooted without a drive ("/work/...") is on the current drive.
-    const std::string application = std::filesystem::absolute(program).make_preferred().string();
     ChildPipe out;
     ChildPipe err;
     ScopedHandle input = InheritableNullInput();
     if (!input.is_valid()) throw std::runtime_error("cannot open NUL");
-
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input.get();
-    startup.hStdOutput = out.write_end();
-    startup.hStdError = err.write_end();
-    std::string command_line = CommandLine(application, arguments);
-    std::string block = EnvironmentBlock(environment);
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessA(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
-                        block.data(), nullptr, &startup, &started)) {
-        throw std::runtime_error("cannot start " + application);
-    }
-    ScopedHandle process(started.hProcess);
-    ScopedHandle thread(started.hThread);
+    ScopedHandle process(
+        Launch(program, arguments, environment, input.get(), out.write_end(), err.write_end()));
     out.CloseWriteEnd();
     err.CloseWriteEnd();
 
@@ -159,6 +191,36 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     DWORD code = 0;
     if (GetExitCodeProcess(process.get(), &code)) result.exit_status = ExitStatusOf(code);
     return result;
+}
+
+StartedProcess::StartedProcess(const std::string& program,
+                               const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& environment,
+                               const std::filesystem::path& out_file,
+                               const std::filesystem::path& err_file)
+    : process_(LaunchWritingToFiles(program, arguments, environment, out_file, err_file)) {}
+
+StartedProcess::~StartedProcess() {
+    if (WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_.get(), kTerminatedCode);
+        WaitForSingleObject(process_.get(), INFINITE);
+    }
+}
+
+bool StartedProcess::TerminateAfter(std::chrono::nanoseconds delay) {
+    if (delay.count() > 0) std::this_thread::sleep_for(delay);
+    const bool ended_by_us = TerminateProcess(process_.get(), kTerminatedCode) != 0;
+    WaitForSingleObject(process_.get(), INFINITE);
+    DWORD code = 0;
+    // TerminateProcess on a child that has just exited by itself may still
+    // succeed; its own exit code then tells.
+    return ended_by_us && GetExitCodeProcess(process_.get(), &code) && code == kTerminatedCode;
+}
+
+int StartedProcess::Wait() {
+    WaitForSingleObject(process_.get(), INFINITE);
+    DWORD code = 0;
+    return GetExitCodeProcess(process_.get(), &code) ? ExitStatusOf(code) : -1;
 }
 
 }  // namespace stowfold::testing

@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/posix/reg_file_format.h"
+#include "tests/robustness/kill_tally.h"
 #include "tests/robustness/large_game.h"
 #include "tests/robustness/scratch_mounts.h"
 #include "tests/robustness/sweep_process.h"
@@ -25,24 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kExitDone = 0;
 constexpr int kExitDoneWithErrors = 1;
-
-// Where the kills landed, to show that they spread over the run.
-struct KillTally {
-    int before_any_move = 0;
-    int while_moving = 0;
-    int after_replacing = 0;
-    int not_killed = 0;
-    std::size_t stray_files = 0;
-    std::size_t in_both_places = 0;
-
-    void Print(const char* what) const {
-        std::printf(
-            "%s: %d kills before any move, %d while moving, %d after the index was replaced, "
-            "%d runs ended first; %zu packages left in both places, %zu stray files\n",
-            what, before_any_move, while_moving, after_replacing, not_killed, in_both_places,
-            stray_files);
-    }
-};
 
 class CrashPointTest : public ::testing::Test {
   protected:
@@ -90,16 +72,7 @@ class CrashPointTest : public ::testing::Test {
         if (!crosses_file_systems) {
             EXPECT_EQ(state.both, 0u) << context << ": a rename left a package in two places";
         }
-        if (!end.killed) {
-            ++tally.not_killed;
-        } else if (state.index_is_final) {
-            ++tally.after_replacing;
-        } else if (state.moved + state.both == 0) {
-            ++tally.before_any_move;
-        } else {
-            ++tally.while_moving;
-        }
-        tally.in_both_places += state.both;
+        tally.Count(end.killed, state);
         tally.stray_files += game.StrayFiles().size();
         ExpectStoreParses(config, context);
         ExpectStoreLoads(config, dir.path(), context);
