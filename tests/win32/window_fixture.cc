@@ -42,6 +42,16 @@ void Seed(const std::string& key_path, const std::string& name, DWORD type, cons
 
 }  // namespace
 
+std::vector<std::string> SplitLogLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    if (start < text.size()) lines.push_back(text.substr(start) + "<no line end>");
+    return lines;
+}
+
 TestKeyStoreFactory::TestKeyStoreFactory() {
     std::random_device entropy;
     root_ = "Software\\StowfoldWindowTest" + std::to_string(entropy());
@@ -65,7 +75,9 @@ WindowTest::WindowTest() {
     view_ = std::make_unique<win32::Win32MainView>(
         GetModuleHandleA(nullptr),
         [this](HWND, const std::string& text, const std::string& caption, UINT type) {
-            ShownBox box{caption, text, type, Text(view_->window()), {}};
+            ShownBox box{caption, text,
+                         type,    Text(view_->window()),
+                         {},      SplitLogLines(Text(Control::kMemo))};
             for (std::size_t i = 0; i < win32::kControlCount; ++i) {
                 box.enabled[i] = IsWindowEnabled(view_->control(static_cast<Control>(i)));
             }
@@ -87,16 +99,7 @@ std::string WindowTest::Text(HWND window) const {
     return text;
 }
 
-std::vector<std::string> WindowTest::LogLines() const {
-    std::vector<std::string> lines;
-    const std::string text = Text(Control::kMemo);
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    if (start < text.size()) lines.push_back(text.substr(start) + "<no line end>");
-    return lines;
-}
+std::vector<std::string> WindowTest::LogLines() const { return SplitLogLines(view_->LogText()); }
 
 std::vector<std::string> WindowTest::ListEntries() const {
     HWND combo = Handle(Control::kComboBoxExceptions);

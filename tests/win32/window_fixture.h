@@ -40,7 +40,13 @@ struct ShownBox {
     UINT type;
     std::string window_caption;
     std::array<bool, win32::kControlCount> enabled;
+    // The lines the log pane itself held, read past the view.
+    std::vector<std::string> pane_lines;
 };
+
+// The lines of a log pane's text, each ended by "\r\n"; a last line
+// without its break is marked "<no line end>".
+std::vector<std::string> SplitLogLines(const std::string& text);
 
 // The real window, never shown unless a test shows it, with a form over the
 // real file system, the real locale and the registry. Message boxes are
@@ -54,6 +60,7 @@ class WindowTest : public ::testing::Test {
     void Type(Control control, const std::string& text);
     std::string Text(HWND window) const;
     std::string Text(Control control) const { return Text(Handle(control)); }
+    // The log's lines, those still waiting in the view included.
     std::vector<std::string> LogLines() const;
     std::vector<std::string> ListEntries() const;
     // The control's place relative to its parent's client area (GroupBox1's

@@ -93,5 +93,26 @@ TEST_F(ListAndLogTest, LogLinesFollowEachOtherAndThePaneShowsTheNewest) {
     EXPECT_EQ(Text(Control::kMemo), "");
 }
 
+TEST_F(ListAndLogTest, ManyLinesReachThePaneInOrderOnTheNextTurnOfTheMessageLoop) {
+    constexpr std::size_t kLines = 20000;
+    for (std::size_t i = 0; i < kLines; ++i) view_->AppendLogLine("line " + std::to_string(i));
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+
+    // Read from the pane itself: the loop's turn alone must have filled it.
+    const std::vector<std::string> lines = SplitLogLines(Text(Control::kMemo));
+    ASSERT_EQ(lines.size(), kLines);
+    for (std::size_t i = 0; i < kLines; ++i) {
+        ASSERT_EQ(lines[i], "line " + std::to_string(i)) << "at line " << i;
+    }
+    HWND memo = Handle(Control::kMemo);
+    DWORD start = 0, end = 0;
+    SendMessageA(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, static_cast<DWORD>(GetWindowTextLengthA(memo)));
+    EXPECT_EQ(end, start);
+    // The pane shows about ten lines; the last of them is the newest.
+    EXPECT_GT(SendMessageA(memo, EM_GETFIRSTVISIBLELINE, 0, 0), static_cast<LRESULT>(kLines - 20));
+}
+
 }  // namespace
 }  // namespace stowfold::testing

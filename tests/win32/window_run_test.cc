@@ -101,6 +101,21 @@ TEST_F(RunTest, LogShowsTheRunsLinesAndASecondRunClearsIt) {
     EXPECT_EQ(LogLines(), second);
 }
 
+TEST_F(RunTest, LinesLoggedBeforeTheOutcomeBoxAreInThePaneWhileItIsOpen) {
+    Type(Control::kUTFolder, MakeGame({"K1=DM-Example.unr"}));
+    WriteFileBytes(GamePath("Cache\\K1.uxx"), "map");
+    Click(Control::kBtnRun);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Completed successfully");
+    const std::vector<std::string> before_box = {
+        "------------------",
+        "Processing files.....",
+        "Map: DM-Example.unr - copied",
+        "Done",
+    };
+    EXPECT_EQ(boxes_[0].pane_lines, before_box);
+}
+
 TEST_F(RunTest, ErrorEndingARunIsShownAndLeavesTheWindowBusy) {
     Type(Control::kUTFolder, MakeGame({"K1=DM-Example.unr"}));
     WriteFileBytes(GamePath("Cache\\cache.new"), "held");

@@ -18,6 +18,9 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr int kRunPictureSize = 16;
 // The height of the combo box's drop-down list when it opens, at 96 dpi.
 constexpr int kComboListHeight = 160;
+// Posted when the first log line starts waiting: the lines reach the pane on
+// the next turn of the message loop.
+constexpr UINT kFlushLogMessage = WM_APP + 1;
 
 int SystemDpi() {
     HDC screen = GetDC(nullptr);
@@ -136,6 +139,7 @@ void Win32MainView::CreateControls() {
     // No length limit on the folder text, the exception text or the log.
     SendMessageA(control(Control::kUTFolder), EM_SETLIMITTEXT, 0, 0);
     SendMessageA(control(Control::kMemo), EM_SETLIMITTEXT, 0, 0);
+    log_ = std::make_unique<LogPane>(control(Control::kMemo));
     SendMessageA(control(Control::kComboBoxExceptions), CB_LIMITTEXT, 0, 0);
 }
 
@@ -272,6 +276,9 @@ LRESULT Win32MainView::Handle(UINT message, WPARAM w, LPARAM l) {
                 SetFocus(known ? last_focus_ : control(Control::kUTFolder));
             }
             return 0;
+        case kFlushLogMessage:
+            log_->Flush();
+            return 0;
         case WM_CLOSE:
             DestroyWindow(window_);
             PostQuitMessage(0);
@@ -357,30 +364,29 @@ void Win32MainView::DeleteListEntry(std::size_t index) {
     SendMessageA(control(Control::kComboBoxExceptions), CB_DELETESTRING, index, 0);
 }
 
-void Win32MainView::ClearLog() { SetWindowTextA(control(Control::kMemo), ""); }
+void Win32MainView::ClearLog() { log_->Clear(); }
 
 void Win32MainView::AppendLogLine(const std::string& line) {
-    HWND memo = control(Control::kMemo);
-    const int end = GetWindowTextLengthA(memo);
-    SendMessageA(memo, EM_SETSEL, end, end);
-    // The line break goes in by itself, so that a line holding a zero byte
-    // (which ends the text the control takes) still ends its line.
-    SendMessageA(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
-    SendMessageA(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("\r\n"));
-    SendMessageA(memo, EM_SCROLLCARET, 0, 0);
+    if (log_->Append(line)) PostMessageA(window_, kFlushLogMessage, 0, 0);
 }
 
+std::string Win32MainView::LogText() { return log_->Text(); }
+
 void Win32MainView::ShowMessage(MessageKind kind, const std::string& text) {
+    // A modal box lets the window repaint behind it: the log must be whole.
+    log_->Flush();
     const BoxLook look = LookOf(kind);
     message_box_(window_, text, look.caption, look.type);
 }
 
 void Win32MainView::ShowErrorBox(const std::string& text) {
+    log_->Flush();
     const BoxLook look = TopLevelErrorLook();
     message_box_(window_, text, look.caption, look.type);
 }
 
 std::optional<std::string> Win32MainView::ChooseExecutable(const std::string& proposed_file) {
+    log_->Flush();
     return ChooseGameExecutable(window_, proposed_file);
 }
 

@@ -8,6 +8,7 @@
 #include "ui/main_form.h"
 #include "ui/main_view.h"
 #include "ui/win32/gdi_handles.h"
+#include "ui/win32/log_pane.h"
 #include "ui/win32/message_boxes.h"
 
 namespace stowfold::win32 {
@@ -38,6 +39,8 @@ class Win32MainView final : public MainView {
     int Scaled(int pixels_at_96_dpi) const;
     // A rectangle at 96 dpi with its edges scaled to the system's dpi.
     RECT Place(int left, int top, int width, int height) const;
+    // The log pane's text, the lines still waiting included.
+    std::string LogText();
 
     void SetCaption(const std::string& caption) override;
     void SetEnabled(Control control, bool enabled) override;
@@ -73,6 +76,7 @@ class Win32MainView final : public MainView {
     HWND tooltips_ = nullptr;
     HWND last_focus_ = nullptr;
     std::array<HWND, kControlCount> controls_{};
+    std::unique_ptr<LogPane> log_;
     TMainForm* form_ = nullptr;
 };
 
