@@ -1,4 +1,4 @@
-# Files and locale of the POSIX platform layer.
+# Files, journals and locale of the POSIX platform layer.
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 add_library(stowfold_posix_files STATIC
   ${CMAKE_CURRENT_LIST_DIR}/case_blind_resolver.cc
@@ -10,6 +10,7 @@ add_library(stowfold_posix_files STATIC
   ${CMAKE_CURRENT_LIST_DIR}/no_replace_move.cc
   ${CMAKE_CURRENT_LIST_DIR}/posix_file_system.cc
   ${CMAKE_CURRENT_LIST_DIR}/posix_files.cc
+  ${CMAKE_CURRENT_LIST_DIR}/posix_journal_store.cc
   ${CMAKE_CURRENT_LIST_DIR}/system_calls.cc
   ${CMAKE_CURRENT_LIST_DIR}/unique_fd.cc
 )
