@@ -1,5 +1,7 @@
 #include "cli/console_view.h"
 
+#include <utility>
+
 namespace stowfold {
 
 namespace {
@@ -35,17 +37,22 @@ void ConsoleView::AppendLogLine(const std::string& line) { WriteLine(out_, line)
 
 void ConsoleView::ShowMessage(MessageKind kind, const std::string& text) {
     last_message_ = kind;
-    WriteLine(err_, std::string(CaptionOf(kind)) + ": " + text);
+    WriteErrorLine(std::string(CaptionOf(kind)) + ": " + text);
 }
 
 void ConsoleView::ShowErrorBox(const std::string& text) {
     error_shown_ = true;
-    WriteLine(err_, "Stowfold: " + text);
+    WriteErrorLine("Stowfold: " + text);
 }
 
 // The command line never browses: FOLDER takes the dialog's place.
 std::optional<std::string> ConsoleView::ChooseExecutable(const std::string&) {
     return std::nullopt;
+}
+
+void ConsoleView::WriteErrorLine(const std::string& line) {
+    if (!error_preamble_.empty()) WriteLine(err_, std::exchange(error_preamble_, {}));
+    WriteLine(err_, line);
 }
 
 void ConsoleView::WriteLine(std::FILE* stream, const std::string& line) {

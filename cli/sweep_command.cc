@@ -1,6 +1,8 @@
 #include "cli/sweep_command.h"
 
 #include "cli/console_view.h"
+#include "cli/dry_run_command.h"
+#include "cli/undo_command.h"
 #include "ui/main_form.h"
 
 namespace stowfold {
@@ -10,6 +12,13 @@ namespace {
 constexpr Control kKindBoxes[kKindCount] = {Control::kChkBoxMaps, Control::kChkBoxMusic,
                                             Control::kChkBoxSounds, Control::kChkBoxSystem,
                                             Control::kChkBoxTextures};
+
+KindSelection CheckedKinds(ConsoleView& view) {
+    KindSelection checked{};
+    for (PackageKind kind : kAllKinds)
+        checked[IndexOf(kind)] = view.IsChecked(kKindBoxes[IndexOf(kind)]);
+    return checked;
+}
 
 int StatusOfRun(const ConsoleView& view) {
     if (view.error_shown() || !view.last_message()) return kExitError;
@@ -37,7 +46,9 @@ void PrintExceptions(const ExceptionList& exceptions, std::FILE* out) {
 int RunSweepCommand(const SweepArguments& arguments, Platform& platform, std::FILE* out,
                     std::FILE* err) {
     ConsoleView view(out, err);
-    TMainForm form(view, *platform.file_system, *platform.locale, *platform.settings);
+    if (arguments.mode == SweepArguments::Mode::kDryRun) view.SetErrorPreamble(kDryRunPreamble);
+    TMainForm form(view, *platform.file_system, *platform.locale, *platform.settings,
+                   platform.journals.get());
     form.FormCreate();
     if (view.error_shown()) return kExitError;
 
@@ -47,6 +58,7 @@ int RunSweepCommand(const SweepArguments& arguments, Platform& platform, std::FI
     }
 
     if (arguments.folder_text) view.SetFolderText(*arguments.folder_text);
+    if (arguments.mode == SweepArguments::Mode::kUndo) return UndoLastRun(view, platform);
     if (arguments.only) {
         for (PackageKind kind : kAllKinds) {
             view.SetChecked(kKindBoxes[IndexOf(kind)], (*arguments.only)[IndexOf(kind)]);
@@ -62,7 +74,11 @@ int RunSweepCommand(const SweepArguments& arguments, Platform& platform, std::FI
     }
     if (arguments.save) view.SetChecked(Control::kChkBoxSaveSettings, true);
 
-    form.BtnRunClick();
+    if (arguments.mode == SweepArguments::Mode::kDryRun) {
+        PreviewRun(view, CheckedKinds(view), form.exceptions(), platform);
+    } else {
+        form.BtnRunClick();
+    }
     return StatusOfRun(view);
 }
 

@@ -95,8 +95,8 @@ TEST(FullDiskTest, AStoreOnAFullDiskIsNotWrittenAndTheRunEndsAsUsual) {
     WriteFileBytes(game.At("Cache/K1.uxx"), "A");
     TempDir scratch;
 
-    const SweepOutput output =
-        RunSweepBinary({"--save", game.At("System").string()}, disk.path(), scratch.path());
+    const SweepOutput output = RunSweepBinary({"--save", game.At("System").string()}, disk.path(),
+                                              scratch.path(), scratch.path() / "state");
     EXPECT_EQ(output.exit_status, kExitDone);
     EXPECT_EQ(output.err, "Information: Completed successfully\n");
     EXPECT_EQ(ReadFileBytes(game.At("Maps/DM-A.unr")), "A");
@@ -108,6 +108,36 @@ TEST(FullDiskTest, AStoreOnAFullDiskIsNotWrittenAndTheRunEndsAsUsual) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("user.reg.tmp"))
             << "a temporary store file was left";
     }
+}
+
+// The journal must be whole on the disk before the first move: where it
+// does not fit, the run ends before anything moves, with the journal's place
+// named, and no part of it is left behind.
+TEST(FullDiskTest, AJournalThatDoesNotFitEndsTheRunBeforeAnyMove) {
+    ScratchTmpfs disk(64 << 10);
+    REQUIRE_MOUNTED(disk);
+    fs::create_directories(disk.path() / "stowfold");
+    FillUp(disk.path() / "filler");
+    SmallGame game;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 2000; ++i)
+        lines.push_back("K" + std::to_string(i) + "=DM-" + std::to_string(i) + ".unr");
+    game.WriteIndexLines(lines);
+    const std::string old_index = game.Index();
+    for (int i = 0; i < 2000; ++i)
+        WriteFileBytes(game.At("Cache/K" + std::to_string(i) + ".uxx"), "A");
+    TempDir scratch;
+
+    const SweepOutput output =
+        RunSweepBinary({game.At("System").string()}, scratch.path(), scratch.path(), disk.path());
+    EXPECT_EQ(output.exit_status, kExitError);
+    EXPECT_TRUE(output.err.starts_with("Stowfold: I/O error 28 (undo journal " +
+                                       (disk.path() / "stowfold").string() + "/"))
+        << output.err;
+    EXPECT_EQ(LinesOf(output.out), std::vector<std::string>{"------------------"});
+    EXPECT_EQ(game.Index(), old_index);
+    EXPECT_TRUE(fs::is_empty(game.At("Maps")));
+    EXPECT_TRUE(fs::is_empty(disk.path() / "stowfold")) << "a part of the journal was left";
 }
 
 }  // namespace

@@ -18,15 +18,18 @@ extern char** environ;
 namespace stowfold::testing {
 namespace {
 
-std::vector<std::string> EnvironmentWith(const std::filesystem::path& config_home) {
+std::vector<std::string> EnvironmentWith(const std::filesystem::path& config_home,
+                                         const std::filesystem::path& state_home) {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, "XDG_CONFIG_HOME=", 16) == 0) continue;
+        if (std::strncmp(*entry, "XDG_STATE_HOME=", 15) == 0) continue;
         if (std::strncmp(*entry, "HOME=", 5) == 0) continue;
         entries.emplace_back(*entry);
     }
     entries.push_back("XDG_CONFIG_HOME=" + config_home.string());
     entries.push_back("HOME=" + config_home.string());
+    if (!state_home.empty()) entries.push_back("XDG_STATE_HOME=" + state_home.string());
     return entries;
 }
 
@@ -58,10 +61,10 @@ std::string SweepBinary() { return STOWFOLD_SWEEP_BINARY; }
 
 pid_t StartSweep(const std::vector<std::string>& arguments,
                  const std::filesystem::path& config_home, const std::filesystem::path& out_file,
-                 const std::filesystem::path& err_file) {
+                 const std::filesystem::path& err_file, const std::filesystem::path& state_home) {
     std::vector<std::string> argv_texts{SweepBinary()};
     argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> env_texts = EnvironmentWith(config_home);
+    std::vector<std::string> env_texts = EnvironmentWith(config_home, state_home);
     std::vector<char*> argv = Pointers(argv_texts);
     std::vector<char*> envp = Pointers(env_texts);
 
@@ -95,10 +98,12 @@ ProcessEnd WaitFor(pid_t child) { return EndOf(Reap(child), false); }
 
 SweepOutput RunSweepBinary(const std::vector<std::string>& arguments,
                            const std::filesystem::path& config_home,
-                           const std::filesystem::path& scratch) {
+                           const std::filesystem::path& scratch,
+                           const std::filesystem::path& state_home) {
     const std::filesystem::path out_file = scratch / "sweep.out";
     const std::filesystem::path err_file = scratch / "sweep.err";
-    const ProcessEnd end = WaitFor(StartSweep(arguments, config_home, out_file, err_file));
+    const ProcessEnd end =
+        WaitFor(StartSweep(arguments, config_home, out_file, err_file, state_home));
     return {end.exit_status, ReadFileBytes(out_file), ReadFileBytes(err_file)};
 }
 

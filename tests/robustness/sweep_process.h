@@ -26,11 +26,14 @@ struct SweepOutput {
 std::string SweepBinary();
 
 // Starts stowfold-sweep with `arguments`, this process's environment with
-// XDG_CONFIG_HOME and HOME set to `config_home`, an empty standard input and
-// its standard output and error written to `out_file` and `err_file`.
+// XDG_CONFIG_HOME and HOME set to `config_home` and XDG_STATE_HOME (the
+// journals' place) to `state_home`, or unset when it is empty (the journals
+// then go below HOME), an empty standard input and its standard output and
+// error written to `out_file` and `err_file`.
 pid_t StartSweep(const std::vector<std::string>& arguments,
                  const std::filesystem::path& config_home, const std::filesystem::path& out_file,
-                 const std::filesystem::path& err_file);
+                 const std::filesystem::path& err_file,
+                 const std::filesystem::path& state_home = {});
 
 // Sends SIGKILL after `delay` (at once when zero) and reaps the child.
 ProcessEnd KillAfter(pid_t child, std::chrono::nanoseconds delay);
@@ -39,6 +42,7 @@ ProcessEnd WaitFor(pid_t child);
 // Runs stowfold-sweep to its end; `scratch` holds its output files.
 SweepOutput RunSweepBinary(const std::vector<std::string>& arguments,
                            const std::filesystem::path& config_home,
-                           const std::filesystem::path& scratch);
+                           const std::filesystem::path& scratch,
+                           const std::filesystem::path& state_home = {});
 
 }  // namespace stowfold::testing
