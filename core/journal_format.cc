@@ -121,28 +121,25 @@ std::optional<PackageKind> KindOfFolder(std::string_view folder) {
     return std::nullopt;
 }
 
-// A "move" line's fields after the word; none when they do not make a move
-// that a run could have made.
+// A "move" line's fields; none when they do not make a move that a run
+// could have made.
 std::optional<JournalMove> ParseMove(const std::vector<std::string_view>& fields,
                                      std::string& problem) {
-    problem = "a move line needs a key, a destination, a size and an index line";
-    if (fields.size() != 5) return std::nullopt;
-    const std::optional<std::string> key = Unescaped(fields[1]);
-    const std::optional<std::string> destination = Unescaped(fields[2]);
-    const std::optional<std::uint64_t> size = Number(fields[3]);
-    const std::optional<std::string> line = Unescaped(fields[4]);
+    problem = "a move line needs a destination, a size and an index line";
+    if (fields.size() != 4) return std::nullopt;
+    const std::optional<std::string> destination = Unescaped(fields[1]);
+    const std::optional<std::uint64_t> size = Number(fields[2]);
+    const std::optional<std::string> line = Unescaped(fields[3]);
     problem = "a field of the move is not written as a journal writes it";
-    if (!key || !destination || !size || !line) return std::nullopt;
+    if (!destination || !size || !line) return std::nullopt;
     const std::size_t separator = destination->find_first_of("/\\");
-    problem = "the move's destination is not below a kind's folder";
+    problem = "the move's destination is not in a kind's folder";
     if (separator == std::string::npos) return std::nullopt;
     const std::optional<PackageKind> kind = KindOfFolder(destination->substr(0, separator));
     if (!kind) return std::nullopt;
     const IndexLine parts = SplitIndexLine(*line);
-    problem = "the move does not agree with its index line";
-    if (parts.key != *key || parts.name != std::string_view(*destination).substr(separator + 1)) {
-        return std::nullopt;
-    }
+    problem = "the move's destination is not the name of its index line";
+    if (parts.name != std::string_view(*destination).substr(separator + 1)) return std::nullopt;
     problem = "the move names a file outside the game's folders";
     if (!IsSafePathPart(parts.key) || !IsSafePathPart(parts.name)) return std::nullopt;
     problem.clear();
@@ -282,8 +279,8 @@ std::string JournalMoveLine(const JournalMove& move, char separator) {
     std::string destination(InfoOf(move.kind).move_folder);
     destination += separator;
     destination += parts.name;
-    return "move " + Escaped(parts.key) + " " + Escaped(destination) + " " +
-           std::to_string(move.size) + " " + Escaped(move.line) + "\n";
+    return "move " + Escaped(destination) + " " + std::to_string(move.size) + " " +
+           Escaped(move.line) + "\n";
 }
 
 std::string JournalEndLine(std::size_t moves, std::uint64_t index_bytes) {

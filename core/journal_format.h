@@ -16,7 +16,7 @@ namespace stowfold {
 //
 //   Stowfold undo journal 1
 //   folder /home/ann/UnrealTournament
-//   move K1 maps/DM-A.unr 5120 K1=DM-A.unr
+//   move maps/DM-A.unr 5120 K1=DM-A.unr
 //   index [Cache]\r\n
 //   index K1=DM-A.unr\r\n
 //   end 1 25
@@ -24,8 +24,9 @@ namespace stowfold {
 //   done
 //
 // "folder" is the game folder as the journal store resolved it. Each "move"
-// is a move the run expected to make: the package's key, its destination
-// below the game folder, its size in bytes and its index line. The "index"
+// is a move the run expected to make: the package's destination below the
+// game folder, its size in bytes and its index line, whose key names the
+// cached package. The "index"
 // lines hold the bytes of cache.ini as they were before the run, cut after
 // each LF and every 1024 bytes; "end" gives the number of moves and of index
 // bytes, and closes what is written before the first move. "digest" (the
