@@ -117,6 +117,16 @@ TEST_F(FileSystemContractTest, MoveFailsAndLeavesBothPlacesAsTheyWere) {
     }
 }
 
+TEST_F(FileSystemContractTest, FileSizeCountsTheBytesOfAFileOnly) {
+    Put({"Cache", "K1.uxx"}, std::string(70000, 'p'));
+    Put({"Cache", "empty.uxx"}, "");
+    EXPECT_EQ(fs_->FileSize(PathOf({"Cache", "K1.uxx"})), 70000u);
+    EXPECT_EQ(fs_->FileSize(PathOf({"cache", "k1.UXX"})), 70000u);
+    EXPECT_EQ(fs_->FileSize(PathOf({"Cache", "empty.uxx"})), 0u);
+    EXPECT_EQ(fs_->FileSize(PathOf({"Cache"})), std::nullopt);
+    EXPECT_EQ(fs_->FileSize(PathOf({"Cache", "missing.uxx"})), std::nullopt);
+}
+
 TEST_F(FileSystemContractTest, RemoveDeletesAWritableFileOnly) {
     Put({"cache.ini"}, "index");
     Put({"locked.ini"}, "kept");
