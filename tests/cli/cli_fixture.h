@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/cli/process_runner.h"
+#include "tests/support/journal_folder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/sample_game.h"
 #include "tests/ui/stored_values.h"
@@ -13,13 +14,15 @@
 namespace stowfold::testing {
 
 // Runs the built stowfold-sweep on a sample game, with the user's settings
-// store emptied for the test.
+// store emptied and a journal folder of its own for the test.
 class CliTest : public ::testing::Test {
   protected:
     CliTest() : game_(temp_.path()) {}
 
     ProcessResult Sweep(const std::vector<std::string>& arguments) {
-        return RunProcess(STOWFOLD_SWEEP_PATH, arguments, store_.ChildEnvironment());
+        std::vector<std::string> environment = store_.ChildEnvironment();
+        environment.push_back(journals_.ChildEnvironment());
+        return RunProcess(STOWFOLD_SWEEP_PATH, arguments, environment);
     }
 
     struct LoadingCommand {
@@ -37,6 +40,7 @@ class CliTest : public ::testing::Test {
 
     TempDir temp_;
     ScopedUserStore store_;
+    ScopedJournalFolder journals_;
     SampleGame game_;
 };
 
