@@ -166,11 +166,15 @@ class Parser {
         journal.folder = *folder;
 
         bool in_index = false;
+        bool expected = false;
         for (;;) {
             if (!NextLine(line)) return Missing("the journal ends before its end line");
             const std::optional<std::vector<std::string_view>> fields = Fields(line);
             if (!fields) return Damaged("a line holds an empty field");
             const std::string_view word = fields->front();
+            if (expected && word != "end") {
+                return Damaged("the end line does not follow the expected digest");
+            }
             if (word == "move" && !in_index) {
                 std::string problem;
                 std::optional<JournalMove> move = ParseMove(*fields, problem);
@@ -181,7 +185,13 @@ class Parser {
                 const std::optional<std::string> bytes = Unescaped((*fields)[1]);
                 if (!bytes) return Damaged("index bytes are not written as a journal writes them");
                 journal.old_index += *bytes;
+            } else if (word == "expect" && fields->size() == 3 && (*fields)[1] == kDigestName) {
+                const std::optional<std::uint64_t> digest = ParseDigest((*fields)[2]);
+                if (!digest) return Damaged("the digest is not 16 hex digits");
+                journal.expected_index_digest = *digest;
+                expected = true;
             } else if (word == "end" && fields->size() == 3) {
+                if (!expected) return Damaged("the expected digest is missing");
                 if (Number((*fields)[1]) != journal.moves.size() ||
                     Number((*fields)[2]) != journal.old_index.size()) {
                     return Damaged("the end line does not count what stands before it");
@@ -281,6 +291,10 @@ std::string JournalMoveLine(const JournalMove& move, char separator) {
     destination += parts.name;
     return "move " + Escaped(destination) + " " + std::to_string(move.size) + " " +
            Escaped(move.line) + "\n";
+}
+
+std::string JournalExpectLine(std::uint64_t digest) {
+    return "expect " + std::string(kDigestName) + " " + DigestText(digest) + "\n";
 }
 
 std::string JournalEndLine(std::size_t moves, std::uint64_t index_bytes) {

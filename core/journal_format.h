@@ -19,6 +19,7 @@ namespace stowfold {
 //   move maps/DM-A.unr 5120 K1=DM-A.unr
 //   index [Cache]\r\n
 //   index K1=DM-A.unr\r\n
+//   expect fnv1a-64 7d3a9bc5e06f1a42
 //   end 1 25
 //   digest fnv1a-64 7d3a9bc5e06f1a42
 //   done
@@ -28,10 +29,12 @@ namespace stowfold {
 // game folder, its size in bytes and its index line, whose key names the
 // cached package. The "index"
 // lines hold the bytes of cache.ini as they were before the run, cut after
-// each LF and every 1024 bytes; "end" gives the number of moves and of index
-// bytes, and closes what is written before the first move. "digest" (the
-// FNV-1a 64 of the index the run wrote) is added once the index has been
-// replaced, "done" once the run has been undone. Every text field is its
+// each LF and every 1024 bytes; "expect" is the digest (FNV-1a 64) of the
+// index that the run is to write if every move goes as expected; "end"
+// gives the number of moves and of index bytes, and closes what is written
+// before the first move. "digest", the digest of the index the run wrote, is
+// added once the index has been replaced, "done" once the run has been
+// undone. Every text field is its
 // bytes with a backslash written as two, CR, LF and tab written as \r, \n
 // and \t, and every other byte outside "!" to "~" as \xHH, so that any
 // byte round-trips and no field holds a blank.
@@ -48,6 +51,7 @@ struct Journal {
     std::string folder;
     std::vector<JournalMove> moves;
     std::string old_index;
+    std::uint64_t expected_index_digest = 0;
     std::optional<std::uint64_t> new_index_digest;
     bool done = false;
 };
@@ -60,6 +64,7 @@ std::string JournalFileName(std::string_view resolved_folder);
 // The lines of a journal, each with its LF.
 std::string JournalHeadLines(std::string_view folder);
 std::string JournalMoveLine(const JournalMove& move, char separator);
+std::string JournalExpectLine(std::uint64_t digest);
 std::string JournalEndLine(std::size_t moves, std::uint64_t index_bytes);
 std::string JournalDigestLine(std::uint64_t digest);
 inline constexpr std::string_view kJournalDoneLine = "done\n";
@@ -84,6 +89,7 @@ struct JournalParse {
     std::string problem;
 };
 // Never accepts a journal that is cut short before its "end" line, that
+// lacks its "expect" line, that
 // holds a line of another form or a field that is not escaped as above, or
 // whose moves do not agree with their index lines. After "end", a last line
 // without its LF (a write cut short) is taken as not written.

@@ -52,7 +52,7 @@ void RunJournal::AddMove(std::string_view line, PackageKind kind) {
     if (pending_.size() >= kPendingBytes) WritePending();
 }
 
-bool RunJournal::Commit() {
+bool RunJournal::Commit(std::uint64_t expected_digest) {
     if (!file_) return false;
     // The index's own read errors stand as they are; the journal's carry its place.
     std::unique_ptr<SequentialFile> index = file_system_.OpenReader(paths_.Index());
@@ -66,6 +66,7 @@ bool RunJournal::Commit() {
     }
     index->Close();
     lines.Finish(pending_);
+    pending_ += JournalExpectLine(expected_digest);
     pending_ += JournalEndLine(moves_, index_bytes);
     WritePending();
     try {

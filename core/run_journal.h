@@ -25,10 +25,11 @@ class RunJournal final {
     // of the line's key to the destination of the line's name of `kind`.
     // Reads the package's size; the first move starts the journal.
     void AddMove(std::string_view line, PackageKind kind);
-    // Copies the index as it is now and puts the journal in place, forced
+    // Copies the index as it is now, adds `expected_digest`, the digest of
+    // the index the run is to write, and puts the journal in place, forced
     // to the disk. False, with the old journal left as it was, when no move
     // was added.
-    bool Commit();
+    bool Commit(std::uint64_t expected_digest);
     // After the index was replaced: adds the digest of the index the run
     // wrote and forces it to the disk. False when that failed; the journal
     // then still undoes the run, by its lines.

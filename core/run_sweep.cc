@@ -151,8 +151,10 @@ class Sweep final {
 };
 
 // Works out the moves of the second pass as a dry run of it would, and
-// writes them with the index as it is to the journal. False when the run is
-// to move nothing: the journal is then left as it was.
+// writes them with the index as it is and the digest of the index it is to
+// write to the journal, so that an undo knows that index even when the run
+// is killed before it adds the digest of the one it wrote. False when the
+// run is to move nothing: the journal is then left as it was.
 bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const GamePaths& paths,
                          ExceptionList& exceptions, SweepShared& shared, RunJournal& journal) {
     DryRunFileSystem preview(file_system, locale);
@@ -162,7 +164,7 @@ bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const Ga
     planner.ObserveMoves(
         [&journal](std::string_view line, PackageKind kind) { journal.AddMove(line, kind); });
     planner.MovePackages();
-    return journal.Commit();
+    return journal.Commit(planner.written_digest());
 }
 
 }  // namespace

@@ -102,8 +102,11 @@ class Undo final {
             current = ReadWholeFile(*file);
             file->Close();
         }
-        if (current && journal.new_index_digest && all_back_ &&
-            DigestOf(*current) == *journal.new_index_digest) {
+        // Until the run adds the digest of the index it wrote, the one it
+        // expected to write stands for it.
+        const std::uint64_t written =
+            journal.new_index_digest.value_or(journal.expected_index_digest);
+        if (current && all_back_ && DigestOf(*current) == written) {
             ReplaceIndex(journal.old_index);
             return;
         }

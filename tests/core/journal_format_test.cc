@@ -19,7 +19,8 @@ std::string JournalText(const std::string& folder, const std::vector<JournalMove
         lines.Add(std::string_view(old_index).substr(at, feed), text);
     }
     lines.Finish(text);
-    return text + JournalEndLine(moves.size(), old_index.size());
+    return text + JournalExpectLine(0x0123456789abcdef) +
+           JournalEndLine(moves.size(), old_index.size());
 }
 
 TEST(JournalFormatTest, ReadsAsAPersonWouldWriteIt) {
@@ -33,12 +34,14 @@ TEST(JournalFormatTest, ReadsAsAPersonWouldWriteIt) {
               "move maps/DM-Deck.unr 5120 K1=DM-Deck.unr\n"
               "index [Cache]\\r\\n\n"
               "index K1=DM-Deck.unr\\r\\n\n"
+              "expect fnv1a-64 0123456789abcdef\n"
               "end 1 25\n"
               "digest fnv1a-64 7d3a9bc5e06f1a42\n"
               "done\n");
     const JournalParse parsed = ParseJournal(text);
     ASSERT_TRUE(parsed.journal) << parsed.problem;
     EXPECT_EQ(parsed.journal->folder, "/home/ann/UT 99");
+    EXPECT_EQ(parsed.journal->expected_index_digest, 0x0123456789abcdefu);
     EXPECT_EQ(parsed.journal->new_index_digest, 0x7d3a9bc5e06f1a42u);
     EXPECT_TRUE(parsed.journal->done);
 }
@@ -95,7 +98,8 @@ TEST(JournalFormatTest, ADamagedJournalIsNeverAccepted) {
     const std::string head = "Stowfold undo journal 1\nfolder /g\n";
     const std::string move = "move maps/A.unr 3 K1=A.unr\n";
     const std::string index = "index [Cache]\\r\\nK1=A.unr\\r\\n\n";
-    const std::string end = "end 1 19\n";
+    const std::string expect = "expect fnv1a-64 0123456789abcdef\n";
+    const std::string end = expect + "end 1 19\n";
     struct Damage {
         const char* what;
         std::string text;
@@ -118,13 +122,16 @@ TEST(JournalFormatTest, ADamagedJournalIsNeverAccepted) {
         {"a bad escape", head + move + "index [Cache]\\q\n" + end, 4},
         {"an escape cut short", head + move + "index [Cache]\\x0\n" + end, 4},
         {"a raw blank", head + move + "index [Cache] \n" + end, 4},
-        {"an end that miscounts moves", head + move + index + "end 2 19\n", 5},
-        {"an end that miscounts bytes", head + move + index + "end 1 18\n", 5},
+        {"an end that miscounts moves", head + move + index + expect + "end 2 19\n", 6},
+        {"an end that miscounts bytes", head + move + index + expect + "end 1 18\n", 6},
+        {"no expected digest", head + move + index + "end 1 19\n", 5},
+        {"a line between the expected digest and the end",
+         head + move + index + expect + index + "end 1 19\n", 6},
         {"an unknown line", head + move + "remark hello\n" + index + end, 4},
-        {"a digest of another form", head + move + index + end + "digest fnv1a-64 12\n", 6},
-        {"two marks", head + move + index + end + "done\ndone\n", 7},
+        {"a digest of another form", head + move + index + end + "digest fnv1a-64 12\n", 7},
+        {"two marks", head + move + index + end + "done\ndone\n", 8},
         {"a digest after the mark",
-         head + move + index + end + "done\ndigest fnv1a-64 " + std::string(16, '0') + "\n", 7},
+         head + move + index + end + "done\ndigest fnv1a-64 " + std::string(16, '0') + "\n", 8},
     };
     for (const Damage& damage : damages) {
         const JournalParse parsed = ParseJournal(damage.text);

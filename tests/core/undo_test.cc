@@ -122,6 +122,22 @@ TEST_F(UndoTest, LeavesWhatChangedSinceTheRunAndSaysWhy) {
     }
 }
 
+// A run killed after it replaced the index but before it added the digest
+// of what it wrote: the digest it expected stands for it.
+TEST_F(UndoTest, KnowsTheNewIndexBeforeItsDigestIsAdded) {
+    MakeSmallGame();
+    const TreeSnapshot before = SnapshotOf(dir_.path());
+    JournalledRun();
+    std::string journal = ReadFileBytes(JournalFile());
+    const std::size_t digest = journal.find("\ndigest ");
+    ASSERT_NE(digest, std::string::npos);
+    WriteFileBytes(JournalFile(), journal.substr(0, digest + 1));
+
+    Undo(UndoOutcome::kUndone);
+
+    EXPECT_EQ(SnapshotOf(dir_.path()), before);
+}
+
 // A run that never replaced the index (here refused, as a killed run never
 // got to it) leaves the old index, which the undo leaves alone.
 TEST_F(UndoTest, LeavesTheOldIndexAlone) {
