@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tests/robustness/scratch_mounts.h"
 #include "tests/robustness/sweep_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace stowfold::testing {
 namespace {
@@ -25,6 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kExitDone = 0;
 constexpr int kExitDoneWithErrors = 1;
+constexpr int kExitNotStarted = 2;
 
 class CrashPointTest : public ::testing::Test {
   protected:
@@ -134,6 +137,95 @@ class CrashPointTest : public ::testing::Test {
     std::size_t lines_;
 };
 
+// Where the kills before an undo landed, and what the undo made of them.
+struct UndoTally {
+    int kills = 0;
+    int fully_restored = 0;
+    int nothing_to_undo = 0;
+    std::size_t packages_restored = 0;
+
+    void Print(const char* what) const {
+        std::printf(
+            "%s: %d kill points, %d trees restored byte for byte (%d with nothing to undo), "
+            "%zu packages moved back\n",
+            what, kills, fully_restored, nothing_to_undo, packages_restored);
+    }
+};
+
+// The game folder as the run found it, but for the working file that a
+// killed run may leave, which an undo does not touch.
+TreeSnapshot GameTree(const std::filesystem::path& game) {
+    TreeSnapshot tree = SnapshotOf(game);
+    tree.erase("Cache/cache.new");
+    return tree;
+}
+
+// The first few paths at which two trees differ, or an empty text.
+std::string Differences(const TreeSnapshot& expected, const TreeSnapshot& actual) {
+    std::string differences;
+    int shown = 0;
+    for (const auto& [path, bytes] : expected) {
+        const auto found = actual.find(path);
+        if (found != actual.end() && found->second == bytes) continue;
+        if (++shown <= 5) differences += (found == actual.end() ? " missing " : " changed ") + path;
+    }
+    for (const auto& [path, bytes] : actual) {
+        if (expected.count(path) == 0 && ++shown <= 10) differences += " added " + path;
+    }
+    return differences;
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+class UndoAfterCrashTest : public CrashPointTest {
+  protected:
+    // Kills one run after `delay`, then undoes it: the game folder must be
+    // as it was before the run, byte for byte. With `undo_delay`, the first
+    // undo is killed too, and a second one must finish the job.
+    void KillAndUndo(std::chrono::nanoseconds delay, std::chrono::nanoseconds undo_delay,
+                     UndoTally& tally) {
+        TempDir dir;
+        const std::filesystem::path config = dir.path() / "config";
+        LargeGame game(dir.path() / "game", lines_);
+        game.Write();
+        const TreeSnapshot before = GameTree(dir.path() / "game");
+        const std::string context = "killed after " + std::to_string(delay.count()) + " ns";
+
+        const pid_t child =
+            StartSweep(game.SweepArguments(), config, dir.path() / "out", dir.path() / "err");
+        KillAfter(child, delay);
+        const LargeGame::State state = game.Inspect();
+        const std::vector<std::string> undo_arguments{"--undo", game.FolderText()};
+        if (undo_delay.count() > 0) {
+            KillAfter(StartSweep(undo_arguments, config, dir.path() / "out", dir.path() / "err"),
+                      undo_delay);
+        }
+        const SweepOutput undo = RunSweepBinary(undo_arguments, config, dir.path());
+
+        ++tally.kills;
+        tally.packages_restored += CountOf(undo.out, " - restored\n");
+        if (undo.exit_status == kExitNotStarted) ++tally.nothing_to_undo;
+        if (undo.exit_status == kExitNotStarted) {
+            // A first undo that was killed may have finished and marked its journal.
+            if (undo_delay.count() == 0) {
+                EXPECT_EQ(state.moved, 0u) << context << ": packages moved and nothing to undo";
+            }
+        } else {
+            EXPECT_EQ(undo.exit_status, kExitDone) << context << ": " << undo.err << undo.out;
+        }
+        EXPECT_EQ(CountOf(undo.out, "not restored"), 0u) << context << ": " << undo.out;
+        const TreeSnapshot after = GameTree(dir.path() / "game");
+        EXPECT_EQ(Differences(before, after), "") << context << ": " << undo.out.substr(0, 2000);
+        if (after == before) ++tally.fully_restored;
+    }
+};
+
 // Every move across file systems copies and syncs, so fewer lines keep the
 // run as short as the one within a file system.
 class CrashAcrossFileSystemsTest : public CrashPointTest {
@@ -150,6 +242,31 @@ TEST_F(CrashPointTest, KilledAnywhereWithinOneFileSystemLosesNothing) {
     }
     tally.Print("one file system");
     EXPECT_EQ(tally.stray_files, 0u);
+}
+
+TEST_F(UndoAfterCrashTest, AnUndoAfterAKillAnywherePutsTheTreeBack) {
+    const auto whole_run = TimeOneRun({}, {});
+    UndoTally tally;
+    for (const auto delay : Delays(whole_run, 30)) {
+        KillAndUndo(delay, std::chrono::nanoseconds(0), tally);
+        if (HasFailure()) break;
+    }
+    tally.Print("undo after a killed run");
+    EXPECT_EQ(tally.fully_restored, tally.kills);
+}
+
+// An undo is itself right when killed: the next one finishes it.
+TEST_F(UndoAfterCrashTest, AnUndoKilledAnywhereIsFinishedByTheNext) {
+    const auto whole_run = TimeOneRun({}, {});
+    UndoTally tally;
+    // The run is left to finish (killed well after its end); the first undo
+    // is killed at moments spread over an undo, which takes about a run's time.
+    for (const auto delay : Delays(whole_run, 12)) {
+        KillAndUndo(whole_run * 4, delay, tally);
+        if (HasFailure()) break;
+    }
+    tally.Print("undo killed, then undone again");
+    EXPECT_EQ(tally.fully_restored, tally.kills);
 }
 
 TEST_F(CrashAcrossFileSystemsTest, KilledAnywhereNeverLosesAPackage) {
