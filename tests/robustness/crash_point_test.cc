@@ -17,8 +17,8 @@
 #include "tests/robustness/large_game.h"
 #include "tests/robustness/scratch_mounts.h"
 #include "tests/robustness/sweep_process.h"
+#include "tests/robustness/undo_tally.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/tree_snapshot.h"
 
 namespace stowfold::testing {
 namespace {
@@ -137,52 +137,6 @@ class CrashPointTest : public ::testing::Test {
     std::size_t lines_;
 };
 
-// Where the kills before an undo landed, and what the undo made of them.
-struct UndoTally {
-    int kills = 0;
-    int fully_restored = 0;
-    int nothing_to_undo = 0;
-    std::size_t packages_restored = 0;
-
-    void Print(const char* what) const {
-        std::printf(
-            "%s: %d kill points, %d trees restored byte for byte (%d with nothing to undo), "
-            "%zu packages moved back\n",
-            what, kills, fully_restored, nothing_to_undo, packages_restored);
-    }
-};
-
-// The game folder as the run found it, but for the working file that a
-// killed run may leave, which an undo does not touch.
-TreeSnapshot GameTree(const std::filesystem::path& game) {
-    TreeSnapshot tree = SnapshotOf(game);
-    tree.erase("Cache/cache.new");
-    return tree;
-}
-
-// The first few paths at which two trees differ, or an empty text.
-std::string Differences(const TreeSnapshot& expected, const TreeSnapshot& actual) {
-    std::string differences;
-    int shown = 0;
-    for (const auto& [path, bytes] : expected) {
-        const auto found = actual.find(path);
-        if (found != actual.end() && found->second == bytes) continue;
-        if (++shown <= 5) differences += (found == actual.end() ? " missing " : " changed ") + path;
-    }
-    for (const auto& [path, bytes] : actual) {
-        if (expected.count(path) == 0 && ++shown <= 10) differences += " added " + path;
-    }
-    return differences;
-}
-
-std::size_t CountOf(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 class UndoAfterCrashTest : public CrashPointTest {
   protected:
     // Kills one run after `delay`, then undoes it: the game folder must be
@@ -260,8 +214,9 @@ TEST_F(UndoAfterCrashTest, AnUndoKilledAnywhereIsFinishedByTheNext) {
     const auto whole_run = TimeOneRun({}, {});
     UndoTally tally;
     // The run is left to finish (killed well after its end); the first undo
-    // is killed at moments spread over an undo, which takes about a run's time.
-    for (const auto delay : Delays(whole_run, 12)) {
+    // is killed at moments spread over an undo, which takes about half a
+    // run's time (no first pass, no journal to write).
+    for (const auto delay : Delays(whole_run / 2, 12)) {
         KillAndUndo(whole_run * 4, delay, tally);
         if (HasFailure()) break;
     }

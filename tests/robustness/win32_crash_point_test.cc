@@ -20,6 +20,7 @@
 #include "tests/cli/process_runner_win32.h"
 #include "tests/robustness/kill_tally.h"
 #include "tests/robustness/large_game.h"
+#include "tests/robustness/undo_tally.h"
 #include "tests/settings/isolated_user_store.h"
 #include "tests/support/temp_dir.h"
 
@@ -176,6 +177,47 @@ TEST_F(Win32CrashPointTest, TerminatedAnywhereLosesNoPackageAndKeepsAnIndex) {
                 Delays(whole_run).size());
     tally.Print("under Wine");
     EXPECT_EQ(tally.stray_files, 0u);
+}
+
+// An undo after TerminateProcess at any moment puts the game folder back as
+// it was before the run, byte for byte. The journals go to a folder of the
+// test's own (LOCALAPPDATA of the children).
+TEST_F(Win32CrashPointTest, AnUndoAfterATerminationAnywherePutsTheTreeBack) {
+    const auto whole_run = TimeOneRun();
+    UndoTally tally;
+    for (const auto delay : Delays(whole_run)) {
+        TempDir dir;
+        IsolatedUserStore store;
+        const std::vector<std::string> environment{"LOCALAPPDATA=" +
+                                                   (dir.path() / "local").string()};
+        const std::filesystem::path game_folder = dir.path() / "game";
+        LargeGame game(game_folder, kLines);
+        game.Write();
+        const TreeSnapshot before = GameTree(game_folder);
+        const std::string context = "terminated after " + std::to_string(delay.count()) + " ns";
+
+        StartedProcess child(STOWFOLD_SWEEP_BINARY, game.SweepArguments(), environment,
+                             dir.path() / "out", dir.path() / "err");
+        child.TerminateAfter(delay);
+        const LargeGame::State state = game.Inspect();
+        const ProcessResult undo =
+            RunProcess(STOWFOLD_SWEEP_BINARY, {"--undo", game.FolderText()}, environment);
+
+        ++tally.kills;
+        tally.packages_restored += CountOf(undo.out, " - restored\n");
+        if (undo.exit_status == 2) {
+            ++tally.nothing_to_undo;
+            EXPECT_EQ(state.moved, 0u) << context << ": packages moved and nothing to undo";
+        } else {
+            EXPECT_EQ(undo.exit_status, kExitDone) << context << ": " << undo.err << undo.out;
+        }
+        const TreeSnapshot after = GameTree(game_folder);
+        EXPECT_EQ(Differences(before, after), "") << context << ": " << undo.out.substr(0, 2000);
+        if (after == before) ++tally.fully_restored;
+        if (HasFailure()) break;
+    }
+    tally.Print("undo after a terminated run, under Wine");
+    EXPECT_EQ(tally.fully_restored, tally.kills);
 }
 
 }  // namespace
