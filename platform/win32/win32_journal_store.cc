@@ -26,6 +26,17 @@ bool IsFolder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Makes the folder and every missing folder above it; true iff it exists.
+bool MakeFolders(const std::string& folder) {
+    if (folder.empty() || IsFolder(folder)) return true;
+    const std::size_t separator = folder.find_last_of("\\/");
+    if (separator != std::string::npos && separator > 0 && folder[separator - 1] != ':' &&
+        !MakeFolders(folder.substr(0, separator))) {
+        return false;
+    }
+    return CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
 // The path with a buffer-sized Win32 call that returns the length it needs.
 template <typename Call>
 std::string Expanded(Call call) {
@@ -107,9 +118,7 @@ class Win32JournalStore final : public JournalStore {
     std::unique_ptr<WritableFile> CreateJournal(const std::string& name) override {
         const std::string folder = JournalFolder();
         if (folder.empty()) throw win32::MakeIoError(ERROR_PATH_NOT_FOUND);
-        if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-            throw win32::LastIoError();
-        }
+        if (!MakeFolders(folder)) throw win32::LastIoError();
         const std::string target = folder + "\\" + name;
         // One temporary name per journal: a part-written file that a killed
         // run left is emptied and used again.

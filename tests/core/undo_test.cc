@@ -223,7 +223,8 @@ TEST_F(UndoTest, HasNothingToUndoWithoutAJournalOfThisFolder) {
     RecordedRun missing;
     UndoOutcome outcome = UndoOutcome::kUndone;
     missing.Record([&](const SweepOperations& operations) {
-        outcome = RunUndo(*file_system_, *journals_, GameText() + "Gone/System", operations);
+        outcome = RunUndo(*file_system_, *journals_,
+                          GameText() + "Gone" + file_system_->Separator() + "System", operations);
     });
     EXPECT_EQ(outcome, UndoOutcome::kNothingToUndo);
     EXPECT_EQ(missing.log.at(1),
@@ -275,8 +276,8 @@ TEST(UndoPropertyTest, ARunAndItsUndoLeaveTheTreeAsItWas) {
         if (!moved && after.count("Cache/cache.ini") > 0) {
             expected["Cache/cache.ini"] = after["Cache/cache.ini"];
         }
-        ASSERT_EQ(after, expected) << ::testing::PrintToString(run)
-                                   << ::testing::PrintToString(undo);
+        ASSERT_EQ(after, expected)
+            << ::testing::PrintToString(run) << ::testing::PrintToString(undo);
         undone += moved ? 1 : 0;
     }
     EXPECT_GT(undone, 60) << "of 200 runs";

@@ -207,6 +207,7 @@ TEST_F(UndoAfterCrashTest, AnUndoAfterAKillAnywherePutsTheTreeBack) {
     }
     tally.Print("undo after a killed run");
     EXPECT_EQ(tally.fully_restored, tally.kills);
+    EXPECT_LT(tally.nothing_to_undo, tally.kills) << "no kill came after the journal";
 }
 
 // An undo is itself right when killed: the next one finishes it.
@@ -222,6 +223,7 @@ TEST_F(UndoAfterCrashTest, AnUndoKilledAnywhereIsFinishedByTheNext) {
     }
     tally.Print("undo killed, then undone again");
     EXPECT_EQ(tally.fully_restored, tally.kills);
+    EXPECT_LT(tally.nothing_to_undo, tally.kills) << "no kill came after the journal";
 }
 
 TEST_F(CrashAcrossFileSystemsTest, KilledAnywhereNeverLosesAPackage) {

@@ -218,6 +218,7 @@ TEST_F(Win32CrashPointTest, AnUndoAfterATerminationAnywherePutsTheTreeBack) {
     }
     tally.Print("undo after a terminated run, under Wine");
     EXPECT_EQ(tally.fully_restored, tally.kills);
+    EXPECT_LT(tally.nothing_to_undo, tally.kills) << "no kill came after the journal";
 }
 
 }  // namespace
