@@ -5,6 +5,7 @@
 #include "core/game_folder.h"
 #include "platform/errors.h"
 #include "ui/browse_folder.h"
+#include "ui/control_rows.h"
 
 namespace stowfold {
 
@@ -18,22 +19,6 @@ constexpr std::array<Control, 9> kBusyControls = {
     Control::kBtnRun,         Control::kBtnBrowse,          Control::kChkBoxMaps,
     Control::kChkBoxMusic,    Control::kChkBoxSounds,       Control::kChkBoxSystem,
     Control::kChkBoxTextures, Control::kChkBoxSaveSettings, Control::kUTFolder};
-
-Control CheckBoxOf(PackageKind kind) {
-    switch (kind) {
-        case PackageKind::kMaps:
-            return Control::kChkBoxMaps;
-        case PackageKind::kMusic:
-            return Control::kChkBoxMusic;
-        case PackageKind::kSounds:
-            return Control::kChkBoxSounds;
-        case PackageKind::kSystem:
-            return Control::kChkBoxSystem;
-        case PackageKind::kTextures:
-            return Control::kChkBoxTextures;
-    }
-    return Control::kChkBoxMaps;
-}
 
 // Lends the form's two flags to LoadSettings or SaveSettings as the
 // SettingsFlags they take, and gives back what the step left in them

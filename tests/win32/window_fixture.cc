@@ -78,7 +78,7 @@ WindowTest::WindowTest() {
             ShownBox box{caption, text,
                          type,    Text(view_->window()),
                          {},      SplitLogLines(Text(Control::kMemo))};
-            for (std::size_t i = 0; i < win32::kControlCount; ++i) {
+            for (std::size_t i = 0; i < kControlCount; ++i) {
                 box.enabled[i] = IsWindowEnabled(view_->control(static_cast<Control>(i)));
             }
             boxes_.push_back(box);
