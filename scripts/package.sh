@@ -21,7 +21,7 @@ cmake -S . -B "$deb_build" -DCMAKE_BUILD_TYPE=Release -DSTOWFOLD_BUILD_TESTS=OFF
   -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-cmake --build "$deb_build" -j"${STOWFOLD_JOBS:-$(nproc)}"
+cmake --build "$deb_build" -j"$(nproc)"
 (cd "$deb_build" && cpack -G DEB >/dev/null)
 cp "$deb_build"/stowfold_*_amd64.deb dist/
 
@@ -29,7 +29,7 @@ cp "$deb_build"/stowfold_*_amd64.deb dist/
 echo "Building the Windows zip"
 cmake -S . -B "$zip_build" --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DSTOWFOLD_BUILD_TESTS=OFF >/dev/null
-cmake --build "$zip_build" -j"${STOWFOLD_JOBS:-$(nproc)}"
+cmake --build "$zip_build" -j"$(nproc)"
 (cd "$zip_build" && cpack -G ZIP >/dev/null)
 cp "$zip_build"/stowfold-*-win64.zip dist/
 
