@@ -38,16 +38,28 @@ expect_equal() {  # what, actual, expected
 }
 
 # A private X display, on the first free number: the installed Qt window and
-# the Win32 window both need one.
+# the Win32 window both need one. A server that dies at once lost a race for
+# its number to another one starting beside it: the next number is tried.
 start_display() {
   local display=90
-  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+  while [ "$display" -lt 190 ]; do
+    if [ ! -e "/tmp/.X11-unix/X$display" ] && [ ! -e "/tmp/.X$display-lock" ]; then
+      Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb_pid=$!
+      for _ in $(seq 100); do
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        if [ -e "/tmp/.X11-unix/X$display" ]; then
+          export DISPLAY=":$display"
+          return
+        fi
+        sleep 0.1
+      done
+      kill "$xvfb_pid" 2>/dev/null || true
+      xvfb_pid=""
+    fi
     display=$((display + 1))
   done
-  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-  export DISPLAY=":$display"
+  fail "no X display could be started"
 }
 
 # A throw-away Wine prefix with one virtual desktop, as the Windows lane
