@@ -123,7 +123,9 @@ complete_words() {  # words of the command line; prints the candidates
     COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _stowfold_sweep
     printf "%s\n" "${COMPREPLY[@]}"' completion "$@"
 }
-/usr/bin/stowfold-sweep --except 'Old Map.unr' >/dev/null 2>&1 || true
+# A run on the saved folder that changes the list saves it.
+/usr/bin/stowfold-sweep --except 'Old Map.unr' >/dev/null 2>&1 ||
+  fail "stowfold-sweep --except 'Old Map.unr' ended with status $?"
 expect_equal "complete --only maps,te" "$(complete_words stowfold-sweep --only maps,te)" \
   maps,textures
 expect_equal "complete --remove O" "$(complete_words stowfold-sweep --remove O)" 'Old\ Map.unr'
