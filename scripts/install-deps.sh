@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, everything that building and testing Stowfold needs
 # on Debian 12 / Ubuntu. Does nothing when all of it is already there.
-# Usage: scripts/install-deps.sh [build|test]   (default: test, the superset)
+# Usage: scripts/install-deps.sh [build|package|test]   (default: test, the superset)
 set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libicu-dev qt6-base-dev fonts-liberation)
-test_packages=(
+# scripts/package.sh: both builds (the MinGW tool-chain file looks for wine),
+# the .deb's computed dependencies, the zip, and the checks of lane 60.
+package_packages=(
   "${build_packages[@]}"
+  g++-mingw-w64-x86-64-posix wine dpkg-dev file zip unzip
+  lintian desktop-file-utils appstream x11-utils
+)
+test_packages=(
+  "${package_packages[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth imagemagick fonts-liberation
@@ -15,8 +22,9 @@ test_packages=(
 
 case "${1:-test}" in
   build) wanted=("${build_packages[@]}") ;;
+  package) wanted=("${package_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 [build|test]" >&2; exit 64 ;;
+  *) echo "usage: $0 [build|package|test]" >&2; exit 64 ;;
 esac
 
 missing=()
