@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/posix/cp1252_text.h"
+#include "platform/posix/cp1252_codec.h"
 
 namespace stowfold::posix {
 
