@@ -9,8 +9,9 @@
 namespace stowfold::posix {
 
 // The descriptor-level helpers of the POSIX layer, shared by the file
-// system, the move without replacing and the store file. Each retries a
-// call that a signal interrupted (EINTR) and reports the errno it failed with.
+// system, the move without replacing and the store file. Opens, reads and
+// writes that a signal interrupts (EINTR) are retried; failures report
+// their errno.
 
 // Owns a file descriptor; closes it when it goes, ignoring the result.
 class UniqueFd final {
