@@ -106,7 +106,7 @@ class CrashPointTest : public ::testing::Test {
     static void ExpectStoreParses(const std::filesystem::path& config, const std::string& context) {
         const std::filesystem::path store = config / "stowfold" / "user.reg";
         if (!std::filesystem::exists(store)) return;
-        const RegParseResult parsed = ParseRegFile(ReadFileBytes(store));
+        const posix::RegParseResult parsed = posix::ParseRegFile(ReadFileBytes(store));
         EXPECT_TRUE(parsed.ok) << context << ": user.reg does not parse at line " << parsed.line;
     }
 

@@ -189,13 +189,14 @@ TEST(FrontEndFaultsTest, EveryStoreWriteFailingOnce) {
         const LargeGame::State state = scene.game().Inspect();
         EXPECT_TRUE(state.problems.empty()) << context;
         EXPECT_TRUE(state.index_is_final) << context;
-        const RegParseResult store = ParseRegFile(ReadFileBytes(scene.StoreFile()));
+        const posix::RegParseResult store = posix::ParseRegFile(ReadFileBytes(scene.StoreFile()));
         ASSERT_TRUE(store.ok) << context;
-        const RegKey* key = FindRegKey(store.file, "HKEY_CURRENT_USER\\Software\\Stowfold");
+        const posix::RegKey* key =
+            posix::FindRegKey(store.file, "HKEY_CURRENT_USER\\Software\\Stowfold");
         ASSERT_NE(key, nullptr) << context;
         // The writes before the failing one are stored, none after it.
         for (std::size_t i = 0; i < written.size(); ++i) {
-            EXPECT_EQ(FindRegValue(*key, written[i]) != nullptr, i + 1 < n)
+            EXPECT_EQ(posix::FindRegValue(*key, written[i]) != nullptr, i + 1 < n)
                 << context << ": " << written[i];
         }
     }

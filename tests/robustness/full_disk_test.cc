@@ -102,7 +102,7 @@ TEST(FullDiskTest, AStoreOnAFullDiskIsNotWrittenAndTheRunEndsAsUsual) {
     EXPECT_EQ(ReadFileBytes(game.At("Maps/DM-A.unr")), "A");
     const fs::path store = disk.path() / "stowfold" / "user.reg";
     if (fs::exists(store)) {
-        EXPECT_TRUE(ParseRegFile(ReadFileBytes(store)).ok);
+        EXPECT_TRUE(posix::ParseRegFile(ReadFileBytes(store)).ok);
     }
     for (const auto& entry : fs::directory_iterator(disk.path() / "stowfold")) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("user.reg.tmp"))

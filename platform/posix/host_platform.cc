@@ -1,9 +1,12 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "platform/posix/cp1252_locale.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/posix/reg_file_store.h"
 
 namespace stowfold {
+namespace posix {
 namespace {
 
 // Finds the store file afresh for every store object, so that a change of
@@ -16,9 +19,16 @@ class HostSettingsStoreFactory final : public SettingsStoreFactory {
 };
 
 }  // namespace
+}  // namespace posix
+
+std::unique_ptr<FileSystem> MakeHostFileSystem() {
+    return std::make_unique<posix::PosixFileSystem>();
+}
+
+std::unique_ptr<Locale> MakeHostLocale() { return std::make_unique<posix::Cp1252Locale>(); }
 
 std::unique_ptr<SettingsStoreFactory> MakeHostSettingsStore() {
-    return std::make_unique<HostSettingsStoreFactory>();
+    return std::make_unique<posix::HostSettingsStoreFactory>();
 }
 
 }  // namespace stowfold
