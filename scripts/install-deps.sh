@@ -4,13 +4,21 @@
 # Usage: scripts/install-deps.sh [build|test]   (default: test, the superset)
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config libicu-dev qt6-base-dev fonts-liberation)
+# What each package is for, so that none stays once nothing uses it.
+build_packages=(
+  cmake make g++    # the build
+  libicu-dev        # the POSIX locale: case-blind list order
+  qt6-base-dev      # the Qt window (Widgets), and Qt Test for its suites
+  fonts-liberation  # the Qt window's face, with the metrics of the Win32 one
+)
 test_packages=(
   "${build_packages[@]}"
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
-  xvfb xauth imagemagick fonts-liberation
-  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
+  libgtest-dev libgmock-dev         # the suites; the cross build compiles its sources
+  clang-14 libclang-rt-14-dev       # the libFuzzer targets
+  g++-mingw-w64-x86-64-posix        # the Windows programs
+  wine wine64 fonts-wine            # running them and their suites
+  xvfb                              # a display for the Win32 window
+  imagemagick                       # screenshots and their size checks
 )
 
 case "${1:-test}" in

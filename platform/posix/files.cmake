@@ -13,5 +13,6 @@ add_library(stowfold_posix_files STATIC
   ${CMAKE_CURRENT_LIST_DIR}/system_calls.cc
   ${CMAKE_CURRENT_LIST_DIR}/unique_fd.cc
 )
+target_include_directories(stowfold_posix_files PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(stowfold_posix_files PRIVATE ICU::uc ICU::i18n)
 list(APPEND stowfold_platform_parts stowfold_posix_files)
