@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
 #include "tests/core/sweep_fixture.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace stowfold::testing {
 namespace {
@@ -161,6 +163,20 @@ TEST_F(SweepTest, UnselectedMissingFolderDoesNotStopTheRun) {
     EXPECT_EQ(Index(), "[Cache]\r\nK1=Song.umx\r\n");
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].first, MessageKind::kInformation);
+}
+
+TEST_F(SweepTest, CachedListingsAreForgottenAtBothEndsOfARun) {
+    MakeGameFolders();
+    WriteIndexLines({"K1=DM-A.unr"});
+    WriteCachedPackage("K1");
+    FaultyFileSystem counting(*file_system_);
+    Sweep(counting);
+    EXPECT_EQ(counting.forget_calls(), 2u);
+
+    FaultyFileSystem failing(*file_system_);
+    failing.FailAt(1, FileOperation::kOpenReader);
+    EXPECT_THROW(Sweep(failing), IoError);
+    EXPECT_EQ(failing.forget_calls(), 2u);
 }
 
 }  // namespace
