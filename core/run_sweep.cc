@@ -53,7 +53,6 @@ class Sweep final {
             LowerName(SplitIndexLine(line_).name);
             if (seen.Insert(lowered_) || exceptions_.ContainsLowered(lowered_)) continue;
             exceptions_.Insert(lowered_);
-            shared_.exceptions_changed = true;
         }
         reader.Close();
     }

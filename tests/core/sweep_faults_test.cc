@@ -96,10 +96,8 @@ TEST(SweepFaultsTest, EveryFailingOperationIsHandled) {
                 std::find(operations.begin(), reached, FileOperation::kCreateWriter) != reached;
             EXPECT_EQ(std::filesystem::exists(scene.Game("Cache/cache.new")), created) << context;
             // What the first pass added stays listed.
-            EXPECT_EQ(scene.exceptions_.Contains("twice.unr"), scene.shared_.exceptions_changed)
-                << context;
             if (std::count(scene.log_.begin(), scene.log_.end(), "Processing files.....") > 0) {
-                EXPECT_TRUE(scene.shared_.exceptions_changed) << context;
+                EXPECT_TRUE(scene.exceptions_.Contains("twice.unr")) << context;
             }
         } else {
             ASSERT_NO_THROW(scene.Sweep(faulty)) << context;

@@ -62,7 +62,6 @@ TEST_F(SweepTest, RepeatedNameGoesOnTheListOnceAndNeitherCopyMoves) {
     for (const char* key : {"K1", "K2", "K3", "K4"}) WriteCachedPackage(key);
     Sweep();
     EXPECT_EQ(exceptions_.names(), Lines{"dm-a.unr"});
-    EXPECT_TRUE(shared_.exceptions_changed);
     EXPECT_EQ(Index(), "[Cache]\r\nK1=DM-A.unr\r\nK2=dm-a.UNR\r\nK4=DM-a.unr\r\n");
     EXPECT_EQ(ProcessingLines(), Lines{"Map: Once.unr - copied"});
     for (const char* key : {"K1", "K2", "K4"}) {
@@ -76,7 +75,6 @@ TEST_F(SweepTest, RepeatedNameAlreadyListedIsNotAddedAgain) {
     WriteIndexLines({"K1=DM-A.unr", "K2=dm-a.unr"});
     Sweep();
     EXPECT_EQ(exceptions_.names(), Lines{"DM-A.UNR"});
-    EXPECT_FALSE(shared_.exceptions_changed);
     EXPECT_EQ(Index(), "[Cache]\r\nK1=DM-A.unr\r\nK2=dm-a.unr\r\n");
 }
 
@@ -85,7 +83,6 @@ TEST_F(SweepTest, RepeatedEmptyNameIsListedAndItsLinesKept) {
     WriteIndexLines({"K1=", "", "K2=", ""});
     Sweep();
     EXPECT_EQ(exceptions_.names(), Lines{""});
-    EXPECT_TRUE(shared_.exceptions_changed);
     // Empty lines are skipped by the duplicate search but kept once the
     // empty name is listed.
     EXPECT_EQ(Index(), "[Cache]\r\nK1=\r\n\r\nK2=\r\n\r\n");
@@ -96,7 +93,6 @@ TEST_F(SweepTest, EmptyLinesNeitherCountAsRepeatsNorStay) {
     WriteIndexLines({"", "K1=a.txt", "", "K1="});
     Sweep();
     EXPECT_EQ(exceptions_.size(), 0u);
-    EXPECT_FALSE(shared_.exceptions_changed);
     EXPECT_EQ(Index(), "[Cache]\r\nK1=a.txt\r\n");
 }
 

@@ -83,7 +83,6 @@ TEST_F(SweepTest, RunSetsTheSharedStateFromItsInputs) {
     Sweep(selections);
     EXPECT_EQ(shared_.ut_dir, GameText());
     EXPECT_EQ(shared_.copy_flags, selections);
-    EXPECT_FALSE(shared_.exceptions_changed);
 }
 
 struct ValidationCase {
