@@ -13,9 +13,9 @@ work="$(mktemp -d)"
 trap 'wine_session_stop; rm -rf "$work"' EXIT
 wine_session_start "$work"
 
-# One test at a time: the store, settings, form, window and command-line
-# suites all use the program's one registry key.
-ctest --preset mingw </dev/null
+# Every test that touches the registry keeps to a key of its own, so the
+# tests run side by side.
+ctest --preset mingw -j"$(nproc)" </dev/null
 
 # The window's layout again at 144 dpi: Wine reads the dpi when it starts.
 set_dpi() {

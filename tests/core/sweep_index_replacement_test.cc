@@ -14,9 +14,9 @@ namespace {
 using Lines = std::vector<std::string>;
 
 TEST_F(SweepTest, IndexIsReplacedInOneStepWithoutDeletingItFirst) {
-    MakeGameFolders();
-    WriteIndexLines({"K1=DM-A.unr", "K2=Keep.txt"});
-    WriteCachedPackage("K1");
+    game_.MakeFolders();
+    game_.WriteIndex({"K1=DM-A.unr", "K2=Keep.txt"});
+    game_.AddCachedPackage("K1");
     FaultyFileSystem recorder(*file_system_);
     Sweep(recorder);
     const auto& operations = recorder.operations();
@@ -26,27 +26,27 @@ TEST_F(SweepTest, IndexIsReplacedInOneStepWithoutDeletingItFirst) {
     const auto close = std::find(operations.begin(), operations.end(), FileOperation::kCloseWriter);
     const auto replace = std::find(operations.begin(), operations.end(), FileOperation::kReplace);
     EXPECT_LT(close, replace);
-    EXPECT_EQ(Index(), "[Cache]\r\nK2=Keep.txt\r\n");
-    EXPECT_FALSE(std::filesystem::exists(Game("Cache/cache.new")));
+    EXPECT_EQ(game_.ReadIndex(), "[Cache]\r\nK2=Keep.txt\r\n");
+    EXPECT_FALSE(std::filesystem::exists(game_.At("Cache/cache.new")));
 }
 
 TEST_F(SweepTest, ReplacedIndexKeepsItsAttributeSet) {
-    MakeGameFolders();
-    WriteIndexLines({"K1=Keep.txt"});
-    const std::string index = GameText() + "Cache" + file_system_->Separator() + "cache.ini";
+    game_.MakeFolders();
+    game_.WriteIndex({"K1=Keep.txt"});
+    const std::string index = game_.RunForm() + "Cache" + file_system_->Separator() + "cache.ini";
     // Hidden and archive mean something only on Windows; elsewhere they read as clear.
     ASSERT_TRUE(file_system_->WriteAttributes(index, kAttrHidden | kAttrArchive));
     const FileAttributes before = file_system_->ReadAttributes(index);
     Sweep();
     EXPECT_EQ(file_system_->ReadAttributes(index), before);
-    EXPECT_EQ(Index(), "[Cache]\r\nK1=Keep.txt\r\n");
+    EXPECT_EQ(game_.ReadIndex(), "[Cache]\r\nK1=Keep.txt\r\n");
 }
 
 TEST_F(SweepTest, ReadOnlyIndexIsNotReplacedAndTheRunSaysSo) {
-    MakeGameFolders();
-    WriteIndexLines({"K1=DM-A.unr"});
-    WriteCachedPackage("K1");
-    const std::string index = GameText() + "Cache" + file_system_->Separator() + "cache.ini";
+    game_.MakeFolders();
+    game_.WriteIndex({"K1=DM-A.unr"});
+    game_.AddCachedPackage("K1");
+    const std::string index = game_.RunForm() + "Cache" + file_system_->Separator() + "cache.ini";
     ASSERT_TRUE(file_system_->WriteAttributes(index, kAttrReadOnly));
 
     Sweep();
@@ -54,8 +54,8 @@ TEST_F(SweepTest, ReadOnlyIndexIsNotReplacedAndTheRunSaysSo) {
     EXPECT_EQ(log_, (Lines{"------------------", "Processing files.....", "Map: DM-A.unr - copied",
                            "Cache file not replaced.(" + index + ")", "Done", "------------------",
                            " "}));
-    EXPECT_EQ(Index(), "[Cache]\r\nK1=DM-A.unr\r\n");
-    EXPECT_EQ(ReadFileBytes(Game("Cache/cache.new")), "[Cache]\r\n");
+    EXPECT_EQ(game_.ReadIndex(), "[Cache]\r\nK1=DM-A.unr\r\n");
+    EXPECT_EQ(ReadFileBytes(game_.At("Cache/cache.new")), "[Cache]\r\n");
     EXPECT_EQ(saves_, 1);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].first, MessageKind::kWarning);
