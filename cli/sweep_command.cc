@@ -1,6 +1,7 @@
 #include "cli/sweep_command.h"
 
 #include "cli/console_view.h"
+#include "cli/exit_status.h"
 #include "ui/control_rows.h"
 #include "ui/main_form.h"
 

@@ -4,20 +4,27 @@
 # Usage: scripts/install-deps.sh [build|package|test]   (default: test, the superset)
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config libicu-dev qt6-base-dev fonts-liberation)
-# scripts/package.sh: both builds (the MinGW tool-chain file looks for wine),
-# the .deb's computed dependencies, the zip, and the checks of lane 60.
+# What each package is for, so that none stays once nothing uses it.
+build_packages=(
+  cmake make g++    # the build
+  libicu-dev        # the POSIX locale: case-blind list order
+  qt6-base-dev      # the Qt window (Widgets), and Qt Test for its suites
+  fonts-liberation  # the Qt window's face, with the metrics of the Win32 one
+)
+# scripts/package.sh and the checks of its lane.
 package_packages=(
   "${build_packages[@]}"
-  g++-mingw-w64-x86-64-posix wine dpkg-dev file zip unzip
-  lintian desktop-file-utils appstream x11-utils
+  g++-mingw-w64-x86-64-posix wine   # the zip's programs (the tool-chain file looks for wine)
+  dpkg-dev file zip unzip           # the .deb's computed dependencies, and the zip
+  lintian desktop-file-utils appstream  # the package's checks
+  x11-utils xvfb                    # the installed window shown on a private display
 )
 test_packages=(
   "${package_packages[@]}"
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
-  xvfb xauth imagemagick fonts-liberation
-  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
+  libgtest-dev libgmock-dev         # the suites; the cross build compiles its sources
+  clang-14 libclang-rt-14-dev       # the libFuzzer targets
+  wine64 fonts-wine                 # running the Windows programs and their suites
+  imagemagick                       # screenshots and their size checks
 )
 
 case "${1:-test}" in

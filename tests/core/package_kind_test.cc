@@ -41,7 +41,7 @@ TEST(PackageKindTest, KindOfNameFollowsTheExtensionWithoutRegardToCase) {
     }
 }
 
-TEST(PackageKindTest, TableOneInProcessingOrder) {
+TEST(PackageKindTest, KindsComeInProcessingOrderWithTheirNames) {
     struct Row {
         PackageKind kind;
         const char* extension;

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "platform/win32/win32_handle.h"
-#include "tests/cli/process_runner.h"
-#include "tests/cli/process_runner_win32.h"
+#include "tests/support/child_process.h"
 
 namespace stowfold::testing {
 namespace {
@@ -193,34 +192,41 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     return result;
 }
 
+struct StartedProcess::Child {
+    explicit Child(HANDLE handle) : process(handle) {}
+    ScopedHandle process;
+};
+
 StartedProcess::StartedProcess(const std::string& program,
                                const std::vector<std::string>& arguments,
                                const std::vector<std::string>& environment,
                                const std::filesystem::path& out_file,
                                const std::filesystem::path& err_file)
-    : process_(LaunchWritingToFiles(program, arguments, environment, out_file, err_file)) {}
+    : child_(std::make_unique<Child>(
+          LaunchWritingToFiles(program, arguments, environment, out_file, err_file))) {}
 
 StartedProcess::~StartedProcess() {
-    if (WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
-        TerminateProcess(process_.get(), kTerminatedCode);
-        WaitForSingleObject(process_.get(), INFINITE);
+    if (WaitForSingleObject(child_->process.get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(child_->process.get(), kTerminatedCode);
+        WaitForSingleObject(child_->process.get(), INFINITE);
     }
 }
 
-bool StartedProcess::TerminateAfter(std::chrono::nanoseconds delay) {
+bool StartedProcess::EndAfter(std::chrono::nanoseconds delay) {
     if (delay.count() > 0) std::this_thread::sleep_for(delay);
-    const bool ended_by_us = TerminateProcess(process_.get(), kTerminatedCode) != 0;
-    WaitForSingleObject(process_.get(), INFINITE);
+    const HANDLE process = child_->process.get();
+    const bool ended_by_us = TerminateProcess(process, kTerminatedCode) != 0;
+    WaitForSingleObject(process, INFINITE);
     DWORD code = 0;
     // TerminateProcess on a child that has just exited by itself may still
     // succeed; its own exit code then tells.
-    return ended_by_us && GetExitCodeProcess(process_.get(), &code) && code == kTerminatedCode;
+    return ended_by_us && GetExitCodeProcess(process, &code) && code == kTerminatedCode;
 }
 
 int StartedProcess::Wait() {
-    WaitForSingleObject(process_.get(), INFINITE);
+    WaitForSingleObject(child_->process.get(), INFINITE);
     DWORD code = 0;
-    return GetExitCodeProcess(process_.get(), &code) ? ExitStatusOf(code) : -1;
+    return GetExitCodeProcess(child_->process.get(), &code) ? ExitStatusOf(code) : -1;
 }
 
 }  // namespace stowfold::testing
