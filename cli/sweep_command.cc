@@ -2,21 +2,18 @@
 
 #include "cli/console_view.h"
 #include "cli/dry_run_command.h"
+#include "cli/exit_status.h"
 #include "cli/undo_command.h"
+#include "ui/control_rows.h"
 #include "ui/main_form.h"
 
 namespace stowfold {
 
 namespace {
 
-constexpr Control kKindBoxes[kKindCount] = {Control::kChkBoxMaps, Control::kChkBoxMusic,
-                                            Control::kChkBoxSounds, Control::kChkBoxSystem,
-                                            Control::kChkBoxTextures};
-
 KindSelection CheckedKinds(ConsoleView& view) {
     KindSelection checked{};
-    for (PackageKind kind : kAllKinds)
-        checked[IndexOf(kind)] = view.IsChecked(kKindBoxes[IndexOf(kind)]);
+    for (PackageKind kind : kAllKinds) checked[IndexOf(kind)] = view.IsChecked(CheckBoxOf(kind));
     return checked;
 }
 
@@ -61,7 +58,7 @@ int RunSweepCommand(const SweepArguments& arguments, Platform& platform, std::FI
     if (arguments.mode == SweepArguments::Mode::kUndo) return UndoLastRun(view, platform);
     if (arguments.only) {
         for (PackageKind kind : kAllKinds) {
-            view.SetChecked(kKindBoxes[IndexOf(kind)], (*arguments.only)[IndexOf(kind)]);
+            view.SetChecked(CheckBoxOf(kind), (*arguments.only)[IndexOf(kind)]);
         }
     }
     for (const ListEdit& edit : arguments.list_edits) {

@@ -1,6 +1,6 @@
 #include "cli/undo_command.h"
 
-#include "cli/sweep_command.h"
+#include "cli/exit_status.h"
 #include "core/run_undo.h"
 #include "platform/errors.h"
 #include "ui/main_form.h"
@@ -22,7 +22,7 @@ int UndoLastRun(ConsoleView& view, Platform& platform) {
             case UndoOutcome::kNothingToUndo:
                 return kExitNotStarted;
             case UndoOutcome::kJournalDamaged:
-                break;
+                return kExitJournalDamaged;
         }
     } catch (const Error& error) {
         view.ShowErrorBox(TopLevelErrorText(error.what()));

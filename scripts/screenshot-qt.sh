@@ -5,9 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build/screenshot-qt
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qt_screenshot stowfold
+# The Linux lane's build: the renderer is one of the Qt test programs.
+build=build/default
+cmake --preset default >/dev/null
+cmake --build --preset default -j"$(nproc)" --target qt_screenshot stowfold
 
 mkdir -p build/screenshots
 runtime_dir="$(mktemp -d)"

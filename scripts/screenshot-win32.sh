@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Starts the cross-built build/mingw/ui/win32/stowfold.exe under Wine with a
-# few stored settings and takes a picture of the whole display.
-# Runs inside the Windows lane's environment: WINEPREFIX and DISPLAY set, a
-# wineserver running (scripts/lanes/30-windows.sh calls it).
+# Starts the cross-built stowfold.exe under Wine with a few stored settings
+# and takes a picture of the whole display. Inside the Windows lane it uses
+# the lane's Wine session; run alone, it builds the program and makes a
+# session of its own.
 # Usage: scripts/screenshot-win32.sh OUTPUT.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
 output="${1:?usage: $0 OUTPUT.png}"
-: "${WINEPREFIX:?run inside the Windows lane (WINEPREFIX unset)}"
-: "${DISPLAY:?run inside the Windows lane (DISPLAY unset)}"
 mkdir -p "$(dirname "$output")"
+
+if [ -z "${STOWFOLD_WINE_SESSION:-}" ]; then
+  cmake --preset mingw >/dev/null
+  cmake --build --preset mingw -j"$(nproc)" --target stowfold
+  source scripts/lib/wine-session.sh
+  work="$(mktemp -d)"
+  trap 'wine_session_stop; rm -rf "$work"' EXIT
+  wine_session_start "$work"
+fi
 
 key='HKCU\Software\Stowfold'
 add() { wine reg add "$key" /v "$1" /t "$2" /d "$3" /f </dev/null >/dev/null 2>&1; }

@@ -3,19 +3,16 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <utility>
 
-#include "platform/platform.h"
 #include "platform/posix/case_blind_resolver.h"
 #include "platform/posix/home_folder.h"
 #include "platform/posix/io_error_posix.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/unique_fd.h"
+#include "platform/posix/posix_io.h"
 
 namespace stowfold::posix {
 namespace {
@@ -28,16 +25,11 @@ std::optional<std::string> JournalFolder() {
     return *state + "/stowfold";
 }
 
-bool IsFolder(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // Makes the folder and every missing folder above it, private to the user;
 // 0 or the errno of the mkdir that failed.
 int MakeFolders(const std::string& folder) {
     if (folder.empty() || IsFolder(folder)) return 0;
-    const std::string parent = HostFolderOf(folder);
+    const std::string parent = ParentFolder(folder);
     if (parent != folder) {
         if (const int failed = MakeFolders(parent)) return failed;
     }
@@ -45,24 +37,18 @@ int MakeFolders(const std::string& folder) {
     return errno;
 }
 
-int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = open(path.c_str(), flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // A new journal, written beside its place under a temporary name and
 // renamed over the old one on Close().
 class NewJournalFile final : public WritableFile {
   public:
-    NewJournalFile(UniqueFd fd, std::string temporary, std::string target)
-        : file_(std::move(fd), temporary),
+    NewJournalFile(UniqueFd fd, std::string temporary, std::string target,
+                   std::shared_ptr<SystemCalls> calls)
+        : file_(std::move(fd), temporary, calls),
           temporary_(std::move(temporary)),
-          target_(std::move(target)) {}
+          target_(std::move(target)),
+          calls_(std::move(calls)) {}
     ~NewJournalFile() override {
-        if (!placed_) unlink(temporary_.c_str());
+        if (!placed_) calls_->Unlink(temporary_.c_str());
     }
 
     void Append(std::string_view bytes) override { file_.Append(bytes); }
@@ -70,15 +56,18 @@ class NewJournalFile final : public WritableFile {
     void Close() override {
         if (placed_) return;
         file_.Close();
-        if (rename(temporary_.c_str(), target_.c_str()) != 0) throw IoErrorFor(errno, target_);
+        if (const int failed = calls_->Rename(temporary_.c_str(), target_.c_str())) {
+            throw IoErrorFor(failed, target_);
+        }
         placed_ = true;
-        SyncFolder(HostFolderOf(target_));
+        calls_->SyncFolder(ParentFolder(target_).c_str());
     }
 
   private:
     PosixWritableFile file_;
     std::string temporary_;
     std::string target_;
+    std::shared_ptr<SystemCalls> calls_;
     bool placed_ = false;
 };
 
@@ -104,7 +93,7 @@ std::unique_ptr<SequentialFile> PosixJournalStore::OpenJournal(const std::string
     const std::optional<std::string> folder = JournalFolder();
     if (!folder) return nullptr;
     const std::string path = *folder + "/" + name;
-    UniqueFd fd(OpenRetrying(path, O_RDONLY));
+    UniqueFd fd = OpenFile(path, O_RDONLY);
     if (!fd.valid()) {
         if (errno == ENOENT || errno == ENOTDIR) return nullptr;
         throw IoErrorFor(errno, path);
@@ -120,26 +109,18 @@ std::unique_ptr<WritableFile> PosixJournalStore::CreateJournal(const std::string
     // One temporary name per journal: a part-written file that a killed run
     // left is emptied and used again.
     const std::string temporary = target + ".tmp";
-    UniqueFd fd(OpenRetrying(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    UniqueFd fd = OpenFile(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!fd.valid()) throw IoErrorFor(errno, temporary);
-    return std::make_unique<NewJournalFile>(std::move(fd), temporary, target);
+    return std::make_unique<NewJournalFile>(std::move(fd), temporary, target, calls_);
 }
 
 std::unique_ptr<WritableFile> PosixJournalStore::AppendToJournal(const std::string& name) {
     const std::optional<std::string> folder = JournalFolder();
     if (!folder) throw IoError("Invalid filename", ENOENT);
     const std::string path = *folder + "/" + name;
-    UniqueFd fd(OpenRetrying(path, O_WRONLY | O_APPEND));
+    UniqueFd fd = OpenFile(path, O_WRONLY | O_APPEND);
     if (!fd.valid()) throw IoErrorFor(errno, path);
-    return std::make_unique<PosixWritableFile>(std::move(fd), path);
+    return std::make_unique<PosixWritableFile>(std::move(fd), path, calls_);
 }
 
 }  // namespace stowfold::posix
-
-namespace stowfold {
-
-std::unique_ptr<JournalStore> MakeHostJournalStore() {
-    return std::make_unique<posix::PosixJournalStore>();
-}
-
-}  // namespace stowfold

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/journal_store.h"
+#include "platform/posix/system_calls.h"
 
 namespace stowfold::posix {
 
@@ -22,6 +23,10 @@ class PosixJournalStore final : public JournalStore {
     std::unique_ptr<SequentialFile> OpenJournal(const std::string& name) override;
     std::unique_ptr<WritableFile> CreateJournal(const std::string& name) override;
     std::unique_ptr<WritableFile> AppendToJournal(const std::string& name) override;
+
+  private:
+    // Shared with the writers, which sync, rename and remove through it.
+    std::shared_ptr<SystemCalls> calls_ = std::make_shared<SystemCalls>();
 };
 
 }  // namespace stowfold::posix

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace stowfold {
+namespace stowfold::posix {
 namespace {
 
 constexpr std::string_view kHeader = "REGEDIT4";
@@ -352,4 +352,4 @@ std::string FormatRegFile(const RegFile& file) {
     return out;
 }
 
-}  // namespace stowfold
+}  // namespace stowfold::posix

@@ -17,7 +17,7 @@
 #include "platform/posix/home_folder.h"
 #include "platform/posix/reg_file_format.h"
 
-namespace stowfold {
+namespace stowfold::posix {
 namespace {
 
 constexpr std::string_view kRootSection = "HKEY_CURRENT_USER";
@@ -27,56 +27,18 @@ bool IsStorableName(std::string_view name) {
     return name.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
 }
 
-std::string ParentFolder(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-class FileDescriptor final {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now, so that a failing close can be seen.
-    bool Close() {
-        const int fd = std::exchange(fd_, -1);
-        return ::close(fd) == 0;
-    }
-    // Gives up ownership without closing.
-    int Release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path, flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // An exclusive flock on a file that is never renamed, so that only one
-// writer at a time has the store file open for its step. The descriptor
-// is -1 when the lock could not be taken.
-int TakeLock(const std::string& lock_path) {
-    FileDescriptor file(OpenRetrying(lock_path.c_str(), O_RDWR | O_CREAT, 0600));
-    if (!file.valid()) return -1;
+// writer at a time has the store file open for its step. Invalid when the
+// lock could not be taken.
+UniqueFd TakeLock(const std::string& lock_path) {
+    UniqueFd file = OpenFile(lock_path, O_RDWR | O_CREAT, 0600);
+    if (!file.valid()) return file;
     int result;
     do {
         result = ::flock(file.get(), LOCK_EX);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) return -1;
-    return file.Release();
+    if (result != 0) return UniqueFd();
+    return file;
 }
 
 struct LoadedFile {
@@ -88,20 +50,13 @@ struct LoadedFile {
 
 LoadedFile LoadStoreFile(const std::string& path) {
     LoadedFile loaded;
-    FileDescriptor file(OpenRetrying(path.c_str(), O_RDONLY));
+    UniqueFd file = OpenFile(path, O_RDONLY);
     if (!file.valid()) {
         if (errno == ENOENT || errno == ENOTDIR) loaded.status = LoadedFile::Status::kMissing;
         return loaded;
     }
     std::string bytes;
-    char buffer[16384];
-    while (true) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return loaded;
-        if (count == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
+    if (ReadAll(file.get(), bytes) != 0) return loaded;
     RegParseResult parsed = ParseRegFile(bytes);
     if (!parsed.ok) {
         loaded.status = LoadedFile::Status::kDamaged;
@@ -113,11 +68,6 @@ LoadedFile LoadStoreFile(const std::string& path) {
     return loaded;
 }
 
-bool IsFolder(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // Makes the folder and every missing folder above it, private to the user.
 bool MakeFolders(const std::string& folder) {
     if (IsFolder(folder)) return true;
@@ -126,47 +76,37 @@ bool MakeFolders(const std::string& folder) {
     return ::mkdir(folder.c_str(), 0700) == 0 || (errno == EEXIST && IsFolder(folder));
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
 std::string TemporaryPrefix(const std::string& path) { return path + ".tmp-"; }
 
 // Writes `bytes` to a new temporary file beside `path`, with the mode of
 // the file there, and syncs it. Returns its name, or empty when it could not
 // be written whole, in which case nothing is left behind.
-std::string WriteTemporaryFile(const std::string& path, const std::string& bytes) {
+std::string WriteTemporaryFile(SystemCalls& calls, const std::string& path,
+                               const std::string& bytes) {
     std::string temporary = TemporaryPrefix(path) + "XXXXXX";
-    FileDescriptor file(::mkstemp(temporary.data()));
+    UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!file.valid()) return {};
     struct stat old_info;
     bool written = true;
     if (::stat(path.c_str(), &old_info) == 0) {
         written = ::fchmod(file.get(), old_info.st_mode & 07777) == 0;
     }
-    written = written && WriteAll(file.get(), bytes) && ::fsync(file.get()) == 0;
-    written = file.Close() && written;
+    written = written && WriteAll(file.get(), bytes) == 0 && calls.SyncFile(file.get()) == 0;
+    written = file.Close() == 0 && written;
     if (written) return temporary;
-    ::unlink(temporary.c_str());
+    calls.Unlink(temporary.c_str());
     return {};
 }
 
 // Renames the synced temporary file over `path`, then syncs the folder so
 // that the rename reaches the disk soon. On failure the temporary file is
 // removed and the old file stays as it was.
-void MoveIntoPlace(const std::string& temporary, const std::string& path) {
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+void MoveIntoPlace(SystemCalls& calls, const std::string& temporary, const std::string& path) {
+    if (calls.Rename(temporary.c_str(), path.c_str()) != 0) {
+        calls.Unlink(temporary.c_str());
         return;
     }
-    FileDescriptor folder(OpenRetrying(ParentFolder(path).c_str(), O_RDONLY | O_DIRECTORY));
-    if (folder.valid()) ::fsync(folder.get());
+    calls.SyncFolder(ParentFolder(path).c_str());
 }
 
 // Every temporary file is made by a writer holding the lock and is renamed
@@ -206,7 +146,8 @@ std::string DamagedMessage(const std::string& file_path, std::size_t line) {
 
 }  // namespace
 
-RegFileStore::RegFileStore(std::string file_path) : file_path_(std::move(file_path)) {}
+RegFileStore::RegFileStore(std::string file_path, std::shared_ptr<SystemCalls> calls)
+    : file_path_(std::move(file_path)), calls_(std::move(calls)) {}
 
 RegFileStore::~RegFileStore() { CloseKey(); }
 
@@ -254,15 +195,15 @@ bool RegFileStore::OpenCreating() {
 }
 
 bool RegFileStore::LockAndLoad() {
-    lock_fd_ = TakeLock(file_path_ + ".lock");
-    if (lock_fd_ < 0) return false;
+    lock_ = TakeLock(file_path_ + ".lock");
+    if (!lock_.valid()) return false;
     RemoveStaleTemporaryFiles(file_path_);
     LoadedFile loaded = LoadStoreFile(file_path_);
     file_damaged_ = loaded.status == LoadedFile::Status::kDamaged;
     if (loaded.status != LoadedFile::Status::kParsed &&
         loaded.status != LoadedFile::Status::kMissing) {
         // Nothing will be written, so no other writer need wait.
-        ::close(std::exchange(lock_fd_, -1));
+        lock_.Close();
         return false;
     }
     model_ = std::move(loaded.file);
@@ -270,9 +211,9 @@ bool RegFileStore::LockAndLoad() {
 }
 
 bool RegFileStore::WritePending() {
-    std::string written = WriteTemporaryFile(file_path_, FormatRegFile(model_));
+    std::string written = WriteTemporaryFile(*calls_, file_path_, FormatRegFile(model_));
     if (written.empty()) return false;
-    if (!pending_.empty()) ::unlink(pending_.c_str());
+    if (!pending_.empty()) calls_->Unlink(pending_.c_str());
     pending_ = std::move(written);
     return true;
 }
@@ -305,7 +246,7 @@ bool RegFileStore::SetValue(const std::string& name, ValueType type, const unsig
     if (data == nullptr && size > 0) return false;
     // A key opened only for reading is read again under the lock at its
     // first write, so that nothing another writer stored since is lost.
-    if (lock_fd_ < 0 && !LockAndLoad()) return false;
+    if (!lock_.valid() && !LockAndLoad()) return false;
     RegFile before = model_;
     RegKey* key = FindRegKey(model_, section_);
     if (key == nullptr) {
@@ -329,8 +270,8 @@ void RegFileStore::CloseKey() {
 }
 
 void RegFileStore::FinishWriting() {
-    if (!pending_.empty()) MoveIntoPlace(std::exchange(pending_, {}), file_path_);
-    if (lock_fd_ >= 0) ::close(std::exchange(lock_fd_, -1));
+    if (!pending_.empty()) MoveIntoPlace(*calls_, std::exchange(pending_, {}), file_path_);
+    lock_.Close();
 }
 
 std::string StoreFilePathFromEnvironment() {
@@ -339,4 +280,4 @@ std::string StoreFilePathFromEnvironment() {
     return *base + "/stowfold/user.reg";
 }
 
-}  // namespace stowfold
+}  // namespace stowfold::posix

@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/process_runner.h"
-#include "tests/support/journal_folder.h"
+#include "tests/support/sample_game.h"
+#include "tests/support/scoped_user_store.h"
+#include "tests/support/sweep_program.h"
 #include "tests/support/temp_dir.h"
-#include "tests/ui/sample_game.h"
-#include "tests/ui/stored_values.h"
 
 namespace stowfold::testing {
 
@@ -20,9 +19,7 @@ class CliTest : public ::testing::Test {
     CliTest() : game_(temp_.path()) {}
 
     ProcessResult Sweep(const std::vector<std::string>& arguments) {
-        std::vector<std::string> environment = store_.ChildEnvironment();
-        environment.push_back(journals_.ChildEnvironment());
-        return RunProcess(STOWFOLD_SWEEP_PATH, arguments, environment);
+        return RunSweepProgram(store_, arguments);
     }
 
     struct LoadingCommand {
@@ -40,7 +37,6 @@ class CliTest : public ::testing::Test {
 
     TempDir temp_;
     ScopedUserStore store_;
-    ScopedJournalFolder journals_;
     SampleGame game_;
 };
 

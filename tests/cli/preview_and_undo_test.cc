@@ -22,9 +22,9 @@ class PreviewAndUndoTest : public CliTest {
         WriteFileBytes(game_.folder() / "Textures" / "sky.UTX", "installed");
     }
     std::filesystem::path OnlyJournal() const {
-        const std::vector<std::string> names = NamesIn(journals_.journals());
+        const std::vector<std::string> names = NamesIn(store_.journals());
         EXPECT_EQ(names.size(), 1u);
-        return journals_.journals() / names.at(0);
+        return store_.journals() / names.at(0);
     }
 };
 
@@ -42,7 +42,7 @@ TEST_F(PreviewAndUndoTest, ADryRunLogsTheRunAndChangesNothing) {
               "Warning: Done. Some Errors encountered. See Log for Errors\n");
     EXPECT_EQ(SnapshotOf(game_.folder()), before);
     EXPECT_TRUE(store_.Read().empty()) << "the dry run saved the settings";
-    EXPECT_FALSE(std::filesystem::exists(journals_.journals()));
+    EXPECT_FALSE(std::filesystem::exists(store_.journals()));
 
     const ProcessResult run = Sweep({game_.FolderText()});
     EXPECT_EQ(run.exit_status, dry.exit_status);

@@ -25,15 +25,15 @@ class DryRunTest : public SweepTest {
     RecordedRun DryRun(const KindSelection& selections = kAllSelected) {
         RecordedRun run;
         return run.Record([&](const SweepOperations& operations) {
-            DryRunSweep(*file_system_, *locale_, GameText() + "System", selections, exceptions_,
+            DryRunSweep(*file_system_, *locale_, game_.FolderText(), selections, exceptions_,
                         operations);
         });
     }
     RecordedRun RealRun(const KindSelection& selections = kAllSelected) {
         RecordedRun run;
         return run.Record([&](const SweepOperations& operations) {
-            RunSweep(*file_system_, *locale_, GameText() + "System", selections, exceptions_,
-                     shared_, operations, journals_.get());
+            RunSweep(*file_system_, *locale_, game_.FolderText(), selections, exceptions_, shared_,
+                     operations, journals_.get());
         });
     }
 
@@ -44,15 +44,15 @@ class DryRunTest : public SweepTest {
 // A package named on two lines is moved by the first and missing for the
 // second; a destination taken in another case fails the move.
 TEST_F(DryRunTest, LaterLinesSeeTheMovesOfEarlierOnes) {
-    MakeGameFolders();
-    WriteIndexLines({"K1=DM-Deck.unr", "k1=Sky.utx", "K3=CTF-Face.unr", "K4=Song.umx"});
-    for (const char* key : {"K1", "K3", "K4"}) WriteCachedPackage(key);
-    WriteFileBytes(Game("Maps/ctf-face.UNR"), "installed");
-    const TreeSnapshot before = SnapshotOf(dir_.path());
+    game_.MakeFolders();
+    game_.WriteIndex({"K1=DM-Deck.unr", "k1=Sky.utx", "K3=CTF-Face.unr", "K4=Song.umx"});
+    for (const char* key : {"K1", "K3", "K4"}) game_.AddCachedPackage(key);
+    WriteFileBytes(game_.At("Maps/ctf-face.UNR"), "installed");
+    const TreeSnapshot before = SnapshotOf(game_.folder());
 
     const RecordedRun dry = DryRun();
 
-    EXPECT_EQ(SnapshotOf(dir_.path()), before) << "the dry run changed the game folder";
+    EXPECT_EQ(SnapshotOf(game_.folder()), before) << "the dry run changed the game folder";
     EXPECT_EQ(dry.log, (std::vector<std::string>{
                            "------------------", "Processing files.....",
                            "Map: DM-Deck.unr - copied", "Map: CTF-Face.unr - error (file exists)",
@@ -61,19 +61,19 @@ TEST_F(DryRunTest, LaterLinesSeeTheMovesOfEarlierOnes) {
     RecordedRun expected = dry;
     expected.saves = 1;
     EXPECT_EQ(RealRun(), expected);
-    EXPECT_EQ(Index(), "[Cache]\r\nK3=CTF-Face.unr\r\n");
+    EXPECT_EQ(game_.ReadIndex(), "[Cache]\r\nK3=CTF-Face.unr\r\n");
 }
 
 // The view itself: a name that an earlier move took is taken, the file it
 // came from is gone, and the disk is never asked to change.
 TEST_F(DryRunTest, TheViewKeepsItsMovesInMemory) {
-    MakeGameFolders();
-    WriteCachedPackage("K1");
-    WriteCachedPackage("K2");
-    const TreeSnapshot before = SnapshotOf(dir_.path());
+    game_.MakeFolders();
+    game_.AddCachedPackage("K1");
+    game_.AddCachedPackage("K2");
+    const TreeSnapshot before = SnapshotOf(game_.folder());
     DryRunFileSystem view(*file_system_, *locale_);
-    const std::string cache = GameText() + "Cache" + file_system_->Separator();
-    const std::string maps = GameText() + "Maps" + file_system_->Separator();
+    const std::string cache = game_.RunForm() + "Cache" + file_system_->Separator();
+    const std::string maps = game_.RunForm() + "Maps" + file_system_->Separator();
 
     EXPECT_TRUE(view.MoveWithoutReplacing(cache + "K1.uxx", maps + "DM-Deck.unr"));
     EXPECT_FALSE(view.MoveWithoutReplacing(cache + "K2.uxx", maps + "dm-DECK.unr"));
@@ -82,34 +82,34 @@ TEST_F(DryRunTest, TheViewKeepsItsMovesInMemory) {
     EXPECT_EQ(view.FileSize(maps + "DM-Deck.unr"), std::string("package K1").size());
     EXPECT_FALSE(view.MoveWithoutReplacing(cache + "K1.uxx", maps + "Other.unr"));
     EXPECT_FALSE(view.MoveWithoutReplacing(
-        cache + "K2.uxx", GameText() + "Nowhere" + file_system_->Separator() + "A.unr"));
+        cache + "K2.uxx", game_.RunForm() + "Nowhere" + file_system_->Separator() + "A.unr"));
     EXPECT_TRUE(view.Remove(cache + "K2.uxx"));
     EXPECT_FALSE(view.FileExists(cache + "K2.uxx"));
-    EXPECT_EQ(SnapshotOf(dir_.path()), before);
+    EXPECT_EQ(SnapshotOf(game_.folder()), before);
 }
 
 // The refusals of the host that the view can see: a read-only index is not
 // replaced, a read-only working file cannot be written.
 TEST_F(DryRunTest, ForeseesTheRefusalsOfReadOnlyFiles) {
-    MakeGameFolders();
-    WriteIndexLines({"K1=DM-Deck.unr"});
-    WriteCachedPackage("K1");
-    std::filesystem::permissions(Game("Cache/cache.ini"), std::filesystem::perms::owner_write,
+    game_.MakeFolders();
+    game_.WriteIndex({"K1=DM-Deck.unr"});
+    game_.AddCachedPackage("K1");
+    std::filesystem::permissions(game_.At("Cache/cache.ini"), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::remove);
     const RecordedRun refused_index = DryRun();
     EXPECT_NE(std::find(refused_index.log.begin(), refused_index.log.end(),
-                        "Cache file not replaced.(" + GameText() + "Cache" +
+                        "Cache file not replaced.(" + game_.RunForm() + "Cache" +
                             file_system_->Separator() + "cache.ini)"),
               refused_index.log.end());
     EXPECT_EQ(refused_index.boxes.back().first, MessageKind::kWarning);
 
-    std::filesystem::permissions(Game("Cache/cache.ini"), std::filesystem::perms::owner_write,
+    std::filesystem::permissions(game_.At("Cache/cache.ini"), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
-    WriteFileBytes(Game("Cache/cache.new"), "");
-    std::filesystem::permissions(Game("Cache/cache.new"), std::filesystem::perms::owner_write,
+    WriteFileBytes(game_.At("Cache/cache.new"), "");
+    std::filesystem::permissions(game_.At("Cache/cache.new"), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::remove);
     EXPECT_EQ(DryRun().error, "File access denied");
-    EXPECT_TRUE(std::filesystem::exists(Game("Cache/K1.uxx")));
+    EXPECT_TRUE(std::filesystem::exists(game_.At("Cache/K1.uxx")));
 }
 
 // The property: on game folders of every sort, a dry run changes nothing,

@@ -24,27 +24,28 @@ class UndoTest : public SweepTest {
     RecordedRun JournalledRun(const KindSelection& selections = kAllSelected) {
         RecordedRun run;
         return run.Record([&](const SweepOperations& operations) {
-            RunSweep(*file_system_, *locale_, GameText() + "System", selections, exceptions_,
-                     shared_, operations, journals_.get());
+            RunSweep(*file_system_, *locale_, game_.FolderText(), selections, exceptions_, shared_,
+                     operations, journals_.get());
         });
     }
     RecordedRun Undo(UndoOutcome expected) {
         RecordedRun run;
         UndoOutcome outcome = UndoOutcome::kJournalDamaged;
         run.Record([&](const SweepOperations& operations) {
-            outcome = RunUndo(*file_system_, *journals_, GameText() + "System", operations);
+            outcome = RunUndo(*file_system_, *journals_, game_.FolderText(), operations);
         });
         EXPECT_EQ(outcome, expected);
         return run;
     }
     std::filesystem::path JournalFile() const {
-        return journal_folder_.journals() / JournalFileName(*journals_->ResolveFolder(GameText()));
+        return journal_folder_.journals() /
+               JournalFileName(*journals_->ResolveFolder(game_.RunForm()));
     }
     // Two packages that a run moves, one it leaves (of no kind).
     void MakeSmallGame() {
-        MakeGameFolders();
-        WriteIndexLines({"K1=DM-Deck.unr", "K2=Sky.utx", "K3=Notes.txt"});
-        for (const char* key : {"K1", "K2", "K3"}) WriteCachedPackage(key);
+        game_.MakeFolders();
+        game_.WriteIndex({"K1=DM-Deck.unr", "K2=Sky.utx", "K3=Notes.txt"});
+        for (const char* key : {"K1", "K2", "K3"}) game_.AddCachedPackage(key);
     }
 
     ScopedJournalFolder journal_folder_;
@@ -53,13 +54,13 @@ class UndoTest : public SweepTest {
 
 TEST_F(UndoTest, PutsTheTreeBackByteForByteAndThenHasNothingToUndo) {
     MakeSmallGame();
-    const TreeSnapshot before = SnapshotOf(dir_.path());
+    const TreeSnapshot before = SnapshotOf(game_.folder());
     JournalledRun();
-    ASSERT_NE(SnapshotOf(dir_.path()), before);
+    ASSERT_NE(SnapshotOf(game_.folder()), before);
 
     const RecordedRun undo = Undo(UndoOutcome::kUndone);
 
-    EXPECT_EQ(SnapshotOf(dir_.path()), before);
+    EXPECT_EQ(SnapshotOf(game_.folder()), before);
     EXPECT_EQ(undo.log, (std::vector<std::string>{
                             "------------------", "Map: DM-Deck.unr - restored",
                             "Textures: Sky.utx - restored", "------------------", " "}));
@@ -73,7 +74,7 @@ TEST_F(UndoTest, PutsTheTreeBackByteForByteAndThenHasNothingToUndo) {
               (std::vector<std::string>{"------------------", "------------------", " "}));
     EXPECT_EQ(again.boxes.at(0),
               std::make_pair(MessageKind::kInformation, std::string("Nothing to undo")));
-    EXPECT_EQ(SnapshotOf(dir_.path()), before);
+    EXPECT_EQ(SnapshotOf(game_.folder()), before);
 }
 
 // What a finished run left may change before the undo: each package is
@@ -87,24 +88,25 @@ TEST_F(UndoTest, LeavesWhatChangedSinceTheRunAndSaysWhy) {
     };
     const std::vector<Change> changes = {
         {"a newer file in the cache",
-         [](UndoTest& test) { WriteFileBytes(test.Game("Cache/K1.uxx"), "downloaded again"); },
+         [](UndoTest& test) { WriteFileBytes(test.game_.At("Cache/K1.uxx"), "downloaded again"); },
          "Map: DM-Deck.unr - not restored (another file is in the cache under its key)"},
         {"the moved file replaced",
-         [](UndoTest& test) { WriteFileBytes(test.Game("Maps/DM-Deck.unr"), "a newer version"); },
+         [](UndoTest& test) {
+             WriteFileBytes(test.game_.At("Maps/DM-Deck.unr"), "a newer version");
+         },
          "Map: DM-Deck.unr - not restored (the moved file has another size)"},
         {"the moved file deleted",
-         [](UndoTest& test) { std::filesystem::remove(test.Game("Maps/DM-Deck.unr")); },
+         [](UndoTest& test) { std::filesystem::remove(test.game_.At("Maps/DM-Deck.unr")); },
          "Map: DM-Deck.unr - not restored (package not found)"},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
         UndoTest& test = *this;
-        std::filesystem::remove_all(dir_.path());
-        std::filesystem::create_directories(dir_.path());
+        std::filesystem::remove_all(game_.folder());
         MakeSmallGame();
         JournalledRun();
         change.make(test);
-        const TreeSnapshot changed = SnapshotOf(dir_.path());
+        const TreeSnapshot changed = SnapshotOf(game_.folder());
 
         const RecordedRun undo = Undo(UndoOutcome::kSomeNotRestored);
 
@@ -118,7 +120,7 @@ TEST_F(UndoTest, LeavesWhatChangedSinceTheRunAndSaysWhy) {
         expected.erase("Textures/Sky.utx");
         expected["Cache/K2.uxx"] = "package K2";
         expected["Cache/cache.ini"] = "[Cache]\r\nK3=Notes.txt\r\nK2=Sky.utx\r\n";
-        EXPECT_EQ(SnapshotOf(dir_.path()), expected);
+        EXPECT_EQ(SnapshotOf(game_.folder()), expected);
     }
 }
 
@@ -126,7 +128,7 @@ TEST_F(UndoTest, LeavesWhatChangedSinceTheRunAndSaysWhy) {
 // of what it wrote: the digest it expected stands for it.
 TEST_F(UndoTest, KnowsTheNewIndexBeforeItsDigestIsAdded) {
     MakeSmallGame();
-    const TreeSnapshot before = SnapshotOf(dir_.path());
+    const TreeSnapshot before = SnapshotOf(game_.folder());
     JournalledRun();
     std::string journal = ReadFileBytes(JournalFile());
     const std::size_t digest = journal.find("\ndigest ");
@@ -135,23 +137,23 @@ TEST_F(UndoTest, KnowsTheNewIndexBeforeItsDigestIsAdded) {
 
     Undo(UndoOutcome::kUndone);
 
-    EXPECT_EQ(SnapshotOf(dir_.path()), before);
+    EXPECT_EQ(SnapshotOf(game_.folder()), before);
 }
 
 // A run that never replaced the index (here refused, as a killed run never
 // got to it) leaves the old index, which the undo leaves alone.
 TEST_F(UndoTest, LeavesTheOldIndexAlone) {
     MakeSmallGame();
-    std::filesystem::permissions(Game("Cache/cache.ini"), std::filesystem::perms::owner_write,
+    std::filesystem::permissions(game_.At("Cache/cache.ini"), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::remove);
-    const TreeSnapshot before = SnapshotOf(dir_.path());
+    const TreeSnapshot before = SnapshotOf(game_.folder());
     JournalledRun();
-    ASSERT_TRUE(std::filesystem::exists(Game("Maps/DM-Deck.unr")));
-    ASSERT_EQ(Index(), before.at("Cache/cache.ini"));
+    ASSERT_TRUE(std::filesystem::exists(game_.At("Maps/DM-Deck.unr")));
+    ASSERT_EQ(game_.ReadIndex(), before.at("Cache/cache.ini"));
 
     Undo(UndoOutcome::kUndone);
 
-    TreeSnapshot after = SnapshotOf(dir_.path());
+    TreeSnapshot after = SnapshotOf(game_.folder());
     EXPECT_EQ(after.erase("Cache/cache.new"), 1u) << "the run's working file is not touched";
     EXPECT_EQ(after, before);
 }
@@ -161,13 +163,14 @@ TEST_F(UndoTest, LeavesTheOldIndexAlone) {
 TEST_F(UndoTest, AppendsTheRestoredLinesToAnIndexThatChanged) {
     MakeSmallGame();
     JournalledRun();
-    WriteIndex("[Cache]\r\nK3=Notes.txt\r\nK2=Sky.utx\r\nK9=New.unr");
+    game_.WriteIndexBytes("[Cache]\r\nK3=Notes.txt\r\nK2=Sky.utx\r\nK9=New.unr");
 
     Undo(UndoOutcome::kUndone);
 
-    EXPECT_EQ(Index(), "[Cache]\r\nK3=Notes.txt\r\nK2=Sky.utx\r\nK9=New.unr\r\nK1=DM-Deck.unr\r\n");
-    EXPECT_TRUE(std::filesystem::exists(Game("Cache/K1.uxx")));
-    EXPECT_TRUE(std::filesystem::exists(Game("Cache/K2.uxx")));
+    EXPECT_EQ(game_.ReadIndex(),
+              "[Cache]\r\nK3=Notes.txt\r\nK2=Sky.utx\r\nK9=New.unr\r\nK1=DM-Deck.unr\r\n");
+    EXPECT_TRUE(std::filesystem::exists(game_.At("Cache/K1.uxx")));
+    EXPECT_TRUE(std::filesystem::exists(game_.At("Cache/K2.uxx")));
 }
 
 // A run that moves nothing keeps the journal of the run before it.
@@ -190,7 +193,7 @@ TEST_F(UndoTest, ADamagedJournalIsReportedAndNeverActedOn) {
     ASSERT_NE(size, std::string::npos) << journal;
     journal.replace(size, 3, " 1x");
     WriteFileBytes(JournalFile(), journal);
-    const TreeSnapshot before = SnapshotOf(dir_.path());
+    const TreeSnapshot before = SnapshotOf(game_.folder());
 
     const RecordedRun undo = Undo(UndoOutcome::kJournalDamaged);
 
@@ -201,34 +204,35 @@ TEST_F(UndoTest, ADamagedJournalIsReportedAndNeverActedOn) {
     EXPECT_EQ(undo.boxes.at(0),
               std::make_pair(MessageKind::kError,
                              std::string("Undo journal damaged. Nothing was changed.")));
-    EXPECT_EQ(SnapshotOf(dir_.path()), before);
+    EXPECT_EQ(SnapshotOf(game_.folder()), before);
     EXPECT_EQ(ReadFileBytes(JournalFile()), journal) << "the journal was changed";
 }
 
 TEST_F(UndoTest, HasNothingToUndoWithoutAJournalOfThisFolder) {
     MakeSmallGame();
-    const TreeSnapshot before = SnapshotOf(dir_.path());
+    const TreeSnapshot before = SnapshotOf(game_.folder());
     Undo(UndoOutcome::kNothingToUndo);
-    EXPECT_EQ(SnapshotOf(dir_.path()), before);
+    EXPECT_EQ(SnapshotOf(game_.folder()), before);
 
     JournalledRun();
     std::string journal = ReadFileBytes(JournalFile());
     const std::size_t folder_end = journal.find('\n', journal.find("\nfolder ") + 1);
     journal.insert(folder_end, "-elsewhere");
     WriteFileBytes(JournalFile(), journal);
-    const TreeSnapshot moved = SnapshotOf(dir_.path());
+    const TreeSnapshot moved = SnapshotOf(game_.folder());
     Undo(UndoOutcome::kNothingToUndo);
-    EXPECT_EQ(SnapshotOf(dir_.path()), moved) << "a journal of another folder was acted on";
+    EXPECT_EQ(SnapshotOf(game_.folder()), moved) << "a journal of another folder was acted on";
 
     RecordedRun missing;
     UndoOutcome outcome = UndoOutcome::kUndone;
     missing.Record([&](const SweepOperations& operations) {
-        outcome = RunUndo(*file_system_, *journals_,
-                          GameText() + "Gone" + file_system_->Separator() + "System", operations);
+        outcome =
+            RunUndo(*file_system_, *journals_,
+                    game_.RunForm() + "Gone" + file_system_->Separator() + "System", operations);
     });
     EXPECT_EQ(outcome, UndoOutcome::kNothingToUndo);
-    EXPECT_EQ(missing.log.at(1),
-              "UT directory not found.(" + GameText() + "Gone" + file_system_->Separator() + ")");
+    EXPECT_EQ(missing.log.at(1), "UT directory not found.(" + game_.RunForm() + "Gone" +
+                                     file_system_->Separator() + ")");
 }
 
 // The property: on game folders of every sort whose keys have one spelling

@@ -12,22 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "platform/posix/reg_file_format.h"
 #include "tests/robustness/kill_tally.h"
 #include "tests/robustness/large_game.h"
 #include "tests/robustness/scratch_mounts.h"
-#include "tests/robustness/sweep_process.h"
 #include "tests/robustness/undo_tally.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scoped_user_store.h"
+#include "tests/support/sweep_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace stowfold::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int kExitDone = 0;
-constexpr int kExitDoneWithErrors = 1;
-constexpr int kExitNotStarted = 2;
 
 class CrashPointTest : public ::testing::Test {
   protected:
@@ -37,11 +36,11 @@ class CrashPointTest : public ::testing::Test {
     std::chrono::nanoseconds TimeOneRun(const std::vector<std::string>& elsewhere,
                                         const std::filesystem::path& elsewhere_root) {
         TempDir dir;
-        LargeGame game(dir.path() / "game", lines_, elsewhere, elsewhere_root / "timing");
+        ScopedUserStore store;
+        LargeGame game(dir.path(), lines_, elsewhere, elsewhere_root / "timing");
         game.Write();
         const auto start = Clock::now();
-        const SweepOutput output =
-            RunSweepBinary(game.SweepArguments(), dir.path() / "config", dir.path());
+        const ProcessResult output = RunSweepProgram(store, game.SweepArguments());
         const auto took = Clock::now() - start;
         EXPECT_EQ(output.exit_status, kExitDoneWithErrors) << output.err;
         std::error_code ignored;
@@ -55,17 +54,17 @@ class CrashPointTest : public ::testing::Test {
                         const std::vector<std::string>& elsewhere,
                         const std::filesystem::path& elsewhere_root, KillTally& tally) {
         TempDir dir;
-        const std::filesystem::path config = dir.path() / "config";
+        ScopedUserStore store;
         const std::filesystem::path other = elsewhere_root.empty()
                                                 ? std::filesystem::path()
                                                 : elsewhere_root / dir.path().filename();
-        LargeGame game(dir.path() / "game", lines_, elsewhere, other);
+        LargeGame game(dir.path(), lines_, elsewhere, other);
         game.Write();
         const std::string context = "killed after " + std::to_string(delay.count()) + " ns";
 
-        const pid_t child =
-            StartSweep(game.SweepArguments(), config, dir.path() / "out", dir.path() / "err");
-        const ProcessEnd end = KillAfter(child, delay);
+        StartedProcess child(SweepProgramPath(), game.SweepArguments(), store.ChildEnvironment(),
+                             dir.path() / "out", dir.path() / "err");
+        const bool killed = child.EndAfter(delay);
 
         const LargeGame::State state = game.Inspect();
         for (const std::string& problem : state.problems)
@@ -75,12 +74,12 @@ class CrashPointTest : public ::testing::Test {
         if (!crosses_file_systems) {
             EXPECT_EQ(state.both, 0u) << context << ": a rename left a package in two places";
         }
-        tally.Count(end.killed, state);
+        tally.Count(killed, state);
         tally.stray_files += game.StrayFiles().size();
-        ExpectStoreParses(config, context);
-        ExpectStoreLoads(config, dir.path(), context);
+        ExpectStoreParses(store, context);
+        ExpectStoreLoads(store, context);
 
-        const SweepOutput second = RunSweepBinary(game.SweepArguments(), config, dir.path());
+        const ProcessResult second = RunSweepProgram(store, game.SweepArguments());
         EXPECT_EQ(second.exit_status, kExitDoneWithErrors) << context << ": " << second.err;
         const LargeGame::State after = game.Inspect();
         for (const std::string& problem : after.problems) {
@@ -90,12 +89,13 @@ class CrashPointTest : public ::testing::Test {
         EXPECT_EQ(after.both, state.both) << context << ": the second run made another copy";
         if (state.both == 0) {
             EXPECT_TRUE(after.index_is_final) << context << ", then run again";
-            EXPECT_FALSE(std::filesystem::exists(dir.path() / "game/Cache/cache.new")) << context;
+            EXPECT_FALSE(std::filesystem::exists(game.folder() / "Cache" / "cache.new")) << context;
         }
-        ExpectStoreParses(config, context + ", then run again");
-        ExpectStoreLoads(config, dir.path(), context + ", then run again");
-        if (std::filesystem::exists(config / "stowfold")) {
-            for (const auto& entry : std::filesystem::directory_iterator(config / "stowfold")) {
+        ExpectStoreParses(store, context + ", then run again");
+        ExpectStoreLoads(store, context + ", then run again");
+        const std::filesystem::path store_folder = store.StoreFile().parent_path();
+        if (std::filesystem::exists(store_folder)) {
+            for (const auto& entry : std::filesystem::directory_iterator(store_folder)) {
                 EXPECT_FALSE(entry.path().filename().string().starts_with("user.reg.tmp-"))
                     << context << ", then run again: the save left " << entry.path().filename();
             }
@@ -106,17 +106,15 @@ class CrashPointTest : public ::testing::Test {
         }
     }
 
-    static void ExpectStoreParses(const std::filesystem::path& config, const std::string& context) {
-        const std::filesystem::path store = config / "stowfold" / "user.reg";
-        if (!std::filesystem::exists(store)) return;
-        const RegParseResult parsed = ParseRegFile(ReadFileBytes(store));
+    static void ExpectStoreParses(const ScopedUserStore& store, const std::string& context) {
+        if (!std::filesystem::exists(store.StoreFile())) return;
+        const posix::RegParseResult parsed = posix::ParseRegFile(ReadFileBytes(store.StoreFile()));
         EXPECT_TRUE(parsed.ok) << context << ": user.reg does not parse at line " << parsed.line;
     }
 
     // A start finds the store whole: the key with all its values, or no key.
-    static void ExpectStoreLoads(const std::filesystem::path& config,
-                                 const std::filesystem::path& scratch, const std::string& context) {
-        const SweepOutput start = RunSweepBinary({"--list-exceptions"}, config, scratch);
+    static void ExpectStoreLoads(const ScopedUserStore& store, const std::string& context) {
+        const ProcessResult start = RunSweepProgram(store, {"--list-exceptions"});
         EXPECT_EQ(start.exit_status, kExitDone)
             << context << ": the store does not load: " << start.err;
     }
@@ -145,22 +143,23 @@ class UndoAfterCrashTest : public CrashPointTest {
     void KillAndUndo(std::chrono::nanoseconds delay, std::chrono::nanoseconds undo_delay,
                      UndoTally& tally) {
         TempDir dir;
-        const std::filesystem::path config = dir.path() / "config";
-        LargeGame game(dir.path() / "game", lines_);
+        ScopedUserStore store;
+        LargeGame game(dir.path(), lines_);
         game.Write();
-        const TreeSnapshot before = GameTree(dir.path() / "game");
+        const TreeSnapshot before = GameTree(game.folder());
         const std::string context = "killed after " + std::to_string(delay.count()) + " ns";
 
-        const pid_t child =
-            StartSweep(game.SweepArguments(), config, dir.path() / "out", dir.path() / "err");
-        KillAfter(child, delay);
+        StartedProcess run(SweepProgramPath(), game.SweepArguments(), store.ChildEnvironment(),
+                           dir.path() / "out", dir.path() / "err");
+        run.EndAfter(delay);
         const LargeGame::State state = game.Inspect();
         const std::vector<std::string> undo_arguments{"--undo", game.FolderText()};
         if (undo_delay.count() > 0) {
-            KillAfter(StartSweep(undo_arguments, config, dir.path() / "out", dir.path() / "err"),
-                      undo_delay);
+            StartedProcess first_undo(SweepProgramPath(), undo_arguments, store.ChildEnvironment(),
+                                      dir.path() / "out", dir.path() / "err");
+            first_undo.EndAfter(undo_delay);
         }
-        const SweepOutput undo = RunSweepBinary(undo_arguments, config, dir.path());
+        const ProcessResult undo = RunSweepProgram(store, undo_arguments);
 
         ++tally.kills;
         tally.packages_restored += CountOf(undo.out, " - restored\n");
@@ -174,7 +173,7 @@ class UndoAfterCrashTest : public CrashPointTest {
             EXPECT_EQ(undo.exit_status, kExitDone) << context << ": " << undo.err << undo.out;
         }
         EXPECT_EQ(CountOf(undo.out, "not restored"), 0u) << context << ": " << undo.out;
-        const TreeSnapshot after = GameTree(dir.path() / "game");
+        const TreeSnapshot after = GameTree(game.folder());
         EXPECT_EQ(Differences(before, after), "") << context << ": " << undo.out.substr(0, 2000);
         if (after == before) ++tally.fully_restored;
     }

@@ -2,30 +2,22 @@
 
 #include <random>
 
+#include "platform/settings_store_wrapper.h"
+
 namespace stowfold::testing {
 namespace {
 
-// Forwards every call to the registry store, with the key paths moved below `root`.
-class PrefixedStore final : public SettingsStore {
+// The registry store, with the key paths moved below `root`.
+class PrefixedStore final : public SettingsStoreWrapper {
   public:
     PrefixedStore(std::unique_ptr<SettingsStore> store, std::string root)
-        : store_(std::move(store)), root_(std::move(root)) {}
+        : SettingsStoreWrapper(std::move(store)), root_(std::move(root)) {}
 
     bool OpenKey(const std::string& path, bool create) override {
-        return store_->OpenKey(root_ + "\\" + path, create);
+        return SettingsStoreWrapper::OpenKey(root_ + "\\" + path, create);
     }
-    QueryStatus QueryValue(const std::string& name, ValueType* type, unsigned char* data,
-                           std::uint32_t* size) override {
-        return store_->QueryValue(name, type, data, size);
-    }
-    bool SetValue(const std::string& name, ValueType type, const unsigned char* data,
-                  std::uint32_t size) override {
-        return store_->SetValue(name, type, data, size);
-    }
-    void CloseKey() override { store_->CloseKey(); }
 
   private:
-    std::unique_ptr<SettingsStore> store_;
     std::string root_;
 };
 
@@ -78,7 +70,7 @@ WindowTest::WindowTest() {
             ShownBox box{caption, text,
                          type,    Text(view_->window()),
                          {},      SplitLogLines(Text(Control::kMemo))};
-            for (std::size_t i = 0; i < win32::kControlCount; ++i) {
+            for (std::size_t i = 0; i < kControlCount; ++i) {
                 box.enabled[i] = IsWindowEnabled(view_->control(static_cast<Control>(i)));
             }
             boxes_.push_back(box);

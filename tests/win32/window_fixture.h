@@ -39,7 +39,7 @@ struct ShownBox {
     std::string text;
     UINT type;
     std::string window_caption;
-    std::array<bool, win32::kControlCount> enabled;
+    std::array<bool, kControlCount> enabled;
     // The lines the log pane itself held, read past the view.
     std::vector<std::string> pane_lines;
 };

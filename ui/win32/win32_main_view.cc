@@ -5,7 +5,8 @@
 #include <exception>
 
 #include "platform/errors.h"
-#include "ui/win32/control_table.h"
+#include "ui/control_rows.h"
+#include "ui/win32/native_controls.h"
 #include "ui/win32/open_dialog.h"
 #include "ui/win32/resources/resource_ids.h"
 #include "ui/win32/run_button.h"
@@ -109,32 +110,30 @@ RECT Win32MainView::Place(int left, int top, int width, int height) const {
 }
 
 void Win32MainView::CreateControls() {
-    const ControlSpec* group_box = nullptr;
-    for (const ControlSpec& spec : MainWindowControls()) {
-        if (spec.id == Control::kGroupBox1) group_box = &spec;
-        int left = spec.left;
-        int top = spec.top;
-        if (spec.in_group_box && group_box != nullptr) {
-            left += group_box->left;
-            top += group_box->top;
+    // The kind boxes are children of the window, not of the group box: their
+    // places are moved by the group box's.
+    const DesignRect& group_box = RowOf(Control::kGroupBox1).place;
+    for (const ControlRow& row : ControlRows()) {
+        int left = row.place.left;
+        int top = row.place.top;
+        if (row.in_group_box) {
+            left += group_box.left;
+            top += group_box.top;
         }
         // Edges are scaled, not sizes, so that neighbours keep their gaps.
-        const RECT place = Place(left, top, spec.width, spec.height);
-        const bool is_combo_box = spec.id == Control::kComboBoxExceptions;
+        const RECT place = Place(left, top, row.place.width, row.place.height);
+        const bool is_combo_box = row.kind == WidgetKind::kComboBox;
         const int height = place.bottom - place.top + (is_combo_box ? Scaled(kComboListHeight) : 0);
-        const int id = spec.id ? ControlIdOf(*spec.id) : -1;
+        const int id = row.control ? ControlIdOf(*row.control) : -1;
+        const NativeControl native = NativeControlOf(row);
         HWND control = CreateWindowExA(
-            spec.ex_style, spec.class_name, spec.text, WS_CHILD | WS_VISIBLE | spec.style,
+            native.ex_style, native.class_name, row.caption, WS_CHILD | WS_VISIBLE | native.style,
             place.left, place.top, place.right - place.left, height, window_,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-        if (spec.id) controls_[static_cast<std::size_t>(*spec.id)] = control;
+        if (row.control) controls_[static_cast<std::size_t>(*row.control)] = control;
+        if (row.kind == WidgetKind::kCheckBox) SetChecked(*row.control, row.starts_checked);
         if (is_combo_box) FitComboBoxHeight(place.bottom - place.top);
-    }
-    for (Control check_box :
-         {Control::kChkBoxMaps, Control::kChkBoxTextures, Control::kChkBoxSounds,
-          Control::kChkBoxMusic, Control::kChkBoxSystem}) {
-        SetChecked(check_box, true);
     }
     // No length limit on the folder text, the exception text or the log.
     SendMessageA(control(Control::kUTFolder), EM_SETLIMITTEXT, 0, 0);
@@ -170,11 +169,11 @@ void Win32MainView::AddHints() {
         tool.lpszText = const_cast<char*>(hint);
         SendMessageA(tooltips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     };
-    for (const ControlSpec& spec : MainWindowControls()) {
-        const char* hint = HintOf(spec);
-        if (!spec.id || hint == nullptr) continue;
-        HWND control = this->control(*spec.id);
-        if (spec.id == Control::kGroupBox1) {
+    for (const ControlRow& row : ControlRows()) {
+        const char* hint = ShownHint(row);
+        if (!row.control || *hint == '\0') continue;
+        HWND control = this->control(*row.control);
+        if (row.control == Control::kGroupBox1) {
             // A group box lets the mouse through to the window below it, so
             // its hint is a tool for its area of the main window.
             TOOLINFOA tool = {};
@@ -189,7 +188,7 @@ void Win32MainView::AddHints() {
             continue;
         }
         add_tool(control, hint);
-        if (spec.id == Control::kComboBoxExceptions) {
+        if (row.control == Control::kComboBoxExceptions) {
             // The mouse over the edit field reaches the combo box's inner edit.
             COMBOBOXINFO combo = {};
             combo.cbSize = sizeof combo;

@@ -13,8 +13,6 @@
 
 namespace stowfold::win32 {
 
-inline constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::kBtnRemove) + 1;
-
 // The main window over native Win32 controls. Made hidden, with every
 // control of the window; ShowCentred() shows it. Clicks go to the form set
 // with SetForm().

@@ -1,0 +1,125 @@
+#include "core/package_header.h"
+
+namespace stowfold {
+
+namespace {
+
+constexpr std::size_t kVersionAt = 4;
+constexpr std::size_t kLicenseeVersionAt = 6;
+constexpr std::size_t kFlagsAt = 8;
+// The GUID from version 68 on; before it, the GUID table's count and offset.
+constexpr std::size_t kGuidAt = 36;
+constexpr std::size_t kGuidCountAt = 36;
+constexpr std::size_t kGuidTableAt = 40;
+constexpr std::size_t kOldPrefixSize = 44;
+
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+
+// The caller has checked that the bytes are there.
+std::uint16_t Read16(std::string_view bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+std::uint32_t Read32(std::string_view bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(Read16(bytes, at)) |
+           static_cast<std::uint32_t>(Read16(bytes, at + 2)) << 16;
+}
+
+PackageGuid ReadGuid(std::string_view bytes, std::size_t at) {
+    PackageGuid guid;
+    for (std::size_t word = 0; word < guid.words.size(); ++word) {
+        guid.words[word] = Read32(bytes, at + 4 * word);
+    }
+    return guid;
+}
+
+// The digit's value, or -1 for any other byte.
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+HeaderPrefix ParseHeaderPrefix(std::string_view bytes, std::uint64_t file_size) {
+    if (file_size < bytes.size()) bytes = bytes.substr(0, static_cast<std::size_t>(file_size));
+    HeaderPrefix prefix;
+    if (bytes.size() < kOldPrefixSize || Read32(bytes, 0) != kPackageTag) return prefix;
+    prefix.header.file_version = Read16(bytes, kVersionAt);
+    prefix.header.licensee_version = Read16(bytes, kLicenseeVersionAt);
+    prefix.header.package_flags = Read32(bytes, kFlagsAt);
+
+    if (prefix.header.file_version >= kFirstVersionWithHeaderGuid) {
+        if (bytes.size() < kGuidAt + kPackageGuidSize) return prefix;
+        prefix.header.guid = ReadGuid(bytes, kGuidAt);
+        prefix.status = HeaderPrefix::Status::kComplete;
+        return prefix;
+    }
+
+    // Both fields are 32 bits wide, so the sum cannot overflow 64 bits.
+    const std::uint64_t count = Read32(bytes, kGuidCountAt);
+    const std::uint64_t table = Read32(bytes, kGuidTableAt);
+    if (count == 0) return prefix;
+    const std::uint64_t last_entry = table + (count - 1) * kPackageGuidSize;
+    if (last_entry + kPackageGuidSize > file_size) return prefix;
+    prefix.guid_entry_offset = last_entry;
+    prefix.status = HeaderPrefix::Status::kNeedsGuidEntry;
+    return prefix;
+}
+
+std::optional<PackageHeader> FinishHeader(const HeaderPrefix& prefix, std::string_view guid_entry) {
+    switch (prefix.status) {
+        case HeaderPrefix::Status::kNotAPackage:
+            return std::nullopt;
+        case HeaderPrefix::Status::kComplete:
+            return prefix.header;
+        case HeaderPrefix::Status::kNeedsGuidEntry:
+            break;
+    }
+    if (guid_entry.size() < kPackageGuidSize) return std::nullopt;
+    PackageHeader header = prefix.header;
+    header.guid = ReadGuid(guid_entry, 0);
+    return header;
+}
+
+std::optional<PackageHeader> ParsePackageHeader(std::string_view file) {
+    const HeaderPrefix prefix = ParseHeaderPrefix(file, file.size());
+    std::string_view guid_entry;
+    if (prefix.status == HeaderPrefix::Status::kNeedsGuidEntry) {
+        // The prefix promises the entry lies within the file.
+        guid_entry =
+            file.substr(static_cast<std::size_t>(prefix.guid_entry_offset), kPackageGuidSize);
+    }
+    return FinishHeader(prefix, guid_entry);
+}
+
+std::string GuidKey(const PackageGuid& guid) {
+    std::string key;
+    key.reserve(2 * kPackageGuidSize);
+    for (std::uint32_t word : guid.words) {
+        for (int shift = 28; shift >= 0; shift -= 4) key += kHexDigits[(word >> shift) & 0xF];
+    }
+    return key;
+}
+
+bool IsGuidKey(std::string_view key) {
+    if (key.size() != 2 * kPackageGuidSize) return false;
+    for (char c : key) {
+        if (HexValue(c) < 0) return false;
+    }
+    return true;
+}
+
+bool GuidMatchesKey(const PackageGuid& guid, std::string_view key) {
+    if (!IsGuidKey(key)) return false;
+    const std::string expected = GuidKey(guid);
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (HexValue(key[i]) != HexValue(expected[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace stowfold
