@@ -34,6 +34,19 @@ void Seed(const std::string& key_path, const std::string& name, DWORD type, cons
     RegCloseKey(key);
 }
 
+// A visible dialog window of this process with `caption`, or null. The
+// suites run side by side on one desktop: another test's dialog of the same
+// caption is not this test's to answer.
+HWND OwnVisibleDialog(const std::string& caption) {
+    HWND dialog = nullptr;
+    while ((dialog = FindWindowExA(nullptr, dialog, "#32770", caption.c_str())) != nullptr) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(dialog, &process);
+        if (process == GetCurrentProcessId() && IsWindowVisible(dialog)) return dialog;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitLogLines(const std::string& text) {
@@ -69,8 +82,7 @@ DialogWatcher::DialogWatcher(std::string caption, std::function<void(HWND dialog
     : thread_([this, caption = std::move(caption), answer = std::move(answer)] {
           const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
           while (std::chrono::steady_clock::now() < give_up) {
-              HWND dialog = FindWindowA("#32770", caption.c_str());
-              if (dialog != nullptr && IsWindowVisible(dialog)) {
+              if (HWND dialog = OwnVisibleDialog(caption)) {
                   found_ = true;
                   answer(dialog);
                   return;
