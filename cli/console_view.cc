@@ -22,6 +22,7 @@ ConsoleView::~ConsoleView() { std::fflush(out_); }
 void ConsoleView::SetCaption(const std::string&) {}
 void ConsoleView::SetEnabled(Control, bool) {}
 void ConsoleView::InsertListEntry(std::size_t, const std::string&) {}
+void ConsoleView::InsertListEntries(const std::vector<PlacedName>&) {}
 void ConsoleView::DeleteListEntry(std::size_t) {}
 
 bool ConsoleView::IsChecked(Control check_box) { return checked_[SlotOf(check_box)]; }

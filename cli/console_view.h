@@ -41,6 +41,7 @@ class ConsoleView final : public MainView {
     void SetChecked(Control check_box, bool checked) override;
     std::string ExceptionEditText() override { return exception_edit_text_; }
     void InsertListEntry(std::size_t index, const std::string& name) override;
+    void InsertListEntries(const std::vector<PlacedName>& entries) override;
     void DeleteListEntry(std::size_t index) override;
     void ClearLog() override;
     void AppendLogLine(const std::string& line) override;

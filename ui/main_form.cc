@@ -84,9 +84,7 @@ void TMainForm::FormCreate() {
             view_.SetChecked(CheckBoxOf(kind), settings.copy[IndexOf(kind)]);
         }
         view_.SetFolderText(ShownForm(settings.ut_dir, file_system_.Separator()));
-        for (const std::string& name : SplitExceptions(settings.exceptions_str)) {
-            exceptions_.Insert(name);
-        }
+        exceptions_.InsertAll(SplitExceptions(settings.exceptions_str));
     } catch (const Error& error) {
         view_.ShowErrorBox(TopLevelErrorText(error.what()));
     }
@@ -148,6 +146,10 @@ void TMainForm::AddLogLine(const std::string& line) { view_.AppendLogLine(line);
 
 void TMainForm::Inserting(std::size_t index, const std::string& name) {
     view_.InsertListEntry(index, name);
+}
+
+void TMainForm::InsertingAll(const std::vector<PlacedName>& entries) {
+    view_.InsertListEntries(entries);
 }
 
 void TMainForm::Removed(std::size_t index) { view_.DeleteListEntry(index); }
