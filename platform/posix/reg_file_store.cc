@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -138,23 +139,38 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 std::string TemporaryPrefix(const std::string& path) { return path + ".tmp-"; }
 
-// Writes `bytes` to a new temporary file beside `path`, with the mode of
-// the file there, and syncs it. Returns its name, or empty when it could not
-// be written whole, in which case nothing is left behind.
-std::string WriteTemporaryFile(const std::string& path, const std::string& bytes) {
+// Makes a new temporary file beside `path`, with the mode of the file
+// there. Its descriptor (-1 when it could not be made, in which case
+// nothing is left behind) and its name.
+std::pair<int, std::string> MakeTemporaryFile(const std::string& path) {
     std::string temporary = TemporaryPrefix(path) + "XXXXXX";
     FileDescriptor file(::mkstemp(temporary.data()));
-    if (!file.valid()) return {};
+    if (!file.valid()) return {-1, {}};
     struct stat old_info;
-    bool written = true;
-    if (::stat(path.c_str(), &old_info) == 0) {
-        written = ::fchmod(file.get(), old_info.st_mode & 07777) == 0;
+    if (::stat(path.c_str(), &old_info) == 0 &&
+        ::fchmod(file.get(), old_info.st_mode & 07777) != 0) {
+        file.Close();
+        ::unlink(temporary.c_str());
+        return {-1, {}};
     }
-    written = written && WriteAll(file.get(), bytes) && ::fsync(file.get()) == 0;
-    written = file.Close() && written;
-    if (written) return temporary;
-    ::unlink(temporary.c_str());
-    return {};
+    return {file.Release(), std::move(temporary)};
+}
+
+// Room on the disk for `size` bytes of the file, so that writing them
+// later cannot fail for want of space or of the file size limit.
+bool ReserveRoom(int fd, std::size_t size) {
+    if (size == 0) return true;
+    int error_number;
+    do {
+        error_number = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+    } while (error_number == EINTR);
+    return error_number == 0;
+}
+
+// Writes `bytes` as the whole of the open file and syncs it.
+bool WriteWhole(int fd, std::string_view bytes) {
+    return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) &&
+           ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
 }
 
 // Renames the synced temporary file over `path`, then syncs the folder so
@@ -260,7 +276,7 @@ bool RegFileStore::OpenCreating() {
     // when no value is set in it.
     if (!RegKeyExists(model_, section_)) {
         model_.keys.push_back({section_, {}});
-        if (!WritePending()) return false;
+        if (!ReservePending()) return false;
     }
     key_open_ = true;
     return true;
@@ -282,11 +298,23 @@ bool RegFileStore::LockAndLoad() {
     return true;
 }
 
-bool RegFileStore::WritePending() {
-    std::string written = WriteTemporaryFile(file_path_, FormatRegFile(model_));
-    if (written.empty()) return false;
-    if (!pending_.empty()) ::unlink(pending_.c_str());
-    pending_ = std::move(written);
+bool RegFileStore::ReservePending() {
+    std::string formatted = FormatRegFile(model_);
+    if (pending_fd_ >= 0) {
+        if (!ReserveRoom(pending_fd_, formatted.size())) return false;
+    } else {
+        // The step's file is kept only once it has room for a whole copy.
+        auto [fd, name] = MakeTemporaryFile(file_path_);
+        if (fd < 0) return false;
+        if (!ReserveRoom(fd, formatted.size())) {
+            ::close(fd);
+            ::unlink(name.c_str());
+            return false;
+        }
+        pending_fd_ = fd;
+        pending_ = std::move(name);
+    }
+    formatted_ = std::move(formatted);
     return true;
 }
 
@@ -319,17 +347,27 @@ bool RegFileStore::SetValue(const std::string& name, ValueType type, const unsig
     // A key opened only for reading is read again under the lock at its
     // first write, so that nothing another writer stored since is lost.
     if (lock_fd_ < 0 && !LockAndLoad()) return false;
-    RegFile before = model_;
     RegKey* key = FindRegKey(model_, section_);
-    if (key == nullptr) {
+    const bool key_added = key == nullptr;
+    if (key_added) {
         model_.keys.push_back({section_, {}});
         key = &model_.keys.back();
     }
+    // What the value replaces, to be put back when it cannot be stored.
+    const RegValue* held = FindRegValue(*key, name);
+    const std::optional<RegValue> replaced =
+        held != nullptr ? std::optional<RegValue>(*held) : std::nullopt;
     std::string bytes;
     if (size > 0) bytes.assign(reinterpret_cast<const char*>(data), size);
     SetRegValue(*key, name, type, std::move(bytes));
-    if (WritePending()) return true;
-    model_ = std::move(before);
+    if (ReservePending()) return true;
+    if (key_added) {
+        model_.keys.pop_back();
+    } else if (replaced) {
+        SetRegValue(*key, replaced->name, replaced->type, replaced->data);
+    } else {
+        key->values.pop_back();
+    }
     return false;
 }
 
@@ -342,7 +380,16 @@ void RegFileStore::CloseKey() {
 }
 
 void RegFileStore::FinishWriting() {
-    if (!pending_.empty()) MoveIntoPlace(std::exchange(pending_, {}), file_path_);
+    if (!pending_.empty()) {
+        FileDescriptor pending(std::exchange(pending_fd_, -1));
+        const std::string temporary = std::exchange(pending_, {});
+        const bool written = WriteWhole(pending.get(), std::exchange(formatted_, {}));
+        if (pending.Close() && written) {
+            MoveIntoPlace(temporary, file_path_);
+        } else {
+            ::unlink(temporary.c_str());
+        }
+    }
     if (lock_fd_ >= 0) ::close(std::exchange(lock_fd_, -1));
 }
 
