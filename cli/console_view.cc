@@ -1,5 +1,7 @@
 #include "cli/console_view.h"
 
+#include "ui/control_rows.h"
+
 namespace stowfold {
 
 namespace {
@@ -8,10 +10,11 @@ std::size_t SlotOf(Control control) { return static_cast<std::size_t>(control); 
 
 }  // namespace
 
-ConsoleView::ConsoleView(std::FILE* out, std::FILE* err) : out_(out), err_(err) {
-    for (Control box : {Control::kChkBoxMaps, Control::kChkBoxMusic, Control::kChkBoxSounds,
-                        Control::kChkBoxSystem, Control::kChkBoxTextures}) {
-        checked_[SlotOf(box)] = true;
+// The controls start as the window's do, before the settings are loaded.
+ConsoleView::ConsoleView(std::FILE* out, std::FILE* err)
+    : out_(out), err_(err), folder_text_(RowOf(Control::kUTFolder).caption) {
+    for (const ControlRow& row : ControlRows()) {
+        if (row.control) checked_[SlotOf(*row.control)] = row.starts_checked;
     }
 }
 

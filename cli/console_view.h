@@ -56,9 +56,8 @@ class ConsoleView final : public MainView {
 
     std::FILE* out_;
     std::FILE* err_;
-    // The designed states of the controls, before the settings are loaded.
-    std::string folder_text_ = "c:\\UnrealTournament";
-    std::array<bool, static_cast<std::size_t>(Control::kBtnRemove) + 1> checked_{};
+    std::string folder_text_;
+    std::array<bool, kControlCount> checked_{};
     std::string exception_edit_text_;
     bool error_shown_ = false;
     std::optional<MessageKind> last_message_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/exit_status.h"
 #include "cli/sweep_command.h"
 #include "platform/platform.h"
 

@@ -1,15 +1,13 @@
 #include "cli/sweep_command.h"
 
 #include "cli/console_view.h"
+#include "cli/exit_status.h"
+#include "ui/control_rows.h"
 #include "ui/main_form.h"
 
 namespace stowfold {
 
 namespace {
-
-constexpr Control kKindBoxes[kKindCount] = {Control::kChkBoxMaps, Control::kChkBoxMusic,
-                                            Control::kChkBoxSounds, Control::kChkBoxSystem,
-                                            Control::kChkBoxTextures};
 
 int StatusOfRun(const ConsoleView& view) {
     if (view.error_shown() || !view.last_message()) return kExitError;
@@ -49,7 +47,7 @@ int RunSweepCommand(const SweepArguments& arguments, Platform& platform, std::FI
     if (arguments.folder_text) view.SetFolderText(*arguments.folder_text);
     if (arguments.only) {
         for (PackageKind kind : kAllKinds) {
-            view.SetChecked(kKindBoxes[IndexOf(kind)], (*arguments.only)[IndexOf(kind)]);
+            view.SetChecked(CheckBoxOf(kind), (*arguments.only)[IndexOf(kind)]);
         }
     }
     for (const ListEdit& edit : arguments.list_edits) {

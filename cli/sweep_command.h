@@ -7,16 +7,10 @@
 
 namespace stowfold {
 
-// Exit statuses of stowfold-sweep.
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitDoneWithErrors = 1;
-inline constexpr int kExitNotStarted = 2;
-inline constexpr int kExitError = 3;
-inline constexpr int kExitUsage = 64;
-
 // Does what the window does, in its order: FormCreate, the folder text, the
 // kind boxes, the list edits, the save box, then the Run button (or, for
-// --list-exceptions, prints the loaded list). Returns the exit status.
+// --list-exceptions, prints the loaded list). Returns the exit status
+// (cli/exit_status.h).
 int RunSweepCommand(const SweepArguments& arguments, Platform& platform, std::FILE* out,
                     std::FILE* err);
 

@@ -7,12 +7,11 @@ namespace stowfold {
 namespace {
 
 constexpr std::array<KindInfo, kKindCount> kKindTable = {{
-    {".unr", "Maps", "maps", "ChkBoxMaps", "Maps (.unr)", "CopyMaps", "Map: "},
-    {".umx", "Music", "music", "ChkBoxMusic", "Music (.umx)", "CopyMusic", "Music: "},
-    {".uax", "Sounds", "sounds", "ChkBoxSounds", "Sounds (.uax)", "CopySounds", "Sounds: "},
-    {".u", "System", "system", "ChkBoxSystem", "System files (.u)", "CopySystem", "System: "},
-    {".utx", "Textures", "textures", "ChkBoxTextures", "Textures (.utx)", "CopyTextures",
-     "Textures: "},
+    {".unr", "Maps", "maps", "CopyMaps", "Map: "},
+    {".umx", "Music", "music", "CopyMusic", "Music: "},
+    {".uax", "Sounds", "sounds", "CopySounds", "Sounds: "},
+    {".u", "System", "system", "CopySystem", "System: "},
+    {".utx", "Textures", "textures", "CopyTextures", "Textures: "},
 }};
 
 // The longest extension of the table: only that many trailing bytes matter.

@@ -24,8 +24,6 @@ struct KindInfo {
     std::string_view extension;     // lower case, with its dot
     std::string_view check_folder;  // folder name in a check
     std::string_view move_folder;   // folder name in a move
-    std::string_view check_box;     // control name
-    std::string_view caption;       // check box caption
     std::string_view setting;       // setting and flag name
     std::string_view log_label;     // starts every log line about the kind
 };

@@ -67,7 +67,7 @@ class Sweep final {
         operations_.add_log_line("Processing files.....");
         while (!reader.AtEnd()) {
             reader.ReadLine(line_);
-            if (KeepsLine(SplitIndexLine(line_))) writer.WriteLine(line_);
+            if (ProcessLine(SplitIndexLine(line_)) == LineFate::kKept) writer.WriteLine(line_);
         }
         writer.Close();
         reader.Close();
@@ -106,7 +106,6 @@ class Sweep final {
     void AddToList(std::vector<std::string> names) {
         if (names.empty()) return;
         exceptions_.InsertAll(std::move(names));
-        shared_.exceptions_changed = true;
     }
 
     void LowerName(std::string_view name) {
@@ -114,25 +113,40 @@ class Sweep final {
         locale_.LowerInPlace(lowered_);
     }
 
-    // Handles one line of the second pass; true when it stays in the index.
-    bool KeepsLine(const IndexLine& line) {
+    // What the second pass did with a line; only a kept line is written to
+    // the working file.
+    enum class LineFate {
+        kKept,     // listed, of no kind, of a kind not selected, or its move failed
+        kMoved,    // its package now stands in its kind's folder
+        kDropped,  // an empty line or name, or its package is gone from the cache
+    };
+
+    // Moves the line's package when its kind is selected and nothing stops
+    // it, logging the move or its failure; gives the line's fate.
+    LineFate ProcessLine(const IndexLine& line) {
         LowerName(line.name);
-        if (exceptions_.ContainsLowered(lowered_)) return true;
+        if (exceptions_.ContainsLowered(lowered_)) return LineFate::kKept;
         const std::optional<PackageKind> kind = KindOfLoweredName(lowered_);
         // A name of no kind keeps its line, so its cached package is not orphaned.
-        if (!kind) return !line.name.empty();
-        if (!CachedPackagePresent(line.key)) return false;
-        if (!shared_.copy_flags[IndexOf(*kind)]) return true;
-        const std::string label(InfoOf(*kind).log_label);
+        if (!kind) return line.name.empty() ? LineFate::kDropped : LineFate::kKept;
+        if (!CachedPackagePresent(line.key)) return LineFate::kDropped;
+        if (!shared_.copy_flags[IndexOf(*kind)]) return LineFate::kKept;
+        return MovePackage(line, *kind);
+    }
+
+    // Never over a file at the destination, and never through a key or name
+    // that is not a plain file name; a move that does not happen is an error.
+    LineFate MovePackage(const IndexLine& line, PackageKind kind) {
+        const std::string label(InfoOf(kind).log_label);
         if (IsSafePathPart(line.key) && IsSafePathPart(line.name) &&
             file_system_.MoveWithoutReplacing(paths_.CachedPackage(line.key),
-                                              paths_.Destination(*kind, line.name))) {
+                                              paths_.Destination(kind, line.name))) {
             operations_.add_log_line(label + std::string(line.name) + " - copied");
-            return false;
+            return LineFate::kMoved;
         }
         operations_.add_log_line(label + std::string(line.name) + " - error (file exists)");
         errors_found_ = true;
-        return true;
+        return LineFate::kKept;
     }
 
     // A key holding a zero byte cannot name a file: its line is kept rather

@@ -11,11 +11,11 @@
 
 namespace stowfold {
 
-// What the run leaves for the rest of the program.
+// What the run leaves for the rest of the program. The names it adds to the
+// exception list reach the list's observer like any other change.
 struct SweepShared {
-    std::string ut_dir;               // UTDir: the run form G of the folder text
-    KindSelection copy_flags{};       // CopyMaps ... CopyTextures
-    bool exceptions_changed = false;  // ExceptionsChanged
+    std::string ut_dir;          // UTDir: the run form G of the folder text
+    KindSelection copy_flags{};  // CopyMaps ... CopyTextures
 };
 
 // The operations a run calls outside the sweep core.

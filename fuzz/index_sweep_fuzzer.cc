@@ -98,12 +98,13 @@ Scene WriteScene(const fs::path& game, const std::vector<std::string>& lines,
         if (!scene.cached_keys.insert(lowered_key).second) continue;
         WriteFile(game / "Cache" / (std::string(split.key) + ".uxx"), line);
         ++scene.files;
-        // Every third package finds its name taken in its kind folder.
+        // Every third package finds its name taken in its kind folder; a
+        // name taken already is not written again.
         const std::optional<PackageKind> kind = KindOfName(split.name, locale);
         if (kind && ++eligible % 3 == 0 && IsSafePathPart(split.name) &&
-            split.name.size() <= kLongestHostName) {
+            split.name.size() <= kLongestHostName &&
+            scene.taken[IndexOf(*kind)].insert(locale.Lower(split.name)).second) {
             WriteFile(game / kKindFolders[IndexOf(*kind)] / std::string(split.name), "taken");
-            scene.taken[IndexOf(*kind)].insert(locale.Lower(split.name));
             ++scene.files;
         }
     }

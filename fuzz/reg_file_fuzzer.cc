@@ -10,8 +10,8 @@
 
 namespace {
 
-using stowfold::RegFile;
 using stowfold::fuzz::Require;
+using stowfold::posix::RegFile;
 
 bool SameContents(const RegFile& a, const RegFile& b) {
     if (a.keys.size() != b.keys.size()) return false;
@@ -34,15 +34,16 @@ bool SameContents(const RegFile& a, const RegFile& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const stowfold::RegParseResult parsed = stowfold::ParseRegFile(bytes);
+    const stowfold::posix::RegParseResult parsed = stowfold::posix::ParseRegFile(bytes);
     if (!parsed.ok) {
         Require(parsed.line >= 1, "a refused file names a line");
         return 0;
     }
-    const std::string formatted = stowfold::FormatRegFile(parsed.file);
-    const stowfold::RegParseResult again = stowfold::ParseRegFile(formatted);
+    const std::string formatted = stowfold::posix::FormatRegFile(parsed.file);
+    const stowfold::posix::RegParseResult again = stowfold::posix::ParseRegFile(formatted);
     Require(again.ok, "what was formatted parses");
     Require(SameContents(parsed.file, again.file), "what was formatted holds the same values");
-    Require(stowfold::FormatRegFile(again.file) == formatted, "formatting twice gives one text");
+    Require(stowfold::posix::FormatRegFile(again.file) == formatted,
+            "formatting twice gives one text");
     return 0;
 }

@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build >&2
-cmake -S . -B build/app -DCMAKE_BUILD_TYPE=Release -DSTOWFOLD_BUILD_TESTS=OFF >/dev/null
-cmake --build build/app -j"$(nproc)" --target stowfold-sweep >&2
+cmake --preset app >/dev/null
+cmake --build --preset app -j"$(nproc)" --target stowfold-sweep >&2
 exec build/app/cli/stowfold-sweep "$@"

@@ -16,7 +16,8 @@ struct Settings {
     std::string exceptions_str;                        // ExceptionsStr, encoded
 };
 
-// Both live as long as the program and start false.
+// Both live as long as the program and start false; the window's form holds
+// them, and sets exceptions_changed whenever its exception list changes.
 struct SettingsFlags {
     bool settings_missing = false;    // SettingsMissing
     bool exceptions_changed = false;  // ExceptionsChanged

@@ -5,6 +5,7 @@
 #include "core/game_folder.h"
 #include "platform/errors.h"
 #include "ui/browse_folder.h"
+#include "ui/control_rows.h"
 
 namespace stowfold {
 
@@ -19,45 +20,6 @@ constexpr std::array<Control, 9> kBusyControls = {
     Control::kChkBoxMusic,    Control::kChkBoxSounds,       Control::kChkBoxSystem,
     Control::kChkBoxTextures, Control::kChkBoxSaveSettings, Control::kUTFolder};
 
-Control CheckBoxOf(PackageKind kind) {
-    switch (kind) {
-        case PackageKind::kMaps:
-            return Control::kChkBoxMaps;
-        case PackageKind::kMusic:
-            return Control::kChkBoxMusic;
-        case PackageKind::kSounds:
-            return Control::kChkBoxSounds;
-        case PackageKind::kSystem:
-            return Control::kChkBoxSystem;
-        case PackageKind::kTextures:
-            return Control::kChkBoxTextures;
-    }
-    return Control::kChkBoxMaps;
-}
-
-// Lends the form's two flags to LoadSettings or SaveSettings as the
-// SettingsFlags they take, and gives back what the step left in them
-// however it ends (a save clears ExceptionsChanged also when it raises).
-class FlagsLoan final {
-  public:
-    FlagsLoan(bool& settings_missing, bool& exceptions_changed)
-        : settings_missing_(settings_missing),
-          exceptions_changed_(exceptions_changed),
-          flags_{settings_missing, exceptions_changed} {}
-    ~FlagsLoan() {
-        settings_missing_ = flags_.settings_missing;
-        exceptions_changed_ = flags_.exceptions_changed;
-    }
-    FlagsLoan(const FlagsLoan&) = delete;
-    FlagsLoan& operator=(const FlagsLoan&) = delete;
-
-    SettingsFlags& flags() { return flags_; }
-
-  private:
-    bool& settings_missing_;
-    bool& exceptions_changed_;
-    SettingsFlags flags_;
-};
 
 }  // namespace
 
@@ -72,14 +34,10 @@ TMainForm::TMainForm(MainView& view, FileSystem& file_system, const Locale& loca
 }
 
 void TMainForm::FormCreate() {
+    flags_ = SettingsFlags{};
     try {
-        settings_missing_ = false;
-        shared_.exceptions_changed = false;
         Settings settings;
-        {
-            FlagsLoan loan(settings_missing_, shared_.exceptions_changed);
-            LoadSettings(settings_store_, settings, loan.flags());
-        }
+        LoadSettings(settings_store_, settings, flags_);
         for (PackageKind kind : kAllKinds) {
             view_.SetChecked(CheckBoxOf(kind), settings.copy[IndexOf(kind)]);
         }
@@ -88,6 +46,8 @@ void TMainForm::FormCreate() {
     } catch (const Error& error) {
         view_.ShowErrorBox(TopLevelErrorText(error.what()));
     }
+    // The names loaded at start are the saved list, not a change of it.
+    flags_.exceptions_changed = false;
 }
 
 void TMainForm::BtnRunClick() {
@@ -113,7 +73,8 @@ void TMainForm::BtnRunClick() {
 
 void TMainForm::BtnBrowseClick() {
     try {
-        const std::optional<std::string> chosen = view_.ChooseExecutable(dialog_file_name_);
+        const std::optional<std::string> chosen = view_.ChooseExecutable(
+            ProposedDialogFile(view_.FolderText(), dialog_file_name_, file_system_));
         if (!chosen) return;
         view_.SetFolderText(FolderTextOfChosenFile(*chosen, file_system_.Separator(), locale_));
         dialog_file_name_ = *chosen;
@@ -124,9 +85,7 @@ void TMainForm::BtnBrowseClick() {
 
 void TMainForm::BtnAddExceptionClick() {
     try {
-        if (exceptions_.InsertIfAbsent(view_.ExceptionEditText())) {
-            shared_.exceptions_changed = true;
-        }
+        exceptions_.InsertIfAbsent(view_.ExceptionEditText());
     } catch (const Error& error) {
         view_.ShowErrorBox(TopLevelErrorText(error.what()));
     }
@@ -134,9 +93,7 @@ void TMainForm::BtnAddExceptionClick() {
 
 void TMainForm::BtnRemoveClick() {
     try {
-        if (exceptions_.RemoveFirst(view_.ExceptionEditText())) {
-            shared_.exceptions_changed = true;
-        }
+        exceptions_.RemoveFirst(view_.ExceptionEditText());
     } catch (const Error& error) {
         view_.ShowErrorBox(TopLevelErrorText(error.what()));
     }
@@ -144,15 +101,22 @@ void TMainForm::BtnRemoveClick() {
 
 void TMainForm::AddLogLine(const std::string& line) { view_.AppendLogLine(line); }
 
+// Every change of the list, by Add, Remove or the run, passes here. An
+// insert that the view refuses leaves the list, and so the flag, as it was.
 void TMainForm::Inserting(std::size_t index, const std::string& name) {
     view_.InsertListEntry(index, name);
+    flags_.exceptions_changed = true;
 }
 
 void TMainForm::InsertingAll(const std::vector<PlacedName>& entries) {
     view_.InsertListEntries(entries);
+    flags_.exceptions_changed = true;
 }
 
-void TMainForm::Removed(std::size_t index) { view_.DeleteListEntry(index); }
+void TMainForm::Removed(std::size_t index) {
+    flags_.exceptions_changed = true;
+    view_.DeleteListEntry(index);
+}
 
 void TMainForm::SetBusyControlsEnabled(bool enabled) {
     for (Control control : kBusyControls) view_.SetEnabled(control, enabled);
@@ -170,8 +134,7 @@ void TMainForm::SaveStep() {
     inputs.save_box = view_.IsChecked(Control::kChkBoxSaveSettings);
     inputs.run_game_folder = shared_.ut_dir;
     inputs.exceptions = &exceptions_;
-    FlagsLoan loan(settings_missing_, shared_.exceptions_changed);
-    SaveSettings(settings_store_, inputs, loan.flags());
+    SaveSettings(settings_store_, inputs, flags_);
 }
 
 std::string TopLevelErrorText(const std::string& message) {

@@ -34,7 +34,7 @@ class TMainForm final : private ExceptionListObserver {
     void AddLogLine(const std::string& line);
 
     const ExceptionList& exceptions() const { return exceptions_; }
-    SettingsFlags flags() const { return {settings_missing_, shared_.exceptions_changed}; }
+    SettingsFlags flags() const { return flags_; }
 
   private:
     void Inserting(std::size_t index, const std::string& name) override;
@@ -51,9 +51,9 @@ class TMainForm final : private ExceptionListObserver {
     const Locale& locale_;
     SettingsStoreFactory& settings_store_;
     ExceptionList exceptions_;
-    // SettingsMissing. ExceptionsChanged is kept once, in shared_, where the
-    // run sets it; loading and saving borrow both flags (see FlagsLoan).
-    bool settings_missing_ = false;
+    // SettingsMissing and ExceptionsChanged; the list's every change sets
+    // the second (Inserting, Removed).
+    SettingsFlags flags_;
     SweepShared shared_;
     std::string dialog_file_name_ = "UnrealTournament.exe";
 };

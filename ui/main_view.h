@@ -27,6 +27,7 @@ enum class Control {
     kBtnAddException,
     kBtnRemove,
 };
+inline constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::kBtnRemove) + 1;
 
 // The toolkit side of the main window. TMainForm holds the logic and calls
 // these; a Qt view, a Win32 view, a console view and a test's recording view

@@ -7,8 +7,6 @@
 
 #include <memory>
 
-#include "platform/posix/cp1252_text.h"
-
 namespace stowfold::posix {
 namespace {
 
@@ -140,14 +138,13 @@ std::optional<ResolvedEntry> CaseBlindResolver::FindEntry(const std::string& fol
     if (name == "." || name == "..") return EntryByLstat(folder, name);
     // A folder on the way is listed only when its exact name is missing, so
     // that the folders above the game's are not all read.
-    FolderListing* listing = nullptr;
-    if (lookup != Lookup::kFolderOnTheWay) {
-        listing = ListingOf(folder);
-    } else if (const auto cached = listings_.find(folder); cached != listings_.end()) {
-        listing = cached->second ? &*cached->second : nullptr;
+    FolderListing* listing =
+        lookup == Lookup::kFolderOnTheWay ? ListingIfRead(folder) : ListingOf(folder);
+    if (listing != nullptr) {
+        if (const auto listed = listing->Find(name); listed && listed->name == name) {
+            return ResolvedEntry{name, listed->type};
+        }
     }
-    std::optional<ListedEntry> listed = listing ? listing->Find(name) : std::nullopt;
-    if (listed && listed->name == name) return ResolvedEntry{name, listed->type};
     // A listing may miss an exact name made since it was read; the disk is
     // asked, except for a new name, which the no-replace call refuses there.
     if (lookup != Lookup::kNewName) {
@@ -156,18 +153,24 @@ std::optional<ResolvedEntry> CaseBlindResolver::FindEntry(const std::string& fol
             return exact;
         }
     }
-    if (listing == nullptr && lookup == Lookup::kFolderOnTheWay) {
-        listing = ListingOf(folder);
-        if (listing != nullptr) listed = listing->Find(name);
-    }
-    if (!listed) return std::nullopt;
-    return ResolvedEntry{std::string(listed->name), listed->type};
+    if (listing == nullptr && lookup == Lookup::kFolderOnTheWay) listing = ListingOf(folder);
+    if (listing == nullptr) return std::nullopt;
+    // The exact name is missing: the first of its case variants, if any.
+    const auto variant = listing->Find(name);
+    if (!variant) return std::nullopt;
+    return ResolvedEntry{std::string(variant->name), variant->type};
 }
 
 FolderListing* CaseBlindResolver::ListingOf(const std::string& folder) {
     auto cached = listings_.find(folder);
     if (cached == listings_.end()) cached = listings_.emplace(folder, ReadListing(folder)).first;
     return cached->second ? &*cached->second : nullptr;
+}
+
+FolderListing* CaseBlindResolver::ListingIfRead(const std::string& folder) {
+    const auto cached = listings_.find(folder);
+    if (cached == listings_.end() || !cached->second) return nullptr;
+    return &*cached->second;
 }
 
 void CaseBlindResolver::NoteCreated(const std::string& folder, const std::string& name,

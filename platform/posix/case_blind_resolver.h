@@ -62,6 +62,8 @@ class CaseBlindResolver final {
                                            Lookup lookup);
     // The folder's listing, read on first use; null when it cannot be read.
     FolderListing* ListingOf(const std::string& folder);
+    // The folder's listing if it has been read already, else null.
+    FolderListing* ListingIfRead(const std::string& folder);
 
     // A folder that could not be listed is kept as none, so it is not read
     // again for every name asked in it.

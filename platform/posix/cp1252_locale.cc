@@ -2,10 +2,11 @@
 
 #include <unicode/ucol.h>
 
+#include <array>
 #include <cstring>
 #include <limits>
 
-#include "platform/posix/cp1252_text.h"
+#include "platform/posix/cp1252_codec.h"
 
 namespace stowfold::posix {
 
@@ -29,6 +30,80 @@ bool IsPosixCollation(const UCollator* collator) {
     return U_SUCCESS(status) && actual != nullptr && std::strcmp(actual, "en_US_POSIX") == 0;
 }
 
+// The letters a byte stands for once case and accents are set aside: one
+// or two bytes.
+struct BaseLetters {
+    char bytes[2];
+    unsigned char size;
+};
+
+// The small letters of the code page that are not plain a-z, with the
+// letters each sorts as.
+struct FoldedLetters {
+    unsigned char first;
+    unsigned char last;
+    const char* letters;
+};
+constexpr FoldedLetters kFoldedLetters[] = {
+    {0x83, 0x83, "f"},  {0x9A, 0x9A, "s"}, {0x9C, 0x9C, "oe"}, {0x9E, 0x9E, "z"},
+    {0xDF, 0xDF, "ss"}, {0xE0, 0xE5, "a"}, {0xE6, 0xE6, "ae"}, {0xE7, 0xE7, "c"},
+    {0xE8, 0xEB, "e"},  {0xEC, 0xEF, "i"}, {0xF0, 0xF0, "d"},  {0xF1, 0xF1, "n"},
+    {0xF2, 0xF6, "o"},  {0xF8, 0xF8, "o"}, {0xF9, 0xFC, "u"},  {0xFD, 0xFD, "y"},
+    {0xFE, 0xFE, "th"}, {0xFF, 0xFF, "y"},
+};
+
+// Each byte's base letters: those of the small letter it lowers to.
+constexpr std::array<BaseLetters, 256> MakeBaseLetterTable() {
+    std::array<BaseLetters, 256> of_small{};
+    for (int byte = 0; byte < 256; ++byte) of_small[byte] = {{static_cast<char>(byte), 0}, 1};
+    for (const FoldedLetters& folded : kFoldedLetters) {
+        for (int byte = folded.first; byte <= folded.last; ++byte) {
+            const bool two = folded.letters[1] != '\0';
+            of_small[byte] = {{folded.letters[0], folded.letters[1]},
+                              static_cast<unsigned char>(two ? 2 : 1)};
+        }
+    }
+    std::array<BaseLetters, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) table[byte] = of_small[cp1252_detail::kLower[byte]];
+    return table;
+}
+
+constexpr std::array<BaseLetters, 256> kBaseLetters = MakeBaseLetterTable();
+
+// Walks a text's base letters one byte at a time.
+class BaseLetterCursor {
+  public:
+    explicit BaseLetterCursor(std::string_view text) : text_(text) {}
+    // The next base letter's byte, or -1 after the last.
+    int Next() {
+        if (pending_ == nullptr || pending_ == pending_end_) {
+            if (at_ == text_.size()) return -1;
+            const BaseLetters& letters = kBaseLetters[static_cast<unsigned char>(text_[at_++])];
+            pending_ = letters.bytes;
+            pending_end_ = letters.bytes + letters.size;
+        }
+        return static_cast<unsigned char>(*pending_++);
+    }
+
+  private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+    const char* pending_ = nullptr;
+    const char* pending_end_ = nullptr;
+};
+
+int CompareLoweredBytes(std::string_view a, std::string_view b) {
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto lower_a = static_cast<unsigned char>(LowerCp1252(a[i]));
+        const auto lower_b = static_cast<unsigned char>(LowerCp1252(b[i]));
+        if (lower_a != lower_b) return lower_a < lower_b ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+// True when every byte is ASCII, the same in Windows-1252 and in UTF-8.
 bool IsAscii(std::string_view text) {
     for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -38,7 +113,8 @@ bool IsAscii(std::string_view text) {
 
 }  // namespace
 
-Cp1252Locale::Cp1252Locale() {
+Cp1252Locale::Cp1252Locale(Order order) {
+    if (order == Order::kCodePageLetters) return;
     // A null name is ICU's default locale, taken from the environment.
     collator_.reset(OpenCollator(nullptr));
     // The C and POSIX locales name no language; ICU maps them to en_US_POSIX,
@@ -57,7 +133,7 @@ void Cp1252Locale::LowerInPlace(std::string& text) const { LowerCp1252InPlace(te
 int Cp1252Locale::Compare(std::string_view a, std::string_view b) const {
     constexpr auto kMaxLength = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
     if (collator_ == nullptr || a.size() > kMaxLength || b.size() > kMaxLength) {
-        return CompareLoweredBytes(a, b);
+        return CompareCodePageLetters(a, b);
     }
     // ASCII is the same bytes in Windows-1252 and in UTF-8, so most names
     // need no conversion at all.
@@ -76,15 +152,16 @@ int Cp1252Locale::Compare(std::string_view a, std::string_view b) const {
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
-int CompareLoweredBytes(std::string_view a, std::string_view b) {
-    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < common; ++i) {
-        const auto lower_a = static_cast<unsigned char>(LowerCp1252(a[i]));
-        const auto lower_b = static_cast<unsigned char>(LowerCp1252(b[i]));
-        if (lower_a != lower_b) return lower_a < lower_b ? -1 : 1;
+int CompareCodePageLetters(std::string_view a, std::string_view b) {
+    BaseLetterCursor letters_a(a);
+    BaseLetterCursor letters_b(b);
+    for (;;) {
+        const int letter_a = letters_a.Next();
+        const int letter_b = letters_b.Next();
+        if (letter_a != letter_b) return letter_a < letter_b ? -1 : 1;
+        if (letter_a < 0) break;
     }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
+    return CompareLoweredBytes(a, b);
 }
 
 }  // namespace stowfold::posix

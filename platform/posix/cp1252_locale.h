@@ -12,11 +12,15 @@ namespace stowfold::posix {
 
 // The locale services on POSIX: lower-casing by the Windows-1252 table, and
 // ordering by the ICU collator of the user's locale with case ignored
-// (secondary strength). Without a collator, texts are ordered by their
-// lowered bytes.
+// (secondary strength).
 class Cp1252Locale final : public Locale {
   public:
-    Cp1252Locale();
+    // How texts are ordered: by the user's locale, or by the code page's
+    // letters alone (CompareCodePageLetters), which is also the order used
+    // when no collator can be opened.
+    enum class Order { kUsersLocale, kCodePageLetters };
+
+    explicit Cp1252Locale(Order order = Order::kUsersLocale);
     ~Cp1252Locale() override;
 
     void LowerInPlace(std::string& text) const override;
@@ -29,7 +33,10 @@ class Cp1252Locale final : public Locale {
     std::unique_ptr<UCollator, CollatorCloser> collator_;
 };
 
-// Orders two texts by their bytes after lowering: negative, zero or positive.
-int CompareLoweredBytes(std::string_view a, std::string_view b);
+// Orders two texts by their letters without case or accents ("\xE9" with
+// "e", "\xE6" as "ae", "\xDF" as "ss"), then, between texts equal so, by
+// their lowered bytes, so that only texts equal after lowering compare
+// equal: negative, zero or positive.
+int CompareCodePageLetters(std::string_view a, std::string_view b);
 
 }  // namespace stowfold::posix

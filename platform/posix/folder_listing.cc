@@ -1,10 +1,9 @@
 #include "platform/posix/folder_listing.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 
-#include "platform/posix/cp1252_text.h"
+#include "platform/posix/cp1252_codec.h"
 
 namespace stowfold::posix {
 namespace {
@@ -13,19 +12,7 @@ constexpr std::size_t kSmallestTable = 16;
 // Every arena offset fits in an Offset.
 constexpr std::size_t kArenaLimit = std::size_t{1} << 32;
 
-std::array<unsigned char, 256> MakeLowerTable() {
-    std::array<unsigned char, 256> table{};
-    for (int byte = 0; byte < 256; ++byte) {
-        table[byte] = static_cast<unsigned char>(LowerCp1252(static_cast<char>(byte)));
-    }
-    return table;
-}
-
-// LowerCp1252 as a table here, so that hashing and comparing names, the
-// listing's whole work, make no call per byte.
-const std::array<unsigned char, 256> kLower = MakeLowerTable();
-
-unsigned char Lower(char byte) { return kLower[static_cast<unsigned char>(byte)]; }
+unsigned char Lower(char byte) { return static_cast<unsigned char>(LowerCp1252(byte)); }
 
 // FNV-1a over the lowered bytes.
 std::uint64_t LoweredHash(std::string_view name) {

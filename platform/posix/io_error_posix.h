@@ -15,7 +15,4 @@ IoError IoErrorFor(int error_number, const std::string& host_path);
 // "I/O error <n>", the error of no condition of its own.
 IoError OtherIoError(int error_number);
 
-// The folder part of a host path ("." for a bare name).
-std::string HostFolderOf(const std::string& host_path);
-
 }  // namespace stowfold::posix

@@ -4,13 +4,11 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <string_view>
 #include <vector>
 
-#include "platform/posix/io_error_posix.h"
-#include "platform/posix/posix_files.h"
-#include "platform/posix/unique_fd.h"
+#include "platform/posix/posix_io.h"
 
 namespace stowfold::posix {
 namespace {
@@ -38,28 +36,25 @@ int MoveWithinFileSystem(SystemCalls& calls, const std::string& from, const std:
 }
 
 bool CopyAll(int from_fd, int to_fd) {
-    std::vector<char> buffer(PosixWritableFile::kBufferSize);
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::vector<char> buffer(kPiece);
     for (;;) {
-        const ssize_t got = read(from_fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
+        const ssize_t got = ReadSome(from_fd, buffer.data(), buffer.size());
         if (got < 0) return false;
         if (got == 0) return true;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t written = write(to_fd, buffer.data() + done, got - done);
-            if (written < 0 && errno == EINTR) continue;
-            if (written < 0) return false;
-            done += written;
+        if (WriteAll(to_fd, std::string_view(buffer.data(), static_cast<std::size_t>(got))) != 0) {
+            return false;
         }
     }
 }
 
 bool CopyAcrossFileSystems(SystemCalls& calls, const std::string& from, const std::string& to) {
-    UniqueFd source(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd source = OpenFile(from, O_RDONLY);
     struct stat info;
     if (!source.valid() || fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;
     }
-    const std::string target_folder = HostFolderOf(to);
+    const std::string target_folder = ParentFolder(to);
     std::string temporary = target_folder + "/.stowfold-move-XXXXXX";
     UniqueFd copy(mkostemp(temporary.data(), O_CLOEXEC));
     if (!copy.valid()) return false;
@@ -70,18 +65,18 @@ bool CopyAcrossFileSystems(SystemCalls& calls, const std::string& from, const st
     fchmod(copy.get(), info.st_mode & 07777);
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     futimens(copy.get(), times);
-    const bool durable = copied && fsync(copy.get()) == 0;
+    const bool durable = copied && calls.SyncFile(copy.get()) == 0;
     if (copy.Close() != 0 || !durable || MoveWithinFileSystem(calls, temporary, to) != 0) {
         calls.Unlink(temporary.c_str());
         return false;
     }
     // The new name reaches the disk before the old one leaves it.
-    SyncFolder(target_folder);
+    calls.SyncFolder(target_folder.c_str());
     if (calls.Unlink(from.c_str()) != 0) {
         calls.Unlink(to.c_str());
         return false;
     }
-    SyncFolder(HostFolderOf(from));
+    calls.SyncFolder(ParentFolder(from).c_str());
     return true;
 }
 

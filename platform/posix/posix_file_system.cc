@@ -2,16 +2,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <utility>
 
 #include "platform/posix/io_error_posix.h"
 #include "platform/posix/no_replace_move.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/unique_fd.h"
+#include "platform/posix/posix_io.h"
 
 namespace stowfold::posix {
 namespace {
@@ -45,9 +43,9 @@ Answer IsFolder(const ResolvedPath& path) {
 
 }  // namespace
 
-PosixFileSystem::PosixFileSystem() : PosixFileSystem(std::make_unique<SystemCalls>()) {}
+PosixFileSystem::PosixFileSystem() : PosixFileSystem(std::make_shared<SystemCalls>()) {}
 
-PosixFileSystem::PosixFileSystem(std::unique_ptr<SystemCalls> calls) : calls_(std::move(calls)) {}
+PosixFileSystem::PosixFileSystem(std::shared_ptr<SystemCalls> calls) : calls_(std::move(calls)) {}
 
 bool PosixFileSystem::FolderExists(const std::string& path) {
     return IsFolder(resolver_.Resolve(path)) == Answer::kYes;
@@ -77,7 +75,7 @@ bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::s
 bool PosixFileSystem::Remove(const std::string& path) {
     const ResolvedPath file = resolver_.Resolve(path);
     if (!file.found || IsReadOnlyFile(file.host)) return false;
-    if (unlink(file.host.c_str()) != 0) return false;
+    if (calls_->Unlink(file.host.c_str()) != 0) return false;
     resolver_.NoteRemoved(file.folder, file.name);
     return true;
 }
@@ -103,18 +101,18 @@ bool PosixFileSystem::ReplaceAtomically(const std::string& replacement, const st
     const ResolvedPath to = resolver_.Resolve(target);
     if (!from.found || from.type == EntryType::kFolder) return false;
     if (to.found && IsReadOnlyFile(to.host)) return false;
-    if (rename(from.host.c_str(), to.host.c_str()) != 0) return false;
+    if (calls_->Rename(from.host.c_str(), to.host.c_str()) != 0) return false;
     resolver_.NoteRemoved(from.folder, from.name);
     resolver_.NoteCreated(to.folder, to.name, from.type);
     // The rename has happened; a failed sync cannot undo it, so the result
     // stays true.
-    SyncFolder(to.folder.empty() ? "." : to.folder);
+    calls_->SyncFolder(to.folder.empty() ? "." : to.folder.c_str());
     return true;
 }
 
 std::unique_ptr<SequentialFile> PosixFileSystem::OpenReader(const std::string& path) {
     const std::string host = resolver_.Resolve(path).host;
-    UniqueFd fd(open(host.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd = OpenFile(host, O_RDONLY);
     if (!fd.valid()) throw IoErrorFor(errno, host);
     struct stat info;
     if (fstat(fd.get(), &info) != 0) throw IoErrorFor(errno, host);
@@ -126,10 +124,10 @@ std::unique_ptr<WritableFile> PosixFileSystem::CreateWriter(const std::string& p
     const ResolvedPath file = resolver_.Resolve(path);
     // The layer's own refusal, the same for root as for a user.
     if (file.found && IsReadOnlyFile(file.host)) throw IoErrorFor(EACCES, file.host);
-    UniqueFd fd(open(file.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    UniqueFd fd = OpenFile(file.host, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!fd.valid()) throw IoErrorFor(errno, file.host);
     if (!file.found) resolver_.NoteCreated(file.folder, file.name, EntryType::kFile);
-    return std::make_unique<PosixWritableFile>(std::move(fd), file.host);
+    return std::make_unique<PosixWritableFile>(std::move(fd), file.host, calls_);
 }
 
 void PosixFileSystem::ForgetCachedListings() { resolver_.Forget(); }

@@ -16,8 +16,9 @@ namespace stowfold::posix {
 class PosixFileSystem final : public FileSystem {
   public:
     PosixFileSystem();
-    // With the given system calls for moving, so that a test can make them fail.
-    explicit PosixFileSystem(std::unique_ptr<SystemCalls> calls);
+    // With the given system calls for moving and syncing, so that a test can
+    // make them fail or see their order.
+    explicit PosixFileSystem(std::shared_ptr<SystemCalls> calls);
 
     char Separator() const override { return '/'; }
     bool FolderExists(const std::string& path) override;
@@ -34,7 +35,8 @@ class PosixFileSystem final : public FileSystem {
     void ForgetCachedListings() override;
 
   private:
-    std::unique_ptr<SystemCalls> calls_;
+    // Shared with the writers, which sync through it.
+    std::shared_ptr<SystemCalls> calls_;
     CaseBlindResolver resolver_;
 };
 

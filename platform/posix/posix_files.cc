@@ -1,8 +1,6 @@
 #include "platform/posix/posix_files.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <utility>
 
@@ -15,11 +13,9 @@ PosixSequentialFile::PosixSequentialFile(UniqueFd fd, std::string host_path)
 
 std::size_t PosixSequentialFile::Read(char* buffer, std::size_t room) {
     if (!fd_.valid()) throw OtherIoError(EBADF);
-    for (;;) {
-        const ssize_t got = read(fd_.get(), buffer, room);
-        if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) throw IoErrorFor(errno, host_path_);
-    }
+    const ssize_t got = ReadSome(fd_.get(), buffer, room);
+    if (got < 0) throw IoErrorFor(errno, host_path_);
+    return static_cast<std::size_t>(got);
 }
 
 void PosixSequentialFile::Close() {
@@ -27,8 +23,9 @@ void PosixSequentialFile::Close() {
     if (error_number != 0) throw IoErrorFor(error_number, host_path_);
 }
 
-PosixWritableFile::PosixWritableFile(UniqueFd fd, std::string host_path)
-    : fd_(std::move(fd)), host_path_(std::move(host_path)) {
+PosixWritableFile::PosixWritableFile(UniqueFd fd, std::string host_path,
+                                     std::shared_ptr<SystemCalls> calls)
+    : fd_(std::move(fd)), host_path_(std::move(host_path)), calls_(std::move(calls)) {
     buffer_.reserve(kBufferSize);
 }
 
@@ -49,7 +46,9 @@ void PosixWritableFile::Close() {
     if (!fd_.valid()) return;
     try {
         FlushBuffer();
-        if (fsync(fd_.get()) != 0) throw IoErrorFor(errno, host_path_);
+        if (const int error_number = calls_->SyncFile(fd_.get())) {
+            throw IoErrorFor(error_number, host_path_);
+        }
     } catch (const IoError&) {
         fd_.Close();
         throw;
@@ -71,25 +70,9 @@ void PosixWritableFile::FlushBuffer() {
 
 void PosixWritableFile::WriteAll(std::string_view bytes) {
     if (!fd_.valid()) throw OtherIoError(EBADF);
-    while (!bytes.empty()) {
-        const ssize_t written = write(fd_.get(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            throw IoErrorFor(errno, host_path_);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (const int error_number = posix::WriteAll(fd_.get(), bytes)) {
+        throw IoErrorFor(error_number, host_path_);
     }
-}
-
-}  // namespace stowfold::posix
-
-namespace stowfold::posix {
-
-bool SyncFolder(const std::string& host_folder) {
-    UniqueFd folder(open(host_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid()) return false;
-    const bool synced = fsync(folder.get()) == 0;
-    return folder.Close() == 0 && synced;
 }
 
 }  // namespace stowfold::posix

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/posix/unique_fd.h"
+#include "platform/posix/posix_io.h"
+#include "platform/posix/system_calls.h"
 
 namespace stowfold::posix {
 
@@ -22,12 +24,12 @@ class PosixSequentialFile final : public SequentialFile {
 };
 
 // Writes an open descriptor through a buffer; Close() writes the rest,
-// syncs and closes.
+// syncs the file through `calls` and closes it.
 class PosixWritableFile final : public WritableFile {
   public:
     static constexpr std::size_t kBufferSize = 64 * 1024;
 
-    PosixWritableFile(UniqueFd fd, std::string host_path);
+    PosixWritableFile(UniqueFd fd, std::string host_path, std::shared_ptr<SystemCalls> calls);
     void Append(std::string_view bytes) override;
     void Close() override;
 
@@ -37,15 +39,8 @@ class PosixWritableFile final : public WritableFile {
 
     UniqueFd fd_;
     std::string host_path_;
+    std::shared_ptr<SystemCalls> calls_;
     std::vector<char> buffer_;
 };
-
-}  // namespace stowfold::posix
-
-namespace stowfold::posix {
-
-// Forces a folder's entries (new, renamed and removed names) to the disk.
-// True iff the folder was synced.
-bool SyncFolder(const std::string& host_folder);
 
 }  // namespace stowfold::posix

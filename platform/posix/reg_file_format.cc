@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace stowfold {
+namespace stowfold::posix {
 namespace {
 
 constexpr std::string_view kHeader = "REGEDIT4";
@@ -382,4 +382,4 @@ std::string FormatRegFile(const RegFile& file) {
     return out;
 }
 
-}  // namespace stowfold
+}  // namespace stowfold::posix

@@ -7,7 +7,7 @@
 
 #include "platform/settings_store.h"
 
-namespace stowfold {
+namespace stowfold::posix {
 
 // The store file's contents in memory: the registry-export text form
 // ("REGEDIT4"), with every key and value it holds, known to us or not.
@@ -59,4 +59,4 @@ RegParseResult ParseRegFile(std::string_view bytes);
 // for byte. Names must hold no CR, LF or zero byte.
 std::string FormatRegFile(const RegFile& file);
 
-}  // namespace stowfold
+}  // namespace stowfold::posix

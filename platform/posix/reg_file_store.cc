@@ -18,7 +18,7 @@
 #include "platform/errors.h"
 #include "platform/posix/reg_file_format.h"
 
-namespace stowfold {
+namespace stowfold::posix {
 namespace {
 
 constexpr std::string_view kRootSection = "HKEY_CURRENT_USER";
@@ -28,56 +28,18 @@ bool IsStorableName(std::string_view name) {
     return name.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
 }
 
-std::string ParentFolder(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-class FileDescriptor final {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now, so that a failing close can be seen.
-    bool Close() {
-        const int fd = std::exchange(fd_, -1);
-        return ::close(fd) == 0;
-    }
-    // Gives up ownership without closing.
-    int Release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path, flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // An exclusive flock on a file that is never renamed, so that only one
-// writer at a time has the store file open for its step. The descriptor
-// is -1 when the lock could not be taken.
-int TakeLock(const std::string& lock_path) {
-    FileDescriptor file(OpenRetrying(lock_path.c_str(), O_RDWR | O_CREAT, 0600));
-    if (!file.valid()) return -1;
+// writer at a time has the store file open for its step. Invalid when the
+// lock could not be taken.
+UniqueFd TakeLock(const std::string& lock_path) {
+    UniqueFd file = OpenFile(lock_path, O_RDWR | O_CREAT, 0600);
+    if (!file.valid()) return file;
     int result;
     do {
         result = ::flock(file.get(), LOCK_EX);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) return -1;
-    return file.Release();
+    if (result != 0) return UniqueFd();
+    return file;
 }
 
 struct LoadedFile {
@@ -89,20 +51,13 @@ struct LoadedFile {
 
 LoadedFile LoadStoreFile(const std::string& path) {
     LoadedFile loaded;
-    FileDescriptor file(OpenRetrying(path.c_str(), O_RDONLY));
+    UniqueFd file = OpenFile(path, O_RDONLY);
     if (!file.valid()) {
         if (errno == ENOENT || errno == ENOTDIR) loaded.status = LoadedFile::Status::kMissing;
         return loaded;
     }
     std::string bytes;
-    char buffer[16384];
-    while (true) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return loaded;
-        if (count == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
+    if (ReadAll(file.get(), bytes) != 0) return loaded;
     RegParseResult parsed = ParseRegFile(bytes);
     if (!parsed.ok) {
         loaded.status = LoadedFile::Status::kDamaged;
@@ -114,11 +69,6 @@ LoadedFile LoadStoreFile(const std::string& path) {
     return loaded;
 }
 
-bool IsFolder(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // Makes the folder and every missing folder above it, private to the user.
 bool MakeFolders(const std::string& folder) {
     if (IsFolder(folder)) return true;
@@ -127,33 +77,24 @@ bool MakeFolders(const std::string& folder) {
     return ::mkdir(folder.c_str(), 0700) == 0 || (errno == EEXIST && IsFolder(folder));
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
 std::string TemporaryPrefix(const std::string& path) { return path + ".tmp-"; }
 
 // Makes a new temporary file beside `path`, with the mode of the file
-// there. Its descriptor (-1 when it could not be made, in which case
-// nothing is left behind) and its name.
-std::pair<int, std::string> MakeTemporaryFile(const std::string& path) {
+// there, and gives its name. Invalid when it could not be made, in which
+// case nothing is left behind.
+UniqueFd MakeTemporaryFile(SystemCalls& calls, const std::string& path, std::string& name) {
     std::string temporary = TemporaryPrefix(path) + "XXXXXX";
-    FileDescriptor file(::mkstemp(temporary.data()));
-    if (!file.valid()) return {-1, {}};
+    UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!file.valid()) return file;
     struct stat old_info;
     if (::stat(path.c_str(), &old_info) == 0 &&
         ::fchmod(file.get(), old_info.st_mode & 07777) != 0) {
         file.Close();
-        ::unlink(temporary.c_str());
-        return {-1, {}};
+        calls.Unlink(temporary.c_str());
+        return file;
     }
-    return {file.Release(), std::move(temporary)};
+    name = std::move(temporary);
+    return file;
 }
 
 // Room on the disk for `size` bytes of the file, so that writing them
@@ -168,21 +109,20 @@ bool ReserveRoom(int fd, std::size_t size) {
 }
 
 // Writes `bytes` as the whole of the open file and syncs it.
-bool WriteWhole(int fd, std::string_view bytes) {
-    return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) &&
-           ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+bool WriteWhole(SystemCalls& calls, int fd, std::string_view bytes) {
+    return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) == 0 &&
+           ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && calls.SyncFile(fd) == 0;
 }
 
 // Renames the synced temporary file over `path`, then syncs the folder so
 // that the rename reaches the disk soon. On failure the temporary file is
 // removed and the old file stays as it was.
-void MoveIntoPlace(const std::string& temporary, const std::string& path) {
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+void MoveIntoPlace(SystemCalls& calls, const std::string& temporary, const std::string& path) {
+    if (calls.Rename(temporary.c_str(), path.c_str()) != 0) {
+        calls.Unlink(temporary.c_str());
         return;
     }
-    FileDescriptor folder(OpenRetrying(ParentFolder(path).c_str(), O_RDONLY | O_DIRECTORY));
-    if (folder.valid()) ::fsync(folder.get());
+    calls.SyncFolder(ParentFolder(path).c_str());
 }
 
 // Every temporary file is made by a writer holding the lock and is renamed
@@ -235,7 +175,8 @@ std::string HomeFolder() {
 
 }  // namespace
 
-RegFileStore::RegFileStore(std::string file_path) : file_path_(std::move(file_path)) {}
+RegFileStore::RegFileStore(std::string file_path, std::shared_ptr<SystemCalls> calls)
+    : file_path_(std::move(file_path)), calls_(std::move(calls)) {}
 
 RegFileStore::~RegFileStore() { CloseKey(); }
 
@@ -283,15 +224,15 @@ bool RegFileStore::OpenCreating() {
 }
 
 bool RegFileStore::LockAndLoad() {
-    lock_fd_ = TakeLock(file_path_ + ".lock");
-    if (lock_fd_ < 0) return false;
+    lock_ = TakeLock(file_path_ + ".lock");
+    if (!lock_.valid()) return false;
     RemoveStaleTemporaryFiles(file_path_);
     LoadedFile loaded = LoadStoreFile(file_path_);
     file_damaged_ = loaded.status == LoadedFile::Status::kDamaged;
     if (loaded.status != LoadedFile::Status::kParsed &&
         loaded.status != LoadedFile::Status::kMissing) {
         // Nothing will be written, so no other writer need wait.
-        ::close(std::exchange(lock_fd_, -1));
+        lock_.Close();
         return false;
     }
     model_ = std::move(loaded.file);
@@ -300,18 +241,19 @@ bool RegFileStore::LockAndLoad() {
 
 bool RegFileStore::ReservePending() {
     std::string formatted = FormatRegFile(model_);
-    if (pending_fd_ >= 0) {
-        if (!ReserveRoom(pending_fd_, formatted.size())) return false;
+    if (pending_fd_.valid()) {
+        if (!ReserveRoom(pending_fd_.get(), formatted.size())) return false;
     } else {
         // The step's file is kept only once it has room for a whole copy.
-        auto [fd, name] = MakeTemporaryFile(file_path_);
-        if (fd < 0) return false;
-        if (!ReserveRoom(fd, formatted.size())) {
-            ::close(fd);
-            ::unlink(name.c_str());
+        std::string name;
+        UniqueFd file = MakeTemporaryFile(*calls_, file_path_, name);
+        if (!file.valid()) return false;
+        if (!ReserveRoom(file.get(), formatted.size())) {
+            file.Close();
+            calls_->Unlink(name.c_str());
             return false;
         }
-        pending_fd_ = fd;
+        pending_fd_ = std::move(file);
         pending_ = std::move(name);
     }
     formatted_ = std::move(formatted);
@@ -346,7 +288,7 @@ bool RegFileStore::SetValue(const std::string& name, ValueType type, const unsig
     if (data == nullptr && size > 0) return false;
     // A key opened only for reading is read again under the lock at its
     // first write, so that nothing another writer stored since is lost.
-    if (lock_fd_ < 0 && !LockAndLoad()) return false;
+    if (!lock_.valid() && !LockAndLoad()) return false;
     RegKey* key = FindRegKey(model_, section_);
     const bool key_added = key == nullptr;
     if (key_added) {
@@ -381,16 +323,16 @@ void RegFileStore::CloseKey() {
 
 void RegFileStore::FinishWriting() {
     if (!pending_.empty()) {
-        FileDescriptor pending(std::exchange(pending_fd_, -1));
+        UniqueFd pending = std::move(pending_fd_);
         const std::string temporary = std::exchange(pending_, {});
-        const bool written = WriteWhole(pending.get(), std::exchange(formatted_, {}));
-        if (pending.Close() && written) {
-            MoveIntoPlace(temporary, file_path_);
+        const bool written = WriteWhole(*calls_, pending.get(), std::exchange(formatted_, {}));
+        if (pending.Close() == 0 && written) {
+            MoveIntoPlace(*calls_, temporary, file_path_);
         } else {
-            ::unlink(temporary.c_str());
+            calls_->Unlink(temporary.c_str());
         }
     }
-    if (lock_fd_ >= 0) ::close(std::exchange(lock_fd_, -1));
+    lock_.Close();
 }
 
 std::string StoreFilePathFromEnvironment() {
@@ -409,4 +351,4 @@ std::string StoreFilePathFromEnvironment() {
     return base + "/stowfold/user.reg";
 }
 
-}  // namespace stowfold
+}  // namespace stowfold::posix

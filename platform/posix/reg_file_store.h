@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "platform/posix/posix_io.h"
 #include "platform/posix/reg_file_format.h"
+#include "platform/posix/system_calls.h"
 #include "platform/settings_store.h"
 
-namespace stowfold {
+namespace stowfold::posix {
 
 // The settings store kept in one file in registry-export text form (see
 // reg_file_format.h). Keys are sections "[HKEY_CURRENT_USER\<path>]".
@@ -23,16 +26,19 @@ namespace stowfold {
 // the copy and makes room for it in the step's temporary file in the same
 // folder, so that a value the disk has no room for fails there and leaves
 // the copy as it was before that value; CloseKey (and the destructor)
-// writes the copy into that file, syncs it and renames it over the store
-// file, so a crash in mid-step leaves the old file untouched.
+// writes the copy into that file, syncs it, renames it over the store file
+// and syncs the folder, so a crash in mid-step leaves the old file
+// untouched.
 //
 // A file that does not parse is never written: OpenKey without create
 // raises SettingsError naming the file and line; with create the key opens
 // but every SetValue fails.
 class RegFileStore final : public SettingsStore {
   public:
-    // `file_path` is the store file; an empty path is a store that never opens.
-    explicit RegFileStore(std::string file_path);
+    // `file_path` is the store file; an empty path is a store that never
+    // opens. The file is synced, renamed and removed through `calls`.
+    explicit RegFileStore(std::string file_path,
+                          std::shared_ptr<SystemCalls> calls = std::make_shared<SystemCalls>());
     ~RegFileStore() override;
     RegFileStore(const RegFileStore&) = delete;
     RegFileStore& operator=(const RegFileStore&) = delete;
@@ -59,13 +65,14 @@ class RegFileStore final : public SettingsStore {
     void FinishWriting();
 
     std::string file_path_;
+    std::shared_ptr<SystemCalls> calls_;
     std::string section_;  // the open key's section name; empty when none is open
     bool key_open_ = false;
     bool file_damaged_ = false;  // opened for writing over a file that does not parse
     RegFile model_;              // the file as read at the open, with our writes
-    int lock_fd_ = -1;           // holds the flock while this object may write
+    UniqueFd lock_;              // holds the flock while this object may write
     std::string pending_;        // the step's temporary file, if one was made
-    int pending_fd_ = -1;        // open on `pending_`
+    UniqueFd pending_fd_;        // open on `pending_`
     std::string formatted_;      // `model_` as the file will hold it
 };
 
@@ -74,4 +81,4 @@ class RegFileStore final : public SettingsStore {
 // folder is known.
 std::string StoreFilePathFromEnvironment();
 
-}  // namespace stowfold
+}  // namespace stowfold::posix

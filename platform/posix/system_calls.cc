@@ -8,6 +8,8 @@
 #include <sys/syscall.h>
 #endif
 
+#include "platform/posix/posix_io.h"
+
 namespace stowfold::posix {
 namespace {
 
@@ -31,5 +33,17 @@ int SystemCalls::RenameNoReplace(const char* from, const char* to) {
 int SystemCalls::Link(const char* from, const char* to) { return ErrnoOf(link(from, to)); }
 
 int SystemCalls::Unlink(const char* path) { return ErrnoOf(unlink(path)); }
+
+int SystemCalls::Rename(const char* from, const char* to) { return ErrnoOf(rename(from, to)); }
+
+int SystemCalls::SyncFile(int fd) { return ErrnoOf(fsync(fd)); }
+
+int SystemCalls::SyncFolder(const char* folder) {
+    UniqueFd opened = OpenFile(folder, O_RDONLY | O_DIRECTORY);
+    if (!opened.valid()) return errno;
+    const int sync_error = ErrnoOf(fsync(opened.get()));
+    const int close_error = opened.Close();
+    return sync_error != 0 ? sync_error : close_error;
+}
 
 }  // namespace stowfold::posix

@@ -1,20 +1,38 @@
 #include <windows.h>
 
+#include <string>
+#include <utility>
+
 #include "platform/platform.h"
 
 namespace stowfold {
 namespace {
 
-// The registry below HKEY_CURRENT_USER, one open key at a time.
+// Names a key below HKEY_CURRENT_USER that then stands in for it, as
+// XDG_CONFIG_HOME moves the POSIX store file: the test suites, and the
+// programs they start, keep away from the user's own settings with it.
+constexpr const char* kRootVariable = "STOWFOLD_REGISTRY_ROOT";
+
+std::string RootFromEnvironment() {
+    const DWORD needed = GetEnvironmentVariableA(kRootVariable, nullptr, 0);
+    if (needed == 0) return {};
+    std::string root(needed, '\0');
+    root.resize(GetEnvironmentVariableA(kRootVariable, root.data(), needed));
+    return root;
+}
+
+// The registry below HKEY_CURRENT_USER, or below its key `root`, one open
+// key at a time.
 class RegistryStore final : public SettingsStore {
   public:
-    RegistryStore() = default;
+    explicit RegistryStore(std::string root) : root_(std::move(root)) {}
     RegistryStore(const RegistryStore&) = delete;
     RegistryStore& operator=(const RegistryStore&) = delete;
     ~RegistryStore() override { CloseKey(); }
 
-    bool OpenKey(const std::string& path, bool create) override {
+    bool OpenKey(const std::string& key_path, bool create) override {
         CloseKey();
+        const std::string path = root_.empty() ? key_path : root_ + "\\" + key_path;
         LONG result;
         if (create) {
             result =
@@ -61,12 +79,17 @@ class RegistryStore final : public SettingsStore {
     }
 
   private:
+    std::string root_;
     HKEY key_ = nullptr;
 };
 
+// Reads the root afresh for every store object, so that a change of the
+// variable takes effect at the next load or save.
 class RegistryStoreFactory final : public SettingsStoreFactory {
   public:
-    std::unique_ptr<SettingsStore> Create() override { return std::make_unique<RegistryStore>(); }
+    std::unique_ptr<SettingsStore> Create() override {
+        return std::make_unique<RegistryStore>(RootFromEnvironment());
+    }
 };
 
 }  // namespace

@@ -3,8 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-export QT_QPA_PLATFORM=offscreen
-export XDG_RUNTIME_DIR="$(mktemp -d)"
+runtime_dir="$(mktemp -d)"
+trap 'rm -rf "$runtime_dir"' EXIT
+export XDG_RUNTIME_DIR="$runtime_dir"
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$(nproc)"
-ctest --test-dir build/default --output-on-failure -j"$(nproc)"
+ctest --preset default -j"$(nproc)"

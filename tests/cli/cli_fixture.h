@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/process_runner.h"
+#include "tests/support/sample_game.h"
+#include "tests/support/scoped_user_store.h"
+#include "tests/support/sweep_program.h"
 #include "tests/support/temp_dir.h"
-#include "tests/ui/sample_game.h"
-#include "tests/ui/stored_values.h"
 
 namespace stowfold::testing {
 
@@ -19,7 +19,7 @@ class CliTest : public ::testing::Test {
     CliTest() : game_(temp_.path()) {}
 
     ProcessResult Sweep(const std::vector<std::string>& arguments) {
-        return RunProcess(STOWFOLD_SWEEP_PATH, arguments, store_.ChildEnvironment());
+        return RunSweepProgram(store_, arguments);
     }
 
     struct LoadingCommand {

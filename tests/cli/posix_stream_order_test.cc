@@ -19,7 +19,7 @@ class StreamOrderTest : public CliTest {
     std::string SweepIntoOneFile(const std::vector<std::string>& arguments) {
         const std::filesystem::path both = temp_.path() / "both.txt";
         std::vector<std::string> shell_arguments = {
-            "-c", "exec \"$0\" \"$@\" >'" + both.string() + "' 2>&1", STOWFOLD_SWEEP_PATH};
+            "-c", "exec \"$0\" \"$@\" >'" + both.string() + "' 2>&1", SweepProgramPath()};
         shell_arguments.insert(shell_arguments.end(), arguments.begin(), arguments.end());
         last_status_ = RunProcess("/bin/sh", shell_arguments, store_.ChildEnvironment()).exit_status;
         return ReadFileBytes(both);

@@ -41,28 +41,21 @@ TEST(PackageKindTest, KindOfNameFollowsTheExtensionWithoutRegardToCase) {
     }
 }
 
-TEST(PackageKindTest, TableOneInProcessingOrder) {
+TEST(PackageKindTest, KindsComeInProcessingOrderWithTheirNames) {
     struct Row {
         PackageKind kind;
         const char* extension;
         const char* check_folder;
         const char* move_folder;
-        const char* check_box;
-        const char* caption;
         const char* setting;
         const char* log_label;
     };
     const Row rows[] = {
-        {PackageKind::kMaps, ".unr", "Maps", "maps", "ChkBoxMaps", "Maps (.unr)", "CopyMaps",
-         "Map: "},
-        {PackageKind::kMusic, ".umx", "Music", "music", "ChkBoxMusic", "Music (.umx)", "CopyMusic",
-         "Music: "},
-        {PackageKind::kSounds, ".uax", "Sounds", "sounds", "ChkBoxSounds", "Sounds (.uax)",
-         "CopySounds", "Sounds: "},
-        {PackageKind::kSystem, ".u", "System", "system", "ChkBoxSystem", "System files (.u)",
-         "CopySystem", "System: "},
-        {PackageKind::kTextures, ".utx", "Textures", "textures", "ChkBoxTextures",
-         "Textures (.utx)", "CopyTextures", "Textures: "},
+        {PackageKind::kMaps, ".unr", "Maps", "maps", "CopyMaps", "Map: "},
+        {PackageKind::kMusic, ".umx", "Music", "music", "CopyMusic", "Music: "},
+        {PackageKind::kSounds, ".uax", "Sounds", "sounds", "CopySounds", "Sounds: "},
+        {PackageKind::kSystem, ".u", "System", "system", "CopySystem", "System: "},
+        {PackageKind::kTextures, ".utx", "Textures", "textures", "CopyTextures", "Textures: "},
     };
     for (std::size_t i = 0; i < kKindCount; ++i) {
         const Row& row = rows[i];
@@ -72,8 +65,6 @@ TEST(PackageKindTest, TableOneInProcessingOrder) {
         EXPECT_EQ(info.extension, row.extension);
         EXPECT_EQ(info.check_folder, row.check_folder);
         EXPECT_EQ(info.move_folder, row.move_folder);
-        EXPECT_EQ(info.check_box, row.check_box);
-        EXPECT_EQ(info.caption, row.caption);
         EXPECT_EQ(info.setting, row.setting);
         EXPECT_EQ(info.log_label, row.log_label);
     }

@@ -34,10 +34,10 @@ const char* const kIndex =
     "K5=Listed.u\r\nK6=Twice.unr\r\nK7=twice.UNR\r\nK8=Botpack.u\r\nK9=Readme.txt\r\n";
 
 void MakeScene(GameScene& scene) {
-    scene.MakeGameFolders();
-    scene.WriteIndex(kIndex);
-    for (const Package& package : kPackages) scene.WriteCachedPackage(package.key);
-    WriteFileBytes(scene.Game("Textures/Sky.utx"), "older sky");
+    scene.game_.MakeFolders();
+    scene.game_.WriteIndexBytes(kIndex);
+    for (const Package& package : kPackages) scene.game_.AddCachedPackage(package.key);
+    WriteFileBytes(scene.game_.At("Textures/Sky.utx"), "older sky");
     scene.exceptions_.Insert("listed.U");
 }
 
@@ -45,9 +45,9 @@ void MakeScene(GameScene& scene) {
 void ExpectNothingLost(const GameScene& scene, const std::string& context) {
     for (const Package& package : kPackages) {
         const bool cached =
-            std::filesystem::exists(scene.Game(std::string("Cache/") + package.key + ".uxx"));
+            std::filesystem::exists(scene.game_.At(std::string("Cache/") + package.key + ".uxx"));
         const bool moved = package.destination != nullptr &&
-                           std::filesystem::exists(scene.Game(package.destination));
+                           std::filesystem::exists(scene.game_.At(package.destination));
         EXPECT_NE(cached, moved) << context << ": " << package.key;
     }
 }
@@ -90,16 +90,15 @@ TEST(SweepFaultsTest, EveryFailingOperationIsHandled) {
             EXPECT_EQ(std::count(scene.log_.begin(), scene.log_.end(), "Done"), 0) << context;
             EXPECT_EQ(scene.saves_, 0) << context;
             EXPECT_TRUE(scene.boxes_.empty()) << context;
-            EXPECT_EQ(scene.Index(), kIndex) << context;
+            EXPECT_EQ(scene.game_.ReadIndex(), kIndex) << context;
             const auto reached = operations.begin() + static_cast<std::ptrdiff_t>(n - 1);
             const bool created =
                 std::find(operations.begin(), reached, FileOperation::kCreateWriter) != reached;
-            EXPECT_EQ(std::filesystem::exists(scene.Game("Cache/cache.new")), created) << context;
-            // What the first pass added stays listed.
-            EXPECT_EQ(scene.exceptions_.Contains("twice.unr"), scene.shared_.exceptions_changed)
+            EXPECT_EQ(std::filesystem::exists(scene.game_.At("Cache/cache.new")), created)
                 << context;
+            // What the first pass added stays listed.
             if (std::count(scene.log_.begin(), scene.log_.end(), "Processing files.....") > 0) {
-                EXPECT_TRUE(scene.shared_.exceptions_changed) << context;
+                EXPECT_TRUE(scene.exceptions_.Contains("twice.unr")) << context;
             }
         } else {
             ASSERT_NO_THROW(scene.Sweep(faulty)) << context;
@@ -110,8 +109,8 @@ TEST(SweepFaultsTest, EveryFailingOperationIsHandled) {
                 EXPECT_EQ(scene.boxes_.at(0).first, MessageKind::kWarning) << context;
             }
             if (failing == FileOperation::kReplace) {
-                EXPECT_EQ(scene.Index(), kIndex) << context;
-                EXPECT_TRUE(std::filesystem::exists(scene.Game("Cache/cache.new"))) << context;
+                EXPECT_EQ(scene.game_.ReadIndex(), kIndex) << context;
+                EXPECT_TRUE(std::filesystem::exists(scene.game_.At("Cache/cache.new"))) << context;
             }
         }
         EXPECT_TRUE(faulty.fault_injected()) << context;

@@ -5,32 +5,15 @@
 namespace stowfold::testing {
 
 GameScene::GameScene()
-    : file_system_(MakeHostFileSystem()), locale_(MakeHostLocale()), exceptions_(*locale_) {}
-
-void GameScene::MakeGameFolders() {
-    for (const char* folder : {"Cache", "Maps", "Music", "Sounds", "System", "Textures"}) {
-        std::filesystem::create_directories(Game(folder));
-    }
-}
-
-void GameScene::WriteIndex(const std::string& bytes) {
-    WriteFileBytes(Game("Cache/cache.ini"), bytes);
-}
-
-void GameScene::WriteIndexLines(const std::vector<std::string>& lines) {
-    std::string bytes = "[Cache]\r\n";
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    WriteIndex(bytes);
-}
-
-void GameScene::WriteCachedPackage(const std::string& key) {
-    WriteFileBytes(Game("Cache/" + key + ".uxx"), "package " + key);
-}
+    : game_(dir_.path(), SampleGame::Folders::kNone),
+      file_system_(MakeHostFileSystem()),
+      locale_(MakeHostLocale()),
+      exceptions_(*locale_) {}
 
 void GameScene::Sweep(const KindSelection& selections) { Sweep(*file_system_, selections); }
 
 void GameScene::Sweep(FileSystem& file_system, const KindSelection& selections) {
-    Sweep(file_system, dir_.text() + "System", selections);
+    Sweep(file_system, game_.FolderText(), selections);
 }
 
 void GameScene::Sweep(FileSystem& file_system, const std::string& folder_text,
@@ -43,8 +26,6 @@ void GameScene::Sweep(FileSystem& file_system, const std::string& folder_text,
     };
     RunSweep(file_system, *locale_, folder_text, selections, exceptions_, shared_, operations);
 }
-
-std::string GameScene::Index() const { return ReadFileBytes(Game("Cache/cache.ini")); }
 
 std::vector<std::string> GameScene::ProcessingLines() const {
     const auto begin = std::find(log_.begin(), log_.end(), "Processing files.....");

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
 #include "tests/core/sweep_fixture.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace stowfold::testing {
 namespace {
@@ -11,11 +13,11 @@ namespace {
 using Lines = std::vector<std::string>;
 
 TEST_F(SweepTest, RunThatMovesOneMapAndFailsOneTextureLogsExactly) {
-    MakeGameFolders();
-    WriteIndexLines({"K1=DM-Example.unr", "K2=Sky.utx"});
-    WriteCachedPackage("K1");
-    WriteCachedPackage("K2");
-    WriteFileBytes(Game("Textures/Sky.utx"), "older sky");
+    game_.MakeFolders();
+    game_.WriteIndex({"K1=DM-Example.unr", "K2=Sky.utx"});
+    game_.AddCachedPackage("K1");
+    game_.AddCachedPackage("K2");
+    WriteFileBytes(game_.At("Textures/Sky.utx"), "older sky");
 
     Sweep();
 
@@ -28,24 +30,24 @@ TEST_F(SweepTest, RunThatMovesOneMapAndFailsOneTextureLogsExactly) {
     EXPECT_EQ(boxes_[0].first, MessageKind::kWarning);
     EXPECT_EQ(boxes_[0].second, "Done. Some Errors encountered. See Log for Errors");
 
-    EXPECT_EQ(ReadFileBytes(Game("Maps/DM-Example.unr")), "package K1");
-    EXPECT_FALSE(std::filesystem::exists(Game("Cache/K1.uxx")));
-    EXPECT_EQ(ReadFileBytes(Game("Cache/K2.uxx")), "package K2");
-    EXPECT_EQ(ReadFileBytes(Game("Textures/Sky.utx")), "older sky");
-    EXPECT_EQ(Index(), "[Cache]\r\nK2=Sky.utx\r\n");
-    EXPECT_FALSE(std::filesystem::exists(Game("Cache/cache.new")));
+    EXPECT_EQ(ReadFileBytes(game_.At("Maps/DM-Example.unr")), "package K1");
+    EXPECT_FALSE(std::filesystem::exists(game_.At("Cache/K1.uxx")));
+    EXPECT_EQ(ReadFileBytes(game_.At("Cache/K2.uxx")), "package K2");
+    EXPECT_EQ(ReadFileBytes(game_.At("Textures/Sky.utx")), "older sky");
+    EXPECT_EQ(game_.ReadIndex(), "[Cache]\r\nK2=Sky.utx\r\n");
+    EXPECT_FALSE(std::filesystem::exists(game_.At("Cache/cache.new")));
 }
 
 TEST_F(SweepTest, RunWithoutErrorsEndsWithTheInformationBox) {
-    MakeGameFolders();
-    WriteIndexLines({"K1=DM-Example.unr"});
-    WriteCachedPackage("K1");
+    game_.MakeFolders();
+    game_.WriteIndex({"K1=DM-Example.unr"});
+    game_.AddCachedPackage("K1");
     Sweep();
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0],
               std::make_pair(MessageKind::kInformation, std::string("Completed successfully")));
     EXPECT_EQ(saves_, 1);
-    EXPECT_EQ(Index(), "[Cache]\r\n");
+    EXPECT_EQ(game_.ReadIndex(), "[Cache]\r\n");
 }
 
 TEST_F(SweepTest, IndexWithNoEntriesIsRewrittenAsItsHeaderAlone) {
@@ -54,34 +56,33 @@ TEST_F(SweepTest, IndexWithNoEntriesIsRewrittenAsItsHeaderAlone) {
                                     "K1=DM-A.unr\r\n"}) {
         log_.clear();
         boxes_.clear();
-        MakeGameFolders();
-        WriteIndex(bytes);
+        game_.MakeFolders();
+        game_.WriteIndexBytes(bytes);
         Sweep();
         EXPECT_EQ(log_, (Lines{"------------------", "Processing files.....", "Done",
                                "------------------", " "}));
-        EXPECT_EQ(Index(), "[Cache]\r\n");
+        EXPECT_EQ(game_.ReadIndex(), "[Cache]\r\n");
         ASSERT_EQ(boxes_.size(), 1u);
         EXPECT_EQ(boxes_[0].first, MessageKind::kInformation);
     }
 }
 
 TEST_F(SweepTest, KeptLinesAreWrittenWithCrLfWhateverEndedThem) {
-    MakeGameFolders();
-    WriteIndex(
+    game_.MakeFolders();
+    game_.WriteIndexBytes(
         "[Odd header]\nA=a.txt\rB=b.txt\r\nC=c.txt\nD=d.txt\x1A"
         "E=e.txt\r\n");
     Sweep();
-    EXPECT_EQ(Index(), "[Cache]\r\nA=a.txt\r\nB=b.txt\r\nC=c.txt\r\nD=d.txt\r\n");
+    EXPECT_EQ(game_.ReadIndex(), "[Cache]\r\nA=a.txt\r\nB=b.txt\r\nC=c.txt\r\nD=d.txt\r\n");
 }
 
 TEST_F(SweepTest, RunSetsTheSharedStateFromItsInputs) {
-    MakeGameFolders();
-    WriteIndexLines({});
+    game_.MakeFolders();
+    game_.WriteIndex({});
     const KindSelection selections = {true, false, true, false, true};
     Sweep(selections);
-    EXPECT_EQ(shared_.ut_dir, GameText());
+    EXPECT_EQ(shared_.ut_dir, game_.RunForm());
     EXPECT_EQ(shared_.copy_flags, selections);
-    EXPECT_FALSE(shared_.exceptions_changed);
 }
 
 struct ValidationCase {
@@ -116,15 +117,15 @@ TEST_F(SweepTest, ValidationLogsEveryFailingCheckInItsOrder) {
     for (const ValidationCase& c : cases) {
         GameScene scene;
         for (const char* folder : c.folders)
-            std::filesystem::create_directories(scene.Game(folder));
-        if (c.index_present) scene.WriteIndexLines({"K1=DM-A.unr"});
-        scene.WriteCachedPackage("K1");
+            std::filesystem::create_directories(scene.game_.At(folder));
+        if (c.index_present) scene.game_.WriteIndex({"K1=DM-A.unr"});
+        scene.game_.AddCachedPackage("K1");
         scene.Sweep(c.selections);
 
         Lines expected = {"------------------"};
         for (std::string line : c.lines_after_rule) {
             if (const auto g = line.find("<G>"); g != std::string::npos) {
-                line.replace(g, 3, scene.GameText());
+                line.replace(g, 3, scene.game_.RunForm());
             }
             expected.push_back(line);
         }
@@ -136,14 +137,14 @@ TEST_F(SweepTest, ValidationLogsEveryFailingCheckInItsOrder) {
                   std::make_pair(MessageKind::kError,
                                  std::string("Job could not be started. See Log for Errors.")));
         EXPECT_EQ(scene.saves_, 0) << c.what;
-        EXPECT_TRUE(std::filesystem::exists(scene.Game("Cache/K1.uxx"))) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(scene.Game("Cache/cache.new"))) << c.what;
-        EXPECT_EQ(scene.shared_.ut_dir, scene.GameText()) << c.what;
+        EXPECT_TRUE(std::filesystem::exists(scene.game_.At("Cache/K1.uxx"))) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(scene.game_.At("Cache/cache.new"))) << c.what;
+        EXPECT_EQ(scene.shared_.ut_dir, scene.game_.RunForm()) << c.what;
     }
 }
 
 TEST_F(SweepTest, MissingGameFolderFailsEveryCheck) {
-    const std::string g = GameText() + "gone" + file_system_->Separator();
+    const std::string g = game_.RunForm() + "gone" + file_system_->Separator();
     Sweep(*file_system_, g + "System", {false, false, false, true, false});
     EXPECT_EQ(log_, (Lines{"------------------", "UT directory not found.(" + g + ")",
                            "UT system directory not found.(" + g + "System)",
@@ -152,15 +153,29 @@ TEST_F(SweepTest, MissingGameFolderFailsEveryCheck) {
 
 TEST_F(SweepTest, UnselectedMissingFolderDoesNotStopTheRun) {
     for (const char* folder : {"Cache", "Maps", "Sounds", "System", "Textures"}) {
-        std::filesystem::create_directories(Game(folder));
+        std::filesystem::create_directories(game_.At(folder));
     }
-    WriteIndexLines({"K1=Song.umx"});
-    WriteCachedPackage("K1");
+    game_.WriteIndex({"K1=Song.umx"});
+    game_.AddCachedPackage("K1");
     Sweep({true, false, true, true, true});
     EXPECT_EQ(ProcessingLines(), Lines{});
-    EXPECT_EQ(Index(), "[Cache]\r\nK1=Song.umx\r\n");
+    EXPECT_EQ(game_.ReadIndex(), "[Cache]\r\nK1=Song.umx\r\n");
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].first, MessageKind::kInformation);
+}
+
+TEST_F(SweepTest, CachedListingsAreForgottenAtBothEndsOfARun) {
+    game_.MakeFolders();
+    game_.WriteIndex({"K1=DM-A.unr"});
+    game_.AddCachedPackage("K1");
+    FaultyFileSystem counting(*file_system_);
+    Sweep(counting);
+    EXPECT_EQ(counting.forget_calls(), 2u);
+
+    FaultyFileSystem failing(*file_system_);
+    failing.FailAt(1, FileOperation::kOpenReader);
+    EXPECT_THROW(Sweep(failing), IoError);
+    EXPECT_EQ(failing.forget_calls(), 2u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The behaviour every FileSystem of the program must share. Written only
-// against the interface and the host's factory, so that the same suite runs
-// against each platform's implementation.
-#include <gtest/gtest.h>
+// The file-system contract (file_system_contract.h), and its instances
+// that every host has: the host's own file system and the wrappers that
+// tests put over it, with no fault set.
+#include "tests/platform/file_system_contract.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,60 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/file_system.h"
+#include "platform/file_system_wrapper.h"
 #include "platform/platform.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/faulty_file_system.h"
 
-namespace stowfold {
+namespace stowfold::testing {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::TempDir;
-using testing::WriteFileBytes;
-
-class FileSystemContractTest : public ::testing::Test {
-  protected:
-    // A path below the temporary folder, from names joined by the separator.
-    std::string PathOf(const std::vector<std::string>& names) const {
-        std::string path = temp_.text();
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (i > 0) path += fs_->Separator();
-            path += names[i];
-        }
-        return path;
-    }
-    // Writes a file through the host's own library, making its folders.
-    void Put(const std::vector<std::string>& names, const std::string& bytes) {
-        std::filesystem::path file = temp_.path();
-        for (const auto& name : names) file /= name;
-        WriteFileBytes(file, bytes);
-    }
-    std::string Bytes(const std::vector<std::string>& names) const {
-        std::filesystem::path file = temp_.path();
-        for (const auto& name : names) file /= name;
-        return ReadFileBytes(file);
-    }
-    void MakeFolder(const std::string& name) {
-        std::filesystem::create_directories(temp_.path() / name);
-    }
-    void MakeReadOnly(const std::vector<std::string>& names) {
-        ASSERT_TRUE(fs_->WriteAttributes(PathOf(names), kAttrReadOnly));
-    }
-    std::string ErrorOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const IoError& error) {
-            return error.what();
-        }
-        return "(no error)";
-    }
-
-    TempDir temp_;
-    std::unique_ptr<FileSystem> fs_ = MakeHostFileSystem();
-};
-
-TEST_F(FileSystemContractTest, ExistsTellsFilesFromFolders) {
+TEST_P(FileSystemContractTest, ExistsTellsFilesFromFolders) {
     MakeFolder("Maps");
     Put({"Maps", "DM-Deck.unr"}, "map");
     EXPECT_TRUE(fs_->FolderExists(PathOf({"Maps"})));
@@ -77,7 +31,7 @@ TEST_F(FileSystemContractTest, ExistsTellsFilesFromFolders) {
     EXPECT_FALSE(fs_->FileExists(PathOf({"Music", "Song.umx"})));
 }
 
-TEST_F(FileSystemContractTest, MoveCarriesTheFileToItsNewName) {
+TEST_P(FileSystemContractTest, MoveCarriesTheFileToItsNewName) {
     MakeFolder("Maps");
     Put({"Cache", "K1.uxx"}, "map bytes");
     ASSERT_TRUE(
@@ -86,7 +40,7 @@ TEST_F(FileSystemContractTest, MoveCarriesTheFileToItsNewName) {
     EXPECT_EQ(Bytes({"Maps", "DM-Deck.unr"}), "map bytes");
 }
 
-TEST_F(FileSystemContractTest, MoveFailsAndLeavesBothPlacesAsTheyWere) {
+TEST_P(FileSystemContractTest, MoveFailsAndLeavesBothPlacesAsTheyWere) {
     struct Case {
         const char* what;
         std::vector<std::string> from;
@@ -117,7 +71,7 @@ TEST_F(FileSystemContractTest, MoveFailsAndLeavesBothPlacesAsTheyWere) {
     }
 }
 
-TEST_F(FileSystemContractTest, RemoveDeletesAWritableFileOnly) {
+TEST_P(FileSystemContractTest, RemoveDeletesAWritableFileOnly) {
     Put({"cache.ini"}, "index");
     Put({"locked.ini"}, "kept");
     MakeReadOnly({"locked.ini"});
@@ -131,7 +85,7 @@ TEST_F(FileSystemContractTest, RemoveDeletesAWritableFileOnly) {
     EXPECT_TRUE(fs_->FolderExists(PathOf({"Sub"})));
 }
 
-TEST_F(FileSystemContractTest, ReadOnlyAttributeRoundTrips) {
+TEST_P(FileSystemContractTest, ReadOnlyAttributeRoundTrips) {
     Put({"cache.ini"}, "index");
     const std::string path = PathOf({"cache.ini"});
     const FileAttributes fresh = fs_->ReadAttributes(path);
@@ -147,7 +101,7 @@ TEST_F(FileSystemContractTest, ReadOnlyAttributeRoundTrips) {
     EXPECT_FALSE(fs_->WriteAttributes(PathOf({"missing.ini"}), kAttrReadOnly));
 }
 
-TEST_F(FileSystemContractTest, ReplaceLeavesOneFileWithTheNewBytes) {
+TEST_P(FileSystemContractTest, ReplaceLeavesOneFileWithTheNewBytes) {
     Put({"Cache", "cache.ini"}, "old index");
     Put({"Cache", "cache.new"}, "new index");
     ASSERT_TRUE(
@@ -156,7 +110,7 @@ TEST_F(FileSystemContractTest, ReplaceLeavesOneFileWithTheNewBytes) {
     EXPECT_FALSE(fs_->FileExists(PathOf({"Cache", "cache.new"})));
 }
 
-TEST_F(FileSystemContractTest, ReplaceOfAMissingTargetPutsTheReplacementThere) {
+TEST_P(FileSystemContractTest, ReplaceOfAMissingTargetPutsTheReplacementThere) {
     Put({"Cache", "cache.new"}, "new index");
     ASSERT_TRUE(
         fs_->ReplaceAtomically(PathOf({"Cache", "cache.new"}), PathOf({"Cache", "cache.ini"})));
@@ -164,7 +118,7 @@ TEST_F(FileSystemContractTest, ReplaceOfAMissingTargetPutsTheReplacementThere) {
     EXPECT_FALSE(fs_->FileExists(PathOf({"Cache", "cache.new"})));
 }
 
-TEST_F(FileSystemContractTest, ReplaceRefusesAReadOnlyTargetAndAMissingReplacement) {
+TEST_P(FileSystemContractTest, ReplaceRefusesAReadOnlyTargetAndAMissingReplacement) {
     Put({"Cache", "cache.ini"}, "old index");
     EXPECT_FALSE(
         fs_->ReplaceAtomically(PathOf({"Cache", "cache.new"}), PathOf({"Cache", "cache.ini"})));
@@ -178,7 +132,7 @@ TEST_F(FileSystemContractTest, ReplaceRefusesAReadOnlyTargetAndAMissingReplaceme
     EXPECT_EQ(Bytes({"Cache", "cache.new"}), "new index");
 }
 
-TEST_F(FileSystemContractTest, WriterAndReaderRoundTripEveryByte) {
+TEST_P(FileSystemContractTest, WriterAndReaderRoundTripEveryByte) {
     std::string bytes;
     for (int round = 0; round < 1200; ++round) {
         for (int byte = 0; byte < 256; ++byte) bytes.push_back(static_cast<char>(byte));
@@ -206,7 +160,7 @@ TEST_F(FileSystemContractTest, WriterAndReaderRoundTripEveryByte) {
     EXPECT_EQ(read_back, bytes);
 }
 
-TEST_F(FileSystemContractTest, WriterEmptiesAnExistingFile) {
+TEST_P(FileSystemContractTest, WriterEmptiesAnExistingFile) {
     Put({"cache.new"}, "a long earlier content");
     auto writer = fs_->CreateWriter(PathOf({"cache.new"}));
     writer->Append("[Cache]\r\n");
@@ -214,7 +168,7 @@ TEST_F(FileSystemContractTest, WriterEmptiesAnExistingFile) {
     EXPECT_EQ(Bytes({"cache.new"}), "[Cache]\r\n");
 }
 
-TEST_F(FileSystemContractTest, ReaderReadsAReadOnlyFile) {
+TEST_P(FileSystemContractTest, ReaderReadsAReadOnlyFile) {
     Put({"cache.ini"}, "index");
     MakeReadOnly({"cache.ini"});
     auto reader = fs_->OpenReader(PathOf({"cache.ini"}));
@@ -223,7 +177,7 @@ TEST_F(FileSystemContractTest, ReaderReadsAReadOnlyFile) {
     reader->Close();
 }
 
-TEST_F(FileSystemContractTest, OpeningFailsWithTheMessageOfItsCondition) {
+TEST_P(FileSystemContractTest, OpeningFailsWithTheMessageOfItsCondition) {
     MakeFolder("Cache");
     Put({"Cache", "locked.new"}, "kept");
     MakeReadOnly({"Cache", "locked.new"});
@@ -264,5 +218,17 @@ TEST_F(FileSystemContractTest, OpeningFailsWithTheMessageOfItsCondition) {
     EXPECT_FALSE(fs_->FileExists(PathOf({"Nowhere", "cache.new"})));
 }
 
+std::shared_ptr<FileSystem> Host() { return MakeHostFileSystem(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryHost, FileSystemContractTest,
+    ::testing::Values(
+        FileSystemSubject{"Host", Host},
+        FileSystemSubject{"ForwardingWrapper",
+                          [] { return WrapperOver<FileSystem, FileSystemWrapper>(Host()); }},
+        FileSystemSubject{"FaultyWithNoFault",
+                          [] { return WrapperOver<FileSystem, FaultyFileSystem>(Host()); }}),
+    SubjectName());
+
 }  // namespace
-}  // namespace stowfold
+}  // namespace stowfold::testing

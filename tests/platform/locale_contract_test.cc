@@ -1,23 +1,17 @@
-// The behaviour every Locale of the program must share, written only
-// against the interface and the host's factory.
-#include <gtest/gtest.h>
+// The locale contract (locale_contract.h), and its instance that every
+// host has: the host's own locale.
+#include "tests/platform/locale_contract.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/locale.h"
 #include "platform/platform.h"
 
-namespace stowfold {
+namespace stowfold::testing {
 namespace {
 
-class LocaleContractTest : public ::testing::Test {
-  protected:
-    std::unique_ptr<Locale> locale_ = MakeHostLocale();
-};
-
-TEST_F(LocaleContractTest, LowersLettersOfTheCodePageAndKeepsEverythingElse) {
+TEST_P(LocaleContractTest, LowersLettersOfTheCodePageAndKeepsEverythingElse) {
     struct Case {
         std::string text;
         std::string lowered;
@@ -40,13 +34,13 @@ TEST_F(LocaleContractTest, LowersLettersOfTheCodePageAndKeepsEverythingElse) {
     }
 }
 
-TEST_F(LocaleContractTest, ComparesWithoutRegardToCase) {
+TEST_P(LocaleContractTest, ComparesWithoutRegardToCase) {
     EXPECT_EQ(locale_->Compare("DM-Deck16.unr", "dm-deck16.UNR"), 0);
     EXPECT_EQ(locale_->Compare("\xC9t\xE9", "\xE9T\xC9"), 0);
     EXPECT_EQ(locale_->Compare("", ""), 0);
 }
 
-TEST_F(LocaleContractTest, OrdersAlphabeticallyNotByBytes) {
+TEST_P(LocaleContractTest, OrdersAlphabeticallyNotByBytes) {
     // Each text comes before the next one; in byte order some would not
     // (capitals before small letters, accented letters after z).
     const std::vector<std::string> ordered = {
@@ -71,5 +65,10 @@ TEST_F(LocaleContractTest, OrdersAlphabeticallyNotByBytes) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(EveryHost, LocaleContractTest,
+                         ::testing::Values(LocaleSubject{
+                             "Host", []() -> std::shared_ptr<Locale> { return MakeHostLocale(); }}),
+                         SubjectName());
+
 }  // namespace
-}  // namespace stowfold
+}  // namespace stowfold::testing

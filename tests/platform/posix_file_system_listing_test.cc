@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/cp1252_text.h"
+#include "platform/posix/cp1252_codec.h"
 #include "platform/posix/folder_listing.h"
 #include "platform/posix/posix_file_system.h"
 #include "tests/support/temp_dir.h"

@@ -1,5 +1,6 @@
-// The POSIX locale: the whole Windows-1252 lowering table, and the ICU
-// collator of the user's locale.
+// The POSIX locale: the whole Windows-1252 lowering table, the ICU collator
+// of the user's locale, and the order by the code page's letters that
+// stands in when there is no collator.
 #include <gtest/gtest.h>
 
 #include <unicode/uloc.h>
@@ -62,11 +63,34 @@ TEST(Cp1252LocaleTest, FollowsTheRulesOfTheUsersLanguage) {
     }
 }
 
-TEST(Cp1252LocaleTest, TheByteFallbackOrdersLoweredBytes) {
-    EXPECT_EQ(CompareLoweredBytes("Apple", "aPPLE"), 0);
-    EXPECT_LT(CompareLoweredBytes("apple", "Banana"), 0);
-    EXPECT_LT(CompareLoweredBytes("ab", "ABC"), 0);
-    EXPECT_GT(CompareLoweredBytes("\xC9", "z"), 0);
+TEST(Cp1252LocaleTest, TheCodePageLetterOrderSetsAccentsAsideThenTellsThemApart) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;  // of a against b
+    };
+    const Case cases[] = {
+        {"\xC9tude", "Ezra", -1},     // E acute with e
+        {"\xE6ther", "Aetherz", -1},  // ae ligature as "ae"
+        {"Gro\xDFt", "Grossu", -1},   // sharp s as "ss"
+        {"\x8Aka", "sl", -1},         // S caron with s
+        {"\xDEorn", "Tia", -1},       // thorn as "th"
+        {"\x9F", "z", -1},            // Y diaeresis with y
+        {"ab", "ABC", -1},
+        {"Apple", "aPPLE", 0},
+        {"\xC9T\xC9", "\xE9t\xE9", 0},
+        // Equal without accents: the lowered bytes decide, so only texts
+        // equal after lowering are equal.
+        {"e", "\xE9", -1},
+        {"\xE6ther", "Aether", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        const int result = CompareCodePageLetters(c.a, c.b);
+        EXPECT_EQ((result > 0) - (result < 0), c.order);
+        const int reverse = CompareCodePageLetters(c.b, c.a);
+        EXPECT_EQ((reverse > 0) - (reverse < 0), -c.order);
+    }
 }
 
 }  // namespace

@@ -26,12 +26,12 @@
 #include "platform/posix/reg_file_store.h"
 #include "tests/support/temp_dir.h"
 
-namespace stowfold {
+namespace stowfold::posix {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::TempDir;
-using testing::WriteFileBytes;
+using stowfold::testing::ReadFileBytes;
+using stowfold::testing::TempDir;
+using stowfold::testing::WriteFileBytes;
 
 constexpr const char* kKey = "Software\\Stowfold";
 
@@ -567,4 +567,4 @@ TEST(RegFileFormatTest, SectionsAndValuesOfOneNameMergeWhereverTheyStand) {
 }
 
 }  // namespace
-}  // namespace stowfold
+}  // namespace stowfold::posix

@@ -1,27 +1,45 @@
-// The contract of SettingsStore, run against the host's store through the
-// interface only: the store file on POSIX, the registry under Wine.
+// The contract of SettingsStore, through the interface only, run against
+// the host's store (the store file on POSIX, the registry under Wine) and
+// against the wrappers that tests put over it, with no fault set.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/settings_store.h"
+#include "platform/settings_store_wrapper.h"
+#include "tests/platform/contract_subject.h"
+#include "tests/settings/faulty_store.h"
 #include "tests/support/temp_dir.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
-namespace stowfold {
+namespace stowfold::testing {
 namespace {
 
-// A key of its own, so that the test never meets the program's settings.
-constexpr const char* kParentKey = "Software\\StowfoldContractTest";
-constexpr const char* kKey = "Software\\StowfoldContractTest\\Inner";
+using StoreSubject = ContractSubject<SettingsStoreFactory>;
+
+// A key of each test's own, so that the test never meets the program's
+// settings nor a test running beside it.
+std::string UniqueParentKey() {
+    std::random_device entropy;
+    return "Software\\StowfoldContractTest" + std::to_string(entropy());
+}
+
+// The upper-cased path: the same key to the registry.
+std::string Capitals(std::string path) {
+    for (char& byte : path) {
+        if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+    }
+    return path;
+}
 
 struct Stored {
     ValueType type;
@@ -29,19 +47,18 @@ struct Stored {
     bool operator==(const Stored&) const = default;
 };
 
-class SettingsStoreContractTest : public ::testing::Test {
+class SettingsStoreContractTest : public ::testing::TestWithParam<StoreSubject> {
   protected:
     SettingsStoreContractTest() {
-#ifdef _WIN32
-        RegDeleteTreeA(HKEY_CURRENT_USER, kParentKey);
-#else
+#ifndef _WIN32
         if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_config_home_ = old;
         ::setenv("XDG_CONFIG_HOME", config_home_.path().c_str(), 1);
 #endif
+        factory_ = GetParam().make();
     }
     ~SettingsStoreContractTest() override {
 #ifdef _WIN32
-        RegDeleteTreeA(HKEY_CURRENT_USER, kParentKey);
+        RegDeleteTreeA(HKEY_CURRENT_USER, parent_key_.c_str());
 #else
         if (saved_config_home_) {
             ::setenv("XDG_CONFIG_HOME", saved_config_home_->c_str(), 1);
@@ -51,10 +68,10 @@ class SettingsStoreContractTest : public ::testing::Test {
 #endif
     }
 
-    // A fresh store object with kKey open (created when asked).
+    // A fresh store object with the test's key open (created when asked).
     std::unique_ptr<SettingsStore> Opened(bool create) {
         auto store = factory_->Create();
-        EXPECT_TRUE(store->OpenKey(kKey, create));
+        EXPECT_TRUE(store->OpenKey(key_, create));
         return store;
     }
 
@@ -78,29 +95,31 @@ class SettingsStoreContractTest : public ::testing::Test {
         return Stored{type, std::string(data.begin(), data.end())};
     }
 
-    testing::TempDir config_home_;
+    const std::string parent_key_ = UniqueParentKey();
+    const std::string key_ = parent_key_ + "\\Inner";
+    TempDir config_home_;
     std::optional<std::string> saved_config_home_;
-    std::unique_ptr<SettingsStoreFactory> factory_ = MakeHostSettingsStore();
+    std::shared_ptr<SettingsStoreFactory> factory_;
 };
 
-TEST_F(SettingsStoreContractTest, AKeyOpensWithoutCreatingOnlyOnceItExists) {
+TEST_P(SettingsStoreContractTest, AKeyOpensWithoutCreatingOnlyOnceItExists) {
     auto store = factory_->Create();
-    EXPECT_FALSE(store->OpenKey(kKey, false));
-    EXPECT_FALSE(store->OpenKey(kParentKey, false));
-    EXPECT_TRUE(store->OpenKey(kKey, true));
+    EXPECT_FALSE(store->OpenKey(key_, false));
+    EXPECT_FALSE(store->OpenKey(parent_key_, false));
+    EXPECT_TRUE(store->OpenKey(key_, true));
     store->CloseKey();
-    EXPECT_TRUE(store->OpenKey(kKey, true)) << "creating an existing key opens it";
+    EXPECT_TRUE(store->OpenKey(key_, true)) << "creating an existing key opens it";
     store->CloseKey();
 
     auto later = factory_->Create();
-    EXPECT_TRUE(later->OpenKey(kKey, false));
+    EXPECT_TRUE(later->OpenKey(key_, false));
     later->CloseKey();
-    EXPECT_TRUE(later->OpenKey(kParentKey, false)) << "the key above was created too";
+    EXPECT_TRUE(later->OpenKey(parent_key_, false)) << "the key above was created too";
     later->CloseKey();
-    EXPECT_TRUE(later->OpenKey("SOFTWARE\\stowfoldcontracttest\\INNER", false));
+    EXPECT_TRUE(later->OpenKey(Capitals(key_), false));
 }
 
-TEST_F(SettingsStoreContractTest, EveryTypeRoundTripsByteForByte) {
+TEST_P(SettingsStoreContractTest, EveryTypeRoundTripsByteForByte) {
     std::string all_bytes;
     for (int byte = 0; byte < 256; ++byte) all_bytes += static_cast<char>(byte);
     std::string text_bytes = all_bytes.substr(1) + '\0';
@@ -127,7 +146,7 @@ TEST_F(SettingsStoreContractTest, EveryTypeRoundTripsByteForByte) {
     for (const auto& [name, value] : cases) EXPECT_EQ(Get(*reader, name), value) << name;
 }
 
-TEST_F(SettingsStoreContractTest, TooLittleRoomGivesMoreDataAndTheSizeNeeded) {
+TEST_P(SettingsStoreContractTest, TooLittleRoomGivesMoreDataAndTheSizeNeeded) {
     auto store = Opened(true);
     ASSERT_TRUE(Set(*store, "CopyMaps", kTypeString, std::string("true\0", 5)));
     unsigned char room[4] = {};
@@ -145,7 +164,7 @@ TEST_F(SettingsStoreContractTest, TooLittleRoomGivesMoreDataAndTheSizeNeeded) {
     EXPECT_EQ(room[0], 'a');
 }
 
-TEST_F(SettingsStoreContractTest, AMissingValueIsNotFound) {
+TEST_P(SettingsStoreContractTest, AMissingValueIsNotFound) {
     auto store = Opened(true);
     std::uint32_t size = 0;
     ValueType type = kTypeNone;
@@ -155,7 +174,7 @@ TEST_F(SettingsStoreContractTest, AMissingValueIsNotFound) {
     EXPECT_EQ(store->QueryValue("CopyMusic", &type, room, &size), QueryStatus::kNotFound);
 }
 
-TEST_F(SettingsStoreContractTest, ValueNamesAreComparedWithoutRegardToCase) {
+TEST_P(SettingsStoreContractTest, ValueNamesAreComparedWithoutRegardToCase) {
     auto store = Opened(true);
     ASSERT_TRUE(Set(*store, "CopyMaps", kTypeDword, std::string("\x01\0\0\0", 4)));
     ASSERT_TRUE(Set(*store, "COPYMAPS", kTypeDword, std::string("\x00\0\0\0", 4)));
@@ -164,7 +183,7 @@ TEST_F(SettingsStoreContractTest, ValueNamesAreComparedWithoutRegardToCase) {
     EXPECT_EQ(Get(*reader, "copymaps"), (Stored{kTypeDword, std::string(4, '\0')}));
 }
 
-TEST_F(SettingsStoreContractTest, NothingIsReadOrWrittenWithoutAnOpenKey) {
+TEST_P(SettingsStoreContractTest, NothingIsReadOrWrittenWithoutAnOpenKey) {
     auto store = Opened(true);
     store->CloseKey();
     EXPECT_FALSE(Set(*store, "CopyMaps", kTypeDword, std::string(4, '\0')));
@@ -174,5 +193,30 @@ TEST_F(SettingsStoreContractTest, NothingIsReadOrWrittenWithoutAnOpenKey) {
     EXPECT_EQ(Get(*reader, "CopyMaps"), std::nullopt);
 }
 
+// Makes stores that are the forwarding base class over the target's stores.
+class ForwardingStoreFactory final : public SettingsStoreFactory {
+  public:
+    explicit ForwardingStoreFactory(SettingsStoreFactory& target) : target_(target) {}
+    std::unique_ptr<SettingsStore> Create() override {
+        return std::make_unique<SettingsStoreWrapper>(target_.Create());
+    }
+
+  private:
+    SettingsStoreFactory& target_;
+};
+
+std::shared_ptr<SettingsStoreFactory> Host() { return MakeHostSettingsStore(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryHost, SettingsStoreContractTest,
+    ::testing::Values(
+        StoreSubject{"Host", Host},
+        StoreSubject{
+            "ForwardingWrapper",
+            [] { return WrapperOver<SettingsStoreFactory, ForwardingStoreFactory>(Host()); }},
+        StoreSubject{"FaultyWithNoFault",
+                     [] { return WrapperOver<SettingsStoreFactory, FaultyStoreFactory>(Host()); }}),
+    SubjectName());
+
 }  // namespace
-}  // namespace stowfold
+}  // namespace stowfold::testing

@@ -8,9 +8,9 @@
 
 #include "platform/platform.h"
 #include "tests/qt/modal_answerer.h"
+#include "tests/support/sample_game.h"
+#include "tests/support/scoped_user_store.h"
 #include "tests/support/temp_dir.h"
-#include "tests/ui/sample_game.h"
-#include "tests/ui/stored_values.h"
 #include "ui/main_form.h"
 #include "ui/qt/qt_main_view.h"
 

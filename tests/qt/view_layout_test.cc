@@ -16,7 +16,7 @@
 #include <QToolTip>
 
 #include "tests/qt/qt_printers.h"
-#include "ui/qt/control_table.h"
+#include "ui/control_rows.h"
 #include "ui/qt/qt_main_view.h"
 
 namespace stowfold {
@@ -28,7 +28,7 @@ struct Expected {
     QRect geometry;
 };
 
-// The control table at 96 dpi, written out so that a slip in the program's
+// The control rows at 96 dpi, written out so that a slip in the program's
 // own table shows.
 const Expected kGeometry[] = {
     {"Label1", "MainForm", {3, 9, 84, 13}},
@@ -71,7 +71,7 @@ TEST(QtMainViewLayout, EveryControlSitsAtItsPlaceAt96Dpi) {
     ASSERT_EQ(view.logicalDpiX(), 96) << "the offscreen platform's dpi changed";
     EXPECT_EQ(view.size(), QSize(482, 206));
     EXPECT_EQ(view.minimumSize(), view.maximumSize()) << "the window must not be resizable";
-    EXPECT_EQ(std::size(kGeometry), kControlTable.size());
+    EXPECT_EQ(std::size(kGeometry), ControlRows().size());
     for (const Expected& expected : kGeometry) {
         SCOPED_TRACE(expected.name);
         QWidget* widget = Find(view, expected.name);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "tests/qt/qt_printers.h"
-#include "ui/qt/control_table.h"
+#include "ui/control_rows.h"
 #include "ui/qt/qt_main_view.h"
 
 namespace stowfold {
@@ -25,12 +25,13 @@ TEST(QtMainViewScaled, EveryPositionAndSizeScalesWithTheLogicalDpi) {
     const double scale = view.logicalDpiX() / 96.0;
     const auto scaled = [scale](int value) { return static_cast<int>(std::lround(value * scale)); };
     EXPECT_EQ(view.size(), QSize(scaled(kClientWidth), scaled(kClientHeight)));
-    for (const ControlSpec& spec : kControlTable) {
-        QWidget* widget = view.findChild<QWidget*>(QString::fromLatin1(spec.name));
-        ASSERT_NE(widget, nullptr) << spec.name;
-        EXPECT_EQ(widget->geometry(), QRect(scaled(spec.left), scaled(spec.top), scaled(spec.width),
-                                            scaled(spec.height)))
-            << spec.name;
+    for (const ControlRow& row : ControlRows()) {
+        QWidget* widget = view.findChild<QWidget*>(QString::fromLatin1(row.name));
+        ASSERT_NE(widget, nullptr) << row.name;
+        const DesignRect& place = row.place;
+        EXPECT_EQ(widget->geometry(), QRect(scaled(place.left), scaled(place.top),
+                                            scaled(place.width), scaled(place.height)))
+            << row.name;
     }
     EXPECT_GE(view.font().pixelSize(), scaled(9));
     EXPECT_LE(view.font().pixelSize(), scaled(11));

@@ -13,18 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "platform/posix/cp1252_locale.h"
-#include "tests/robustness/small_game.h"
+#include "tests/support/sample_game.h"
+#include "tests/support/sweep_program.h"
 
 namespace stowfold::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kExitDone = 0;
-constexpr int kExitDoneWithErrors = 1;
-constexpr int kExitNotStarted = 2;
-constexpr int kExitError = 3;
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -48,10 +45,10 @@ TEST(BadIndexTest, EmptyAndBinaryIndexesAreSweptWithoutLoss) {
     };
     for (const Case& c : {Case{"empty", ""}, Case{"binary", binary}}) {
         SCOPED_TRACE(c.what);
-        SmallGame game;
-        game.WriteIndex(c.index + "\r\nK1=DM-Kept.unr\r\n");
+        SampleGame game;
+        game.WriteIndexBytes(c.index + "\r\nK1=DM-Kept.unr\r\n");
         WriteFileBytes(game.At("Cache/K1.uxx"), "the map");
-        const SweepOutput output = game.Sweep();
+        const ProcessResult output = SweepOnce(game);
         EXPECT_TRUE(output.exit_status == kExitDone || output.exit_status == kExitDoneWithErrors)
             << output.err;
         const std::vector<std::string> log = LinesOf(output.out);
@@ -60,7 +57,7 @@ TEST(BadIndexTest, EmptyAndBinaryIndexesAreSweptWithoutLoss) {
                   (std::vector<std::string>{"Done", "------------------", " "}));
         EXPECT_TRUE(Contains(log, "Map: DM-Kept.unr - copied"));
         EXPECT_EQ(ReadFileBytes(game.At("Maps/DM-Kept.unr")), "the map");
-        const std::string index = game.Index();
+        const std::string index = game.ReadIndex();
         EXPECT_TRUE(index.starts_with("[Cache]\r\n")) << c.what;
         EXPECT_EQ(index.find("DM-Kept"), std::string::npos);
     }
@@ -70,10 +67,10 @@ TEST(BadIndexTest, EmptyAndBinaryIndexesAreSweptWithoutLoss) {
 // zero bytes. That line's name is of no kind and stays whole.
 TEST(BadIndexTest, AQuarterGigabyteLineIsReadAndWrittenWhole) {
     constexpr off_t kSize = 256 << 20;
-    SmallGame game;
+    SampleGame game;
     const std::string head = "[Cache]\r\nK1=DM-A.unr\r\nK9=";
     const std::string tail = "\r\nK2=DM-B.unr\r\n";
-    game.WriteIndex(head);
+    game.WriteIndexBytes(head);
     {
         const int fd = open(game.At("Cache/cache.ini").c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
@@ -84,11 +81,11 @@ TEST(BadIndexTest, AQuarterGigabyteLineIsReadAndWrittenWhole) {
     WriteFileBytes(game.At("Cache/K1.uxx"), "A");
     WriteFileBytes(game.At("Cache/K2.uxx"), "B");
 
-    const SweepOutput output = game.Sweep();
+    const ProcessResult output = SweepOnce(game);
     EXPECT_EQ(output.exit_status, kExitDone) << output.err;
     EXPECT_EQ(ReadFileBytes(game.At("Maps/DM-A.unr")), "A");
     EXPECT_EQ(ReadFileBytes(game.At("Maps/DM-B.unr")), "B");
-    const std::string index = game.Index();
+    const std::string index = game.ReadIndex();
     const std::size_t zeros = kSize - head.size() - tail.size();
     ASSERT_EQ(index.size(), 9 + 3 + zeros + 2);
     EXPECT_EQ(index.substr(0, 12), "[Cache]\r\nK9=");
@@ -101,7 +98,7 @@ TEST(BadIndexTest, AQuarterGigabyteLineIsReadAndWrittenWhole) {
 // names that differ only in case are one package and both stay.
 TEST(BadNameTest, EveryByteValueInNamesAndKeys) {
     posix::Cp1252Locale locale;
-    SmallGame game;
+    SampleGame game;
     std::vector<std::string> lines;
     std::vector<std::string> names;
     for (unsigned byte = 0; byte < 256; ++byte) {
@@ -115,9 +112,9 @@ TEST(BadNameTest, EveryByteValueInNamesAndKeys) {
         lines.push_back(key + "=Key" + Hex(byte) + ".utx");
         if (byte != 0) WriteFileBytes(game.At("Cache/" + key + ".uxx"), key);
     }
-    game.WriteIndexLines(lines);
+    game.WriteIndex(lines);
 
-    const SweepOutput output = game.Sweep();
+    const ProcessResult output = SweepOnce(game);
     EXPECT_EQ(output.exit_status, kExitDoneWithErrors) << output.err;
     const std::vector<std::string> log = LinesOf(output.out);
     std::string expected_index = "[Cache]\r\n";
@@ -146,7 +143,7 @@ TEST(BadNameTest, EveryByteValueInNamesAndKeys) {
             EXPECT_TRUE(fs::is_regular_file(game.At(folder + name)));
         }
     }
-    EXPECT_EQ(game.Index(), expected_index);
+    EXPECT_EQ(game.ReadIndex(), expected_index);
     // Nothing lost: every cached package is in the cache or moved.
     std::size_t files = 0;
     for (const char* folder : {"Cache", "Maps", "Textures"}) {
@@ -158,16 +155,16 @@ TEST(BadNameTest, EveryByteValueInNamesAndKeys) {
 
 TEST(BadFolderTest, MapsThatIsAFileOrADanglingLinkStopsTheRun) {
     for (const bool dangling : {false, true}) {
-        SmallGame game;
+        SampleGame game;
         fs::remove(game.At("Maps"));
         if (dangling) {
             fs::create_directory_symlink(game.At("Gone"), game.At("Maps"));
         } else {
             WriteFileBytes(game.At("Maps"), "not a folder");
         }
-        game.WriteIndexLines({"K1=DM-A.unr"});
+        game.WriteIndex({"K1=DM-A.unr"});
         WriteFileBytes(game.At("Cache/K1.uxx"), "A");
-        const SweepOutput output = game.Sweep();
+        const ProcessResult output = SweepOnce(game);
         EXPECT_EQ(output.exit_status, kExitNotStarted);
         EXPECT_EQ(
             LinesOf(output.out),
@@ -184,28 +181,28 @@ TEST(BadFolderTest, MapsThatIsAFileOrADanglingLinkStopsTheRun) {
 TEST(BadFolderTest, MapsThatIsALinkReceivesTheMaps) {
     TempDir outside;
     for (const bool inside : {true, false}) {
-        SmallGame game;
+        SampleGame game;
         const fs::path target = inside ? game.At("RealMaps") : outside.path() / "Maps";
         fs::create_directories(target);
         fs::remove(game.At("Maps"));
         fs::create_directory_symlink(target, game.At("Maps"));
-        game.WriteIndexLines({"K1=DM-A.unr"});
+        game.WriteIndex({"K1=DM-A.unr"});
         WriteFileBytes(game.At("Cache/K1.uxx"), "A");
-        const SweepOutput output = game.Sweep();
+        const ProcessResult output = SweepOnce(game);
         EXPECT_EQ(output.exit_status, kExitDone) << output.err;
         EXPECT_EQ(ReadFileBytes(target / "DM-A.unr"), "A");
         EXPECT_TRUE(fs::is_symlink(game.At("Maps")));
-        EXPECT_EQ(game.Index(), "[Cache]\r\n");
+        EXPECT_EQ(game.ReadIndex(), "[Cache]\r\n");
     }
 }
 
 // A folder where a cached package should be is no package: its line goes as
 // a missing package's does, and the folder stays as it was.
 TEST(BadFolderTest, ACachedPackageThatIsAFolderIsLeftAlone) {
-    SmallGame game;
+    SampleGame game;
     WriteFileBytes(game.At("Cache/K1.uxx/inside"), "kept");
-    game.WriteIndexLines({"K1=DM-A.unr"});
-    const SweepOutput output = game.Sweep();
+    game.WriteIndex({"K1=DM-A.unr"});
+    const ProcessResult output = SweepOnce(game);
     EXPECT_EQ(output.exit_status, kExitDone) << output.err;
     EXPECT_EQ(ReadFileBytes(game.At("Cache/K1.uxx/inside")), "kept");
     EXPECT_FALSE(fs::exists(game.At("Maps/DM-A.unr")));
@@ -213,51 +210,51 @@ TEST(BadFolderTest, ACachedPackageThatIsAFolderIsLeftAlone) {
 
 // Read-only files are refused by the layer itself, also for root.
 TEST(ReadOnlyTest, AReadOnlyIndexIsNotReplacedAndSaysSo) {
-    SmallGame game;
-    game.WriteIndexLines({"K1=DM-A.unr"});
+    SampleGame game;
+    game.WriteIndex({"K1=DM-A.unr"});
     WriteFileBytes(game.At("Cache/K1.uxx"), "A");
     ASSERT_EQ(chmod(game.At("Cache/cache.ini").c_str(), 0444), 0);
-    const SweepOutput output = game.Sweep();
+    const ProcessResult output = SweepOnce(game);
     EXPECT_EQ(output.exit_status, kExitDoneWithErrors) << output.err;
     EXPECT_TRUE(Contains(LinesOf(output.out),
                          "Cache file not replaced.(" + game.RunForm() + "Cache/cache.ini)"));
-    EXPECT_EQ(game.Index(), "[Cache]\r\nK1=DM-A.unr\r\n");
+    EXPECT_EQ(game.ReadIndex(), "[Cache]\r\nK1=DM-A.unr\r\n");
     EXPECT_EQ(ReadFileBytes(game.At("Cache/cache.new")), "[Cache]\r\n");
     EXPECT_EQ(ReadFileBytes(game.At("Maps/DM-A.unr")), "A");
 }
 
 TEST(ReadOnlyTest, AReadOnlyWorkingFileEndsTheRunBeforeAnyMove) {
-    SmallGame game;
-    game.WriteIndexLines({"K1=DM-A.unr"});
+    SampleGame game;
+    game.WriteIndex({"K1=DM-A.unr"});
     WriteFileBytes(game.At("Cache/K1.uxx"), "A");
     WriteFileBytes(game.At("Cache/cache.new"), "left over");
     ASSERT_EQ(chmod(game.At("Cache/cache.new").c_str(), 0444), 0);
-    const SweepOutput output = game.Sweep();
+    const ProcessResult output = SweepOnce(game);
     EXPECT_EQ(output.exit_status, kExitError);
     EXPECT_EQ(output.err, "Stowfold: File access denied.\n");
     EXPECT_EQ(ReadFileBytes(game.At("Cache/K1.uxx")), "A");
     EXPECT_EQ(ReadFileBytes(game.At("Cache/cache.new")), "left over");
-    EXPECT_EQ(game.Index(), "[Cache]\r\nK1=DM-A.unr\r\n");
+    EXPECT_EQ(game.ReadIndex(), "[Cache]\r\nK1=DM-A.unr\r\n");
 }
 
 // A folder without write permission: a user is refused at the working file;
 // root may write there, as on Windows, where folders have no read-only rule.
 TEST(ReadOnlyTest, AReadOnlyCacheFolder) {
-    SmallGame game;
-    game.WriteIndexLines({"K1=DM-A.unr"});
+    SampleGame game;
+    game.WriteIndex({"K1=DM-A.unr"});
     WriteFileBytes(game.At("Cache/K1.uxx"), "A");
     ASSERT_EQ(chmod(game.At("Cache").c_str(), 0555), 0);
-    const SweepOutput output = game.Sweep();
+    const ProcessResult output = SweepOnce(game);
     chmod(game.At("Cache").c_str(), 0755);
     if (geteuid() == 0) {
         EXPECT_EQ(output.exit_status, kExitDone) << output.err;
         EXPECT_EQ(ReadFileBytes(game.At("Maps/DM-A.unr")), "A");
-        EXPECT_EQ(game.Index(), "[Cache]\r\n");
+        EXPECT_EQ(game.ReadIndex(), "[Cache]\r\n");
     } else {
         EXPECT_EQ(output.exit_status, kExitError);
         EXPECT_EQ(output.err, "Stowfold: File access denied.\n");
         EXPECT_EQ(ReadFileBytes(game.At("Cache/K1.uxx")), "A");
-        EXPECT_EQ(game.Index(), "[Cache]\r\nK1=DM-A.unr\r\n");
+        EXPECT_EQ(game.ReadIndex(), "[Cache]\r\nK1=DM-A.unr\r\n");
     }
 }
 

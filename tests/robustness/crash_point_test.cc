@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "platform/posix/reg_file_format.h"
 #include "tests/robustness/kill_tally.h"
 #include "tests/robustness/large_game.h"
 #include "tests/robustness/scratch_mounts.h"
-#include "tests/robustness/sweep_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scoped_user_store.h"
+#include "tests/support/sweep_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace stowfold::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int kExitDone = 0;
-constexpr int kExitDoneWithErrors = 1;
 
 class CrashPointTest : public ::testing::Test {
   protected:
@@ -34,11 +34,11 @@ class CrashPointTest : public ::testing::Test {
     std::chrono::nanoseconds TimeOneRun(const std::vector<std::string>& elsewhere,
                                         const std::filesystem::path& elsewhere_root) {
         TempDir dir;
-        LargeGame game(dir.path() / "game", lines_, elsewhere, elsewhere_root / "timing");
+        ScopedUserStore store;
+        LargeGame game(dir.path(), lines_, elsewhere, elsewhere_root / "timing");
         game.Write();
         const auto start = Clock::now();
-        const SweepOutput output =
-            RunSweepBinary(game.SweepArguments(), dir.path() / "config", dir.path());
+        const ProcessResult output = RunSweepProgram(store, game.SweepArguments());
         const auto took = Clock::now() - start;
         EXPECT_EQ(output.exit_status, kExitDoneWithErrors) << output.err;
         std::error_code ignored;
@@ -52,17 +52,17 @@ class CrashPointTest : public ::testing::Test {
                         const std::vector<std::string>& elsewhere,
                         const std::filesystem::path& elsewhere_root, KillTally& tally) {
         TempDir dir;
-        const std::filesystem::path config = dir.path() / "config";
+        ScopedUserStore store;
         const std::filesystem::path other = elsewhere_root.empty()
                                                 ? std::filesystem::path()
                                                 : elsewhere_root / dir.path().filename();
-        LargeGame game(dir.path() / "game", lines_, elsewhere, other);
+        LargeGame game(dir.path(), lines_, elsewhere, other);
         game.Write();
         const std::string context = "killed after " + std::to_string(delay.count()) + " ns";
 
-        const pid_t child =
-            StartSweep(game.SweepArguments(), config, dir.path() / "out", dir.path() / "err");
-        const ProcessEnd end = KillAfter(child, delay);
+        StartedProcess child(SweepProgramPath(), game.SweepArguments(), store.ChildEnvironment(),
+                             dir.path() / "out", dir.path() / "err");
+        const bool killed = child.EndAfter(delay);
 
         const LargeGame::State state = game.Inspect();
         for (const std::string& problem : state.problems)
@@ -72,12 +72,12 @@ class CrashPointTest : public ::testing::Test {
         if (!crosses_file_systems) {
             EXPECT_EQ(state.both, 0u) << context << ": a rename left a package in two places";
         }
-        tally.Count(end.killed, state);
+        tally.Count(killed, state);
         tally.stray_files += game.StrayFiles().size();
-        ExpectStoreParses(config, context);
-        ExpectStoreLoads(config, dir.path(), context);
+        ExpectStoreParses(store, context);
+        ExpectStoreLoads(store, context);
 
-        const SweepOutput second = RunSweepBinary(game.SweepArguments(), config, dir.path());
+        const ProcessResult second = RunSweepProgram(store, game.SweepArguments());
         EXPECT_EQ(second.exit_status, kExitDoneWithErrors) << context << ": " << second.err;
         const LargeGame::State after = game.Inspect();
         for (const std::string& problem : after.problems) {
@@ -87,12 +87,13 @@ class CrashPointTest : public ::testing::Test {
         EXPECT_EQ(after.both, state.both) << context << ": the second run made another copy";
         if (state.both == 0) {
             EXPECT_TRUE(after.index_is_final) << context << ", then run again";
-            EXPECT_FALSE(std::filesystem::exists(dir.path() / "game/Cache/cache.new")) << context;
+            EXPECT_FALSE(std::filesystem::exists(game.folder() / "Cache" / "cache.new")) << context;
         }
-        ExpectStoreParses(config, context + ", then run again");
-        ExpectStoreLoads(config, dir.path(), context + ", then run again");
-        if (std::filesystem::exists(config / "stowfold")) {
-            for (const auto& entry : std::filesystem::directory_iterator(config / "stowfold")) {
+        ExpectStoreParses(store, context + ", then run again");
+        ExpectStoreLoads(store, context + ", then run again");
+        const std::filesystem::path store_folder = store.StoreFile().parent_path();
+        if (std::filesystem::exists(store_folder)) {
+            for (const auto& entry : std::filesystem::directory_iterator(store_folder)) {
                 EXPECT_FALSE(entry.path().filename().string().starts_with("user.reg.tmp-"))
                     << context << ", then run again: the save left " << entry.path().filename();
             }
@@ -103,17 +104,15 @@ class CrashPointTest : public ::testing::Test {
         }
     }
 
-    static void ExpectStoreParses(const std::filesystem::path& config, const std::string& context) {
-        const std::filesystem::path store = config / "stowfold" / "user.reg";
-        if (!std::filesystem::exists(store)) return;
-        const RegParseResult parsed = ParseRegFile(ReadFileBytes(store));
+    static void ExpectStoreParses(const ScopedUserStore& store, const std::string& context) {
+        if (!std::filesystem::exists(store.StoreFile())) return;
+        const posix::RegParseResult parsed = posix::ParseRegFile(ReadFileBytes(store.StoreFile()));
         EXPECT_TRUE(parsed.ok) << context << ": user.reg does not parse at line " << parsed.line;
     }
 
     // A start finds the store whole: the key with all its values, or no key.
-    static void ExpectStoreLoads(const std::filesystem::path& config,
-                                 const std::filesystem::path& scratch, const std::string& context) {
-        const SweepOutput start = RunSweepBinary({"--list-exceptions"}, config, scratch);
+    static void ExpectStoreLoads(const ScopedUserStore& store, const std::string& context) {
+        const ProcessResult start = RunSweepProgram(store, {"--list-exceptions"});
         EXPECT_EQ(start.exit_status, kExitDone)
             << context << ": the store does not load: " << start.err;
     }

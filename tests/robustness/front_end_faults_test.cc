@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/exit_status.h"
 #include "cli/sweep_command.h"
 #include "platform/platform.h"
 #include "platform/posix/reg_file_format.h"
 #include "tests/robustness/large_game.h"
 #include "tests/settings/faulty_store.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/scoped_user_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace stowfold::testing {
@@ -58,11 +60,9 @@ class MemoryStream {
 // One game, one store, one run of the command through the wrappers.
 class Scene {
   public:
-    Scene() : game_(dir_.path() / "game", kLines), real_files_(MakeHostFileSystem()) {
+    Scene() : game_(dir_.path(), kLines), real_files_(MakeHostFileSystem()) {
         game_.Write();
-        setenv("XDG_CONFIG_HOME", (dir_.path() / "config").c_str(), 1);
-        real_store_ = MakeHostSettingsStore();
-        faulty_store_ = std::make_unique<FaultyStoreFactory>(*real_store_);
+        faulty_store_ = std::make_unique<FaultyStoreFactory>(store_.factory());
         auto files = std::make_unique<FaultyFileSystem>(*real_files_);
         faulty_files_ = files.get();
         platform_ = Platform{std::move(files), MakeHostLocale(),
@@ -72,7 +72,7 @@ class Scene {
     FaultyFileSystem& files() { return *faulty_files_; }
     FaultyStoreFactory& store() { return *faulty_store_; }
     const LargeGame& game() const { return game_; }
-    std::filesystem::path StoreFile() const { return dir_.path() / "config/stowfold/user.reg"; }
+    std::filesystem::path StoreFile() const { return store_.StoreFile(); }
 
     CommandOutput Run() {
         const auto parsed = ParseSweepArguments(game_.SweepArguments());
@@ -98,9 +98,9 @@ class Scene {
     };
 
     TempDir dir_;
+    ScopedUserStore store_;
     LargeGame game_;
     std::unique_ptr<FileSystem> real_files_;
-    std::unique_ptr<SettingsStoreFactory> real_store_;
     std::unique_ptr<FaultyStoreFactory> faulty_store_;
     FaultyFileSystem* faulty_files_ = nullptr;  // owned by platform_
     Platform platform_;
@@ -189,13 +189,14 @@ TEST(FrontEndFaultsTest, EveryStoreWriteFailingOnce) {
         const LargeGame::State state = scene.game().Inspect();
         EXPECT_TRUE(state.problems.empty()) << context;
         EXPECT_TRUE(state.index_is_final) << context;
-        const RegParseResult store = ParseRegFile(ReadFileBytes(scene.StoreFile()));
+        const posix::RegParseResult store = posix::ParseRegFile(ReadFileBytes(scene.StoreFile()));
         ASSERT_TRUE(store.ok) << context;
-        const RegKey* key = FindRegKey(store.file, "HKEY_CURRENT_USER\\Software\\Stowfold");
+        const posix::RegKey* key =
+            posix::FindRegKey(store.file, "HKEY_CURRENT_USER\\Software\\Stowfold");
         ASSERT_NE(key, nullptr) << context;
         // The writes before the failing one are stored, none after it.
         for (std::size_t i = 0; i < written.size(); ++i) {
-            EXPECT_EQ(FindRegValue(*key, written[i]) != nullptr, i + 1 < n)
+            EXPECT_EQ(posix::FindRegValue(*key, written[i]) != nullptr, i + 1 < n)
                 << context << ": " << written[i];
         }
     }

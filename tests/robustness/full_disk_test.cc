@@ -9,18 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "platform/posix/reg_file_format.h"
 #include "tests/robustness/scratch_mounts.h"
-#include "tests/robustness/small_game.h"
+#include "tests/support/sample_game.h"
+#include "tests/support/sweep_program.h"
 
 namespace stowfold::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kExitDone = 0;
-constexpr int kExitDoneWithErrors = 1;
-constexpr int kExitError = 3;
 
 // Writes until the file system refuses.
 void FillUp(const fs::path& file) {
@@ -39,21 +37,21 @@ void FillUp(const fs::path& file) {
 TEST(FullDiskTest, AWorkingFileThatDoesNotFitEndsTheRunWithErrorNumber28) {
     ScratchTmpfs disk(1 << 20);
     REQUIRE_MOUNTED(disk);
-    SmallGame game(disk.path());
+    SampleGame game(disk.path());
     std::vector<std::string> lines{"K1=DM-A.unr"};
     // More than half of the disk, so the working file cannot fit beside it.
     for (int i = 0; i < 14000; ++i) {
         lines.push_back("K" + std::to_string(i) + "=Notes-of-a-longer-name-" + std::to_string(i) +
                         ".txt");
     }
-    game.WriteIndexLines(lines);
-    const std::string old_index = game.Index();
+    game.WriteIndex(lines);
+    const std::string old_index = game.ReadIndex();
     WriteFileBytes(game.At("Cache/K1.uxx"), "A");
 
-    const SweepOutput output = game.Sweep();
+    const ProcessResult output = SweepOnce(game);
     EXPECT_EQ(output.exit_status, kExitError);
     EXPECT_EQ(output.err, "Stowfold: I/O error 28.\n");
-    EXPECT_TRUE(game.Index() == old_index) << "the index changed";
+    EXPECT_TRUE(game.ReadIndex() == old_index) << "the index changed";
     EXPECT_EQ(ReadFileBytes(game.At("Maps/DM-A.unr")), "A");
     const std::vector<std::string> log = LinesOf(output.out);
     EXPECT_EQ(log.back(), "Map: DM-A.unr - copied");
@@ -62,15 +60,15 @@ TEST(FullDiskTest, AWorkingFileThatDoesNotFitEndsTheRunWithErrorNumber28) {
 TEST(FullDiskTest, AMoveOntoAFullFileSystemFailsAndLeavesNoPartialCopy) {
     ScratchTmpfs disk(64 << 10);
     REQUIRE_MOUNTED(disk);
-    SmallGame game;
+    SampleGame game;
     fs::remove(game.At("Maps"));
     fs::create_directory_symlink(disk.path(), game.At("Maps"));
-    game.WriteIndexLines({"K1=DM-Big.unr", "K2=DM-Small.unr"});
+    game.WriteIndex({"K1=DM-Big.unr", "K2=DM-Small.unr"});
     const std::string big(256 << 10, 'b');
     WriteFileBytes(game.At("Cache/K1.uxx"), big);
     WriteFileBytes(game.At("Cache/K2.uxx"), "small");
 
-    const SweepOutput output = game.Sweep();
+    const ProcessResult output = SweepOnce(game);
     EXPECT_EQ(output.exit_status, kExitDoneWithErrors) << output.err;
     const std::vector<std::string> log = LinesOf(output.out);
     EXPECT_EQ(log.at(2), "Map: DM-Big.unr - error (file exists)");
@@ -81,7 +79,7 @@ TEST(FullDiskTest, AMoveOntoAFullFileSystemFailsAndLeavesNoPartialCopy) {
         on_disk.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(on_disk, std::vector<std::string>{"DM-Small.unr"});
-    EXPECT_EQ(game.Index(), "[Cache]\r\nK1=DM-Big.unr\r\n");
+    EXPECT_EQ(game.ReadIndex(), "[Cache]\r\nK1=DM-Big.unr\r\n");
 }
 
 // The store cannot be created on a full disk: as when the key cannot be
@@ -90,19 +88,18 @@ TEST(FullDiskTest, AStoreOnAFullDiskIsNotWrittenAndTheRunEndsAsUsual) {
     ScratchTmpfs disk(64 << 10);
     REQUIRE_MOUNTED(disk);
     FillUp(disk.path() / "filler");
-    SmallGame game;
-    game.WriteIndexLines({"K1=DM-A.unr"});
+    SampleGame game;
+    game.WriteIndex({"K1=DM-A.unr"});
     WriteFileBytes(game.At("Cache/K1.uxx"), "A");
-    TempDir scratch;
 
-    const SweepOutput output =
-        RunSweepBinary({"--save", game.At("System").string()}, disk.path(), scratch.path());
+    const ProcessResult output = RunProcess(SweepProgramPath(), {"--save", game.FolderText()},
+                                            {"XDG_CONFIG_HOME=" + disk.path().string()});
     EXPECT_EQ(output.exit_status, kExitDone);
     EXPECT_EQ(output.err, "Information: Completed successfully\n");
     EXPECT_EQ(ReadFileBytes(game.At("Maps/DM-A.unr")), "A");
     const fs::path store = disk.path() / "stowfold" / "user.reg";
     if (fs::exists(store)) {
-        EXPECT_TRUE(ParseRegFile(ReadFileBytes(store)).ok);
+        EXPECT_TRUE(posix::ParseRegFile(ReadFileBytes(store)).ok);
     }
     for (const auto& entry : fs::directory_iterator(disk.path() / "stowfold")) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("user.reg.tmp"))

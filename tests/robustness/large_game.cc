@@ -9,8 +9,6 @@
 namespace stowfold::testing {
 namespace {
 
-constexpr const char* kFolders[] = {"Cache", "Maps", "Music", "Sounds", "System", "Textures"};
-
 struct Kind {
     const char* folder;
     const char* prefix;
@@ -45,9 +43,9 @@ bool Exists(const std::filesystem::path& path) {
 
 }  // namespace
 
-LargeGame::LargeGame(std::filesystem::path folder, std::size_t lines,
+LargeGame::LargeGame(const std::filesystem::path& parent, std::size_t lines,
                      std::vector<std::string> elsewhere, std::filesystem::path elsewhere_root)
-    : folder_(std::move(folder)),
+    : game_(parent, SampleGame::Folders::kNone),
       elsewhere_(std::move(elsewhere)),
       elsewhere_root_(std::move(elsewhere_root)) {
     old_index_ = "[Cache]\r\n";
@@ -94,23 +92,18 @@ LargeGame::LargeGame(std::filesystem::path folder, std::size_t lines,
 }
 
 void LargeGame::Write() const {
-    for (const char* name : kFolders) {
-        bool linked = false;
-        for (const std::string& other : elsewhere_) linked = linked || other == name;
-        if (linked) {
-            std::filesystem::create_directories(elsewhere_root_ / name);
-            std::filesystem::create_directories(folder_);
-            std::filesystem::create_directory_symlink(elsewhere_root_ / name, folder_ / name);
-        } else {
-            std::filesystem::create_directories(folder_ / name);
-        }
+    for (const std::string& name : elsewhere_) {
+        std::filesystem::create_directories(elsewhere_root_ / name);
+        std::filesystem::create_directories(game_.folder());
+        std::filesystem::create_directory_symlink(elsewhere_root_ / name, game_.At(name));
     }
+    game_.MakeFolders();
     for (const Package& package : packages_) {
-        WriteFileBytes(Cached(package), package.content);
+        game_.AddCachedPackage(package.key, package.content);
         if (!package.blocker.empty())
-            WriteFileBytes(folder_ / package.destination, package.blocker);
+            WriteFileBytes(game_.At(package.destination), package.blocker);
     }
-    WriteFileBytes(folder_ / "Cache" / "cache.ini", old_index_);
+    game_.WriteIndexBytes(old_index_);
 }
 
 std::vector<std::string> LargeGame::SweepArguments() const {
@@ -119,7 +112,7 @@ std::vector<std::string> LargeGame::SweepArguments() const {
         arguments.push_back("--except");
         arguments.push_back(name);
     }
-    arguments.push_back((folder_ / "System").string());
+    arguments.push_back(game_.FolderText());
     return arguments;
 }
 
@@ -138,7 +131,7 @@ std::string LargeGame::FinalIndex() const {
 }
 
 std::filesystem::path LargeGame::Cached(const Package& package) const {
-    return folder_ / "Cache" / (package.key + ".uxx");
+    return game_.At("Cache") / (package.key + ".uxx");
 }
 
 LargeGame::State LargeGame::Inspect() const {
@@ -146,15 +139,15 @@ LargeGame::State LargeGame::Inspect() const {
     for (const Package& package : packages_) {
         const bool cached = Exists(Cached(package));
         const bool movable = !package.destination.empty() && package.blocker.empty();
-        const bool moved = movable && Exists(folder_ / package.destination);
+        const bool moved = movable && Exists(game_.folder() / package.destination);
         if (cached && ReadFileBytes(Cached(package)) != package.content) {
             state.problems.push_back(package.key + ": cached bytes altered");
         }
-        if (moved && ReadFileBytes(folder_ / package.destination) != package.content) {
+        if (moved && ReadFileBytes(game_.folder() / package.destination) != package.content) {
             state.problems.push_back(package.key + ": moved bytes altered");
         }
         if (!package.blocker.empty() &&
-            ReadFileBytes(folder_ / package.destination) != package.blocker) {
+            ReadFileBytes(game_.folder() / package.destination) != package.blocker) {
             state.problems.push_back(package.key + ": the file at its destination was touched");
         }
         if (cached && moved) {
@@ -167,7 +160,7 @@ LargeGame::State LargeGame::Inspect() const {
             state.problems.push_back(package.key + ": in neither place");
         }
     }
-    const std::filesystem::path index = folder_ / "Cache" / "cache.ini";
+    const std::filesystem::path index = game_.folder() / "Cache" / "cache.ini";
     if (!Exists(index)) {
         state.problems.push_back("cache.ini is missing");
     } else {
@@ -187,7 +180,7 @@ std::string LargeGame::IndexMatchesCache() const {
     for (const std::string& line : lines_) {
         if (cached_lines.count(line) > 0) expected += line + "\r\n";
     }
-    const std::string actual = ReadFileBytes(folder_ / "Cache" / "cache.ini");
+    const std::string actual = ReadFileBytes(game_.folder() / "Cache" / "cache.ini");
     if (actual == expected) return {};
     return "cache.ini holds " + std::to_string(actual.size()) + " bytes, expected " +
            std::to_string(expected.size());
@@ -196,12 +189,13 @@ std::string LargeGame::IndexMatchesCache() const {
 std::vector<std::string> LargeGame::StrayFiles() const {
     std::set<std::filesystem::path> known;
     for (const Package& package : packages_) {
-        if (!package.destination.empty()) known.insert(folder_ / package.destination);
+        if (!package.destination.empty()) known.insert(game_.folder() / package.destination);
     }
     std::vector<std::string> stray;
     for (const Kind& kind : kMovedKinds) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder_ / kind.folder)) {
-            if (known.count(folder_ / kind.folder / entry.path().filename()) == 0) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(game_.folder() / kind.folder)) {
+            if (known.count(game_.folder() / kind.folder / entry.path().filename()) == 0) {
                 stray.push_back(entry.path().filename().string());
             }
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/package_kind.h"
+#include "tests/support/sample_game.h"
 
 namespace stowfold::testing {
 
@@ -16,11 +17,13 @@ namespace stowfold::testing {
 // case) and so listed by the run, and a line whose package is missing.
 class LargeGame {
   public:
-    // `folder` is the game folder. A kind folder named in `elsewhere` is made
-    // as a symlink to a folder of that name below `elsewhere_root`, so that
-    // its moves cross to that file system.
-    LargeGame(std::filesystem::path folder, std::size_t lines,
+    // A sample game below `parent`. A kind folder named in `elsewhere` is
+    // made as a symlink to a folder of that name below `elsewhere_root`, so
+    // that its moves cross to that file system.
+    LargeGame(const std::filesystem::path& parent, std::size_t lines,
               std::vector<std::string> elsewhere = {}, std::filesystem::path elsewhere_root = {});
+
+    const std::filesystem::path& folder() const { return game_.folder(); }
 
     // Writes the folders, the cached packages, the blockers and cache.ini.
     void Write() const;
@@ -29,7 +32,7 @@ class LargeGame {
     std::vector<std::string> SweepArguments() const;
     // The same for a run of RunSweep: the folder text, the selected kinds and
     // the names that --except gives.
-    std::string FolderText() const { return (folder_ / "System").string(); }
+    std::string FolderText() const { return game_.FolderText(); }
     static KindSelection Selection() { return {true, true, true, false, true}; }
     const std::vector<std::string>& listed() const { return listed_; }
     // Failed moves that a whole run logs: the blocked packages.
@@ -68,7 +71,7 @@ class LargeGame {
 
     std::filesystem::path Cached(const Package& package) const;
 
-    std::filesystem::path folder_;
+    SampleGame game_;
     std::vector<std::string> elsewhere_;
     std::filesystem::path elsewhere_root_;
     std::vector<Package> packages_;

@@ -109,7 +109,7 @@ TEST_P(SystemCallFaultsTest, EachFailingCallFailsOneMoveAndLosesNothing) {
     std::size_t blocked = 0;
     {
         TempDir dir;
-        const LargeGame game(dir.path() / "game", kLines);
+        const LargeGame game(dir.path(), kLines);
         game.Write();
         const Outcome whole = RunWithCalls(game, GetParam(), 0, 0);
         calls_in_whole_run = whole.calls;
@@ -126,7 +126,7 @@ TEST_P(SystemCallFaultsTest, EachFailingCallFailsOneMoveAndLosesNothing) {
                                         std::to_string(n) + " fails with errno " +
                                         std::to_string(error_number);
             TempDir dir;
-            const LargeGame game(dir.path() / "game", kLines);
+            const LargeGame game(dir.path(), kLines);
             game.Write();
             const Outcome outcome = RunWithCalls(game, GetParam(), n, error_number);
 

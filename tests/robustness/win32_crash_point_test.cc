@@ -2,7 +2,7 @@
 // a few thousand packages, then checks what the kill left: every package
 // whole and in exactly one place, and a cache.ini that is there and reads as
 // the old index or the new one. A second run must then finish the job, and
-// the registry key that both runs saved must load.
+// the registry key that both runs saved (one of the test's own) must load.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,23 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "core/cache_index.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
-#include "tests/cli/process_runner.h"
-#include "tests/cli/process_runner_win32.h"
 #include "tests/robustness/kill_tally.h"
 #include "tests/robustness/large_game.h"
-#include "tests/settings/isolated_user_store.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scoped_user_store.h"
+#include "tests/support/sweep_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace stowfold::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int kExitDone = 0;
-constexpr int kExitDoneWithErrors = 1;
 // Smaller than the POSIX suite's game: every file operation goes through
 // wineserver, and each kill costs four starts of the program and two looks
 // at every file.
@@ -74,21 +72,17 @@ std::string IndexReadProblem(const std::filesystem::path& index, const std::stri
 
 class Win32CrashPointTest : public ::testing::Test {
   protected:
-    ProcessResult Sweep(const std::vector<std::string>& arguments) {
-        return RunProcess(STOWFOLD_SWEEP_BINARY, arguments, {});
-    }
-
     // How long one whole run takes here, start-up included.
     std::chrono::nanoseconds TimeOneRun() {
         TempDir dir;
-        IsolatedUserStore store;
-        LargeGame game(dir.path() / "game", kLines);
+        ScopedUserStore store;
+        LargeGame game(dir.path(), kLines);
         game.Write();
         const auto start = Clock::now();
-        const ProcessResult run = Sweep(game.SweepArguments());
+        const ProcessResult run = RunSweepProgram(store, game.SweepArguments());
         const auto took = Clock::now() - start;
         EXPECT_EQ(run.exit_status, kExitDoneWithErrors) << run.err;
-        const ProcessResult listing = Sweep({"--list-exceptions"});
+        const ProcessResult listing = RunSweepProgram(store, {"--list-exceptions"});
         EXPECT_EQ(listing.exit_status, kExitDone) << listing.err;
         saved_listing_ = listing.out;
         return took;
@@ -97,8 +91,8 @@ class Win32CrashPointTest : public ::testing::Test {
     // What a start finds in the key: it loads, and after a run that ended by
     // itself it lists what an uninterrupted run saves (the names --except
     // gave and those the run found repeated).
-    void ExpectStoreLoads(bool saved, const std::string& context) {
-        const ProcessResult start = Sweep({"--list-exceptions"});
+    void ExpectStoreLoads(const ScopedUserStore& store, bool saved, const std::string& context) {
+        const ProcessResult start = RunSweepProgram(store, {"--list-exceptions"});
         EXPECT_EQ(start.exit_status, kExitDone)
             << context << ": the store does not load: " << start.err;
         if (saved) {
@@ -117,15 +111,15 @@ class Win32CrashPointTest : public ::testing::Test {
     // the job with a second run and checks again.
     void KillAndRecover(std::chrono::nanoseconds delay, KillTally& tally) {
         TempDir dir;
-        IsolatedUserStore store;
-        const std::filesystem::path game_folder = dir.path() / "game";
-        LargeGame game(game_folder, kLines);
+        ScopedUserStore store;
+        LargeGame game(dir.path(), kLines);
+        const std::filesystem::path& game_folder = game.folder();
         game.Write();
         const std::string context = "killed after " + std::to_string(delay.count()) + " ns";
 
-        StartedProcess child(STOWFOLD_SWEEP_BINARY, game.SweepArguments(), {}, dir.path() / "out",
-                             dir.path() / "err");
-        const bool killed = child.TerminateAfter(delay);
+        StartedProcess child(SweepProgramPath(), game.SweepArguments(), store.ChildEnvironment(),
+                             dir.path() / "out", dir.path() / "err");
+        const bool killed = child.EndAfter(delay);
 
         const LargeGame::State state = game.Inspect();
         for (const std::string& problem : state.problems)
@@ -136,10 +130,10 @@ class Win32CrashPointTest : public ::testing::Test {
         ExpectIndexReads(game, game_folder, context);
         tally.Count(killed, state);
         tally.stray_files += game.StrayFiles().size();
-        ExpectStoreLoads(!killed, context);
+        ExpectStoreLoads(store, !killed, context);
 
         const std::string again = context + ", then run again";
-        const ProcessResult second = Sweep(game.SweepArguments());
+        const ProcessResult second = RunSweepProgram(store, game.SweepArguments());
         EXPECT_EQ(second.exit_status, kExitDoneWithErrors) << again << ": " << second.err;
         const LargeGame::State after = game.Inspect();
         for (const std::string& problem : after.problems) ADD_FAILURE() << again << ": " << problem;
@@ -148,7 +142,7 @@ class Win32CrashPointTest : public ::testing::Test {
         EXPECT_TRUE(after.index_is_final) << again;
         EXPECT_FALSE(std::filesystem::exists(game_folder / "Cache" / "cache.new")) << again;
         ExpectIndexReads(game, game_folder, again);
-        ExpectStoreLoads(true, again);
+        ExpectStoreLoads(store, true, again);
     }
 
     // Right after the start, then at delays spread over a whole run and a

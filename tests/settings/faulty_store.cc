@@ -2,23 +2,21 @@
 
 #include <cstdlib>
 
+#include "platform/settings_store_wrapper.h"
+
 namespace stowfold::testing {
 
-class FaultyStoreFactory::Store final : public SettingsStore {
+class FaultyStoreFactory::Store final : public SettingsStoreWrapper {
   public:
     Store(FaultyStoreFactory& owner, std::unique_ptr<SettingsStore> real)
-        : owner_(owner), real_(std::move(real)) {
+        : SettingsStoreWrapper(std::move(real)), owner_(owner) {
         ++owner_.stores_alive_;
     }
     ~Store() override { --owner_.stores_alive_; }
 
     bool OpenKey(const std::string& path, bool create) override {
         if (owner_.refuse_open_) return false;
-        return real_->OpenKey(path, create);
-    }
-    QueryStatus QueryValue(const std::string& name, ValueType* type, unsigned char* data,
-                           std::uint32_t* size) override {
-        return real_->QueryValue(name, type, data, size);
+        return SettingsStoreWrapper::OpenKey(path, create);
     }
     bool SetValue(const std::string& name, ValueType type, const unsigned char* data,
                   std::uint32_t size) override {
@@ -26,13 +24,11 @@ class FaultyStoreFactory::Store final : public SettingsStore {
         ++owner_.set_calls_;
         if (owner_.set_calls_ == owner_.exit_at_) std::_Exit(0);
         if (owner_.set_calls_ == owner_.fail_set_at_) return false;
-        return real_->SetValue(name, type, data, size);
+        return SettingsStoreWrapper::SetValue(name, type, data, size);
     }
-    void CloseKey() override { real_->CloseKey(); }
 
   private:
     FaultyStoreFactory& owner_;
-    std::unique_ptr<SettingsStore> real_;
 };
 
 std::unique_ptr<SettingsStore> FaultyStoreFactory::Create() {

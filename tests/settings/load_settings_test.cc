@@ -6,37 +6,38 @@
 #include "platform/errors.h"
 #include "settings/settings.h"
 #include "tests/settings/faulty_store.h"
-#include "tests/settings/isolated_user_store.h"
+#include "tests/support/scoped_user_store.h"
 
 namespace stowfold {
 namespace {
 
 using testing::DwordBytes;
+using testing::DwordValue;
 using testing::FaultyStoreFactory;
-using testing::IsolatedUserStore;
-using RawValue = IsolatedUserStore::RawValue;
-
-const char* const kValueNames[] = {"CopyMaps",     "CopyMusic", "CopySounds",   "CopySystem",
-                                   "CopyTextures", "UTDir",     "ExceptionsStr"};
+using testing::kSavedValueNames;
+using testing::ScopedUserStore;
+using testing::StoredValue;
+using testing::StringValue;
 
 // A stored record unlike the defaults in every field.
 const Settings kStored = {{false, true, false, true, false}, "d:\\Games\\UT", "a/b"};
 
-RawValue StoredRaw(int index) {
-    if (index < 5) return {kTypeDword, DwordBytes(kStored.copy[index] ? 1 : 0)};
-    return {kTypeString, (index == 5 ? kStored.ut_dir : kStored.exceptions_str) + '\0'};
+// Field `index` of kStored as the store holds it.
+StoredValue StoredField(int index) {
+    if (index < 5) return DwordValue(kSavedValueNames[index], kStored.copy[index] ? 1 : 0);
+    return StringValue(kSavedValueNames[index],
+                       index == 5 ? kStored.ut_dir : kStored.exceptions_str);
 }
 
-// Seeds all seven values of kStored, with one of them replaced by `raw`
-// (or left out when `raw` is none).
-void SeedAllBut(IsolatedUserStore& store, const std::string& name,
-                const std::optional<RawValue>& raw) {
+// Seeds all seven values of kStored, with the one named `name` replaced by
+// `replacement` (or left out when there is none).
+void SeedAllBut(ScopedUserStore& store, const std::string& name,
+                const std::optional<StoredValue>& replacement) {
     for (int i = 0; i < 7; ++i) {
-        if (name == kValueNames[i]) {
-            if (raw) store.Seed(name, raw->type, raw->data);
-        } else {
-            const RawValue value = StoredRaw(i);
-            store.Seed(kValueNames[i], value.type, value.data);
+        if (name != kSavedValueNames[i]) {
+            store.Seed(StoredField(i));
+        } else if (replacement) {
+            store.Seed(*replacement);
         }
     }
 }
@@ -49,7 +50,7 @@ std::string Field(const Settings& settings, int index) {
 
 class LoadSettingsTest : public ::testing::Test {
   protected:
-    IsolatedUserStore store_;
+    ScopedUserStore store_;
     Settings settings_;
     SettingsFlags flags_;
 };
@@ -67,14 +68,15 @@ TEST_F(LoadSettingsTest, ReadsAllSevenValues) {
     SeedAllBut(store_, "", std::nullopt);
     LoadSettings(store_.factory(), settings_, flags_);
     EXPECT_FALSE(flags_.settings_missing);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(Field(settings_, i), Field(kStored, i)) << kValueNames[i];
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(Field(settings_, i), Field(kStored, i)) << kSavedValueNames[i];
 }
 
 TEST_F(LoadSettingsTest, AnyNonZeroDwordIsTrue) {
     const std::pair<std::uint32_t, bool> cases[] = {
         {0, false}, {1, true}, {2, true}, {0x100, true}, {0x80000000u, true}};
     for (const auto& [stored, loaded] : cases) {
-        SeedAllBut(store_, "CopySounds", RawValue{kTypeDword, DwordBytes(stored)});
+        SeedAllBut(store_, "CopySounds", DwordValue("CopySounds", stored));
         Settings settings;
         LoadSettings(store_.factory(), settings, flags_);
         EXPECT_EQ(settings.copy[2], loaded) << stored;
@@ -82,16 +84,16 @@ TEST_F(LoadSettingsTest, AnyNonZeroDwordIsTrue) {
 }
 
 TEST_F(LoadSettingsTest, TextValuesAreReadUpToTheFirstZeroByteAndNeverExpanded) {
-    const std::pair<RawValue, std::string> cases[] = {
-        {{kTypeString, std::string("c:\\UT\0", 6)}, "c:\\UT"},
-        {{kTypeExpandString, std::string("%SystemDrive%\\UT\0", 17)}, "%SystemDrive%\\UT"},
-        {{kTypeString, std::string("ab\0cd\0", 6)}, "ab"},
-        {{kTypeString, std::string("\0", 1)}, ""},
-        {{kTypeString, ""}, ""},
-        {{kTypeString, std::string("\xe9t\xe9\0", 4)}, "\xe9t\xe9"},
+    const std::pair<StoredValue, std::string> cases[] = {
+        {{"UTDir", kTypeString, std::string("c:\\UT\0", 6)}, "c:\\UT"},
+        {{"UTDir", kTypeExpandString, std::string("%SystemDrive%\\UT\0", 17)}, "%SystemDrive%\\UT"},
+        {{"UTDir", kTypeString, std::string("ab\0cd\0", 6)}, "ab"},
+        {{"UTDir", kTypeString, std::string("\0", 1)}, ""},
+        {{"UTDir", kTypeString, ""}, ""},
+        {{"UTDir", kTypeString, std::string("\xe9t\xe9\0", 4)}, "\xe9t\xe9"},
     };
-    for (const auto& [raw, text] : cases) {
-        SeedAllBut(store_, "UTDir", raw);
+    for (const auto& [value, text] : cases) {
+        SeedAllBut(store_, "UTDir", value);
         Settings settings;
         LoadSettings(store_.factory(), settings, flags_);
         EXPECT_EQ(settings.ut_dir, text);
@@ -100,10 +102,7 @@ TEST_F(LoadSettingsTest, TextValuesAreReadUpToTheFirstZeroByteAndNeverExpanded) 
 }
 
 TEST_F(LoadSettingsTest, MissingTextValuesReadAsEmpty) {
-    for (int i = 0; i < 5; ++i) {
-        const RawValue value = StoredRaw(i);
-        store_.Seed(kValueNames[i], value.type, value.data);
-    }
+    for (int i = 0; i < 5; ++i) store_.Seed(StoredField(i));
     LoadSettings(store_.factory(), settings_, flags_);
     EXPECT_EQ(settings_.ut_dir, "");
     EXPECT_EQ(settings_.exceptions_str, "");
@@ -112,7 +111,7 @@ TEST_F(LoadSettingsTest, MissingTextValuesReadAsEmpty) {
 
 struct BadValueCase {
     std::string name;
-    std::optional<RawValue> raw;  // none: the value is missing
+    std::optional<StoredValue> value;  // none: the value is missing
     std::string message;
     int fields_read;  // how many fields, in load order, took stored values
 };
@@ -120,23 +119,21 @@ struct BadValueCase {
 TEST_F(LoadSettingsTest, AValueThatCannotBeReadEndsTheLoadAfterTheFieldsBeforeIt) {
     const BadValueCase cases[] = {
         {"CopyMusic", std::nullopt, "Failed to get data for 'CopyMusic'", 1},
-        {"CopyMaps", RawValue{kTypeString, std::string("a\0", 2)},
-         "Invalid data type for 'CopyMaps'", 0},
-        {"CopyMaps", RawValue{kTypeString, std::string("abc\0", 4)},
-         "Invalid data type for 'CopyMaps'", 0},
-        {"CopyMaps", RawValue{kTypeString, std::string("true\0", 5)},
-         "Failed to get data for 'CopyMaps'", 0},
-        {"CopySystem", RawValue{kTypeBinary, DwordBytes(1)}, "Invalid data type for 'CopySystem'",
-         3},
-        {"CopyTextures", RawValue{kTypeBinary, DwordBytes(1) + DwordBytes(1)},
+        {"CopyMaps", StringValue("CopyMaps", "a"), "Invalid data type for 'CopyMaps'", 0},
+        {"CopyMaps", StringValue("CopyMaps", "abc"), "Invalid data type for 'CopyMaps'", 0},
+        {"CopyMaps", StringValue("CopyMaps", "true"), "Failed to get data for 'CopyMaps'", 0},
+        {"CopySystem", StoredValue{"CopySystem", kTypeBinary, DwordBytes(1)},
+         "Invalid data type for 'CopySystem'", 3},
+        {"CopyTextures", StoredValue{"CopyTextures", kTypeBinary, DwordBytes(1) + DwordBytes(1)},
          "Failed to get data for 'CopyTextures'", 4},
-        {"UTDir", RawValue{kTypeDword, DwordBytes(1)}, "Invalid data type for 'UTDir'", 5},
-        {"ExceptionsStr", RawValue{kTypeBinary, "a/b"}, "Invalid data type for 'ExceptionsStr'", 6},
+        {"UTDir", DwordValue("UTDir", 1), "Invalid data type for 'UTDir'", 5},
+        {"ExceptionsStr", StoredValue{"ExceptionsStr", kTypeBinary, "a/b"},
+         "Invalid data type for 'ExceptionsStr'", 6},
     };
     for (const BadValueCase& c : cases) {
         SCOPED_TRACE(c.message);
-        IsolatedUserStore store;
-        SeedAllBut(store, c.name, c.raw);
+        ScopedUserStore store;
+        SeedAllBut(store, c.name, c.value);
         FaultyStoreFactory counted(store.factory());
         Settings settings;
         SettingsFlags flags;
@@ -149,7 +146,7 @@ TEST_F(LoadSettingsTest, AValueThatCannotBeReadEndsTheLoadAfterTheFieldsBeforeIt
         const Settings defaults;
         for (int i = 0; i < 7; ++i) {
             EXPECT_EQ(Field(settings, i), Field(i < c.fields_read ? kStored : defaults, i))
-                << kValueNames[i];
+                << kSavedValueNames[i];
         }
         EXPECT_FALSE(flags.settings_missing);
         EXPECT_EQ(counted.stores_alive(), 0) << "the store object must be released";

@@ -8,14 +8,14 @@
 #include "platform/errors.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
-#include "tests/settings/isolated_user_store.h"
+#include "tests/support/scoped_user_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace stowfold {
 namespace {
 
-using testing::IsolatedUserStore;
 using testing::ReadFileBytes;
+using testing::ScopedUserStore;
 using testing::WriteFileBytes;
 
 // A store file whose line 4 is no value line.
@@ -24,9 +24,7 @@ const std::string kDamaged =
 
 class DamagedStoreTest : public ::testing::Test {
   protected:
-    DamagedStoreTest() : file_(store_.config_home().path() / "stowfold" / "user.reg") {
-        WriteFileBytes(file_, kDamaged);
-    }
+    DamagedStoreTest() : file_(store_.StoreFile()) { WriteFileBytes(file_, kDamaged); }
 
     std::string SaveError(bool save_box, SettingsFlags& flags) {
         SaveInputs inputs;
@@ -41,7 +39,7 @@ class DamagedStoreTest : public ::testing::Test {
         return "no error";
     }
 
-    IsolatedUserStore store_;
+    ScopedUserStore store_;
     std::filesystem::path file_;
     std::unique_ptr<Locale> locale_ = MakeHostLocale();
     ExceptionList list_{*locale_};
@@ -71,9 +69,10 @@ TEST_F(DamagedStoreTest, SavingFailsByValueNameAndLeavesTheFileAsItWas) {
 }
 
 TEST(UncreatableStoreTest, SavingWhereNoStoreCanBeMadeIsSilent) {
-    IsolatedUserStore store;
+    ScopedUserStore store;
     // The config folder is a file, so no store folder can be made below it.
-    const auto blocker = store.config_home().path() / "not-a-folder";
+    const auto config_home = store.StoreFile().parent_path().parent_path();
+    const auto blocker = config_home / "not-a-folder";
     WriteFileBytes(blocker, "x");
     ::setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
     auto locale = MakeHostLocale();

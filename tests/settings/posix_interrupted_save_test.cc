@@ -4,11 +4,9 @@
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,43 +16,24 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "tests/settings/faulty_store.h"
-#include "tests/settings/isolated_user_store.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scoped_user_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace stowfold {
 namespace {
 
-using testing::DwordBytes;
+using testing::DwordValue;
 using testing::FaultyStoreFactory;
-using testing::IsolatedUserStore;
+using testing::kSavedValueNames;
 using testing::ReadFileBytes;
-using RawValue = IsolatedUserStore::RawValue;
-
-const std::vector<std::string> kValueNames = {
-    "CopyMaps", "CopyMusic", "CopySounds", "CopySystem", "CopyTextures", "UTDir", "ExceptionsStr"};
-
-// Runs `step` in a child process and gives its exit status; a step that
-// returns ends the child with status 0, one that throws with status 1.
-int ExitStatusOfChild(const std::function<void()>& step) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        try {
-            step();
-        } catch (...) {
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing::RunForked;
+using testing::ScopedUserStore;
+using testing::StringValue;
 
 class InterruptedSaveTest : public ::testing::Test {
   protected:
-    std::filesystem::path StoreFile() const {
-        return store_.config_home().path() / "stowfold" / "user.reg";
-    }
+    std::filesystem::path StoreFile() const { return store_.StoreFile(); }
 
     SaveInputs Inputs(const std::string& run_game_folder) const {
         SaveInputs inputs;
@@ -66,12 +45,12 @@ class InterruptedSaveTest : public ::testing::Test {
     }
 
     void SeedAllSeven() {
-        for (int i = 0; i < 5; ++i) store_.SeedDword(kValueNames[i], 1);
-        store_.SeedString("UTDir", "c:\\Old");
-        store_.SeedString("ExceptionsStr", "old.u");
+        for (int i = 0; i < 5; ++i) store_.Seed(DwordValue(kSavedValueNames[i], 1));
+        store_.Seed(StringValue("UTDir", "c:\\Old"));
+        store_.Seed(StringValue("ExceptionsStr", "old.u"));
     }
 
-    IsolatedUserStore store_;
+    ScopedUserStore store_;
     std::unique_ptr<Locale> locale_ = MakeHostLocale();
     ExceptionList list_{*locale_};
 };
@@ -82,11 +61,11 @@ TEST_F(InterruptedSaveTest, ASaveKilledBetweenItsWritesLeavesAStoreThatLoads) {
     for (const bool first_start : {true, false}) {
         for (int killed_at = 1; killed_at <= 7; ++killed_at) {
             SCOPED_TRACE(::testing::Message() << (first_start ? "first start" : "stored values")
-                                              << ", killed at " << kValueNames[killed_at - 1]);
+                                              << ", killed at " << kSavedValueNames[killed_at - 1]);
             std::filesystem::remove_all(StoreFile().parent_path());
             if (!first_start) SeedAllSeven();
             const std::string before = first_start ? "" : ReadFileBytes(StoreFile());
-            const int status = ExitStatusOfChild([&] {
+            const int status = RunForked([&] {
                 FaultyStoreFactory dying(store_.factory());
                 dying.ExitAtSetValue(killed_at);
                 SettingsFlags flags{first_start, false};
@@ -115,7 +94,7 @@ TEST_F(InterruptedSaveTest, AWriteTheDiskRefusesKeepsTheValuesBeforeItAndWritesN
     SeedAllSeven();
     list_.Insert("new.u");
     const std::string long_folder = "c:\\" + std::string(8192, 'x') + "\\";
-    const int status = ExitStatusOfChild([&] {
+    const int status = RunForked([&] {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, 4096};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(98);
@@ -129,11 +108,10 @@ TEST_F(InterruptedSaveTest, AWriteTheDiskRefusesKeepsTheValuesBeforeItAndWritesN
     });
     EXPECT_EQ(status, 0) << "2: another message, 3: no error";
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(store_.Read(kValueNames[i]), (RawValue{kTypeDword, DwordBytes(0)}))
-            << kValueNames[i];
+        EXPECT_EQ(store_.Read(kSavedValueNames[i]), DwordValue(kSavedValueNames[i], 0));
     }
-    EXPECT_EQ(store_.Read("UTDir"), (RawValue{kTypeString, std::string("c:\\Old\0", 7)}));
-    EXPECT_EQ(store_.Read("ExceptionsStr"), (RawValue{kTypeString, std::string("old.u\0", 6)}));
+    EXPECT_EQ(store_.Read("UTDir"), StringValue("UTDir", "c:\\Old"));
+    EXPECT_EQ(store_.Read("ExceptionsStr"), StringValue("ExceptionsStr", "old.u"));
     for (const auto& entry : std::filesystem::directory_iterator(StoreFile().parent_path())) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("user.reg.tmp-"))
             << "a temporary file was left";

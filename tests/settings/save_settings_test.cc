@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,36 +12,43 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "tests/settings/faulty_store.h"
-#include "tests/settings/isolated_user_store.h"
+#include "tests/support/scoped_user_store.h"
 
 namespace stowfold {
 namespace {
 
-using testing::DwordBytes;
+using testing::DwordValue;
 using testing::FaultyStoreFactory;
-using testing::IsolatedUserStore;
-using RawValue = IsolatedUserStore::RawValue;
+using testing::kSavedValueNames;
+using testing::ScopedUserStore;
+using testing::StoredValue;
+using testing::StringValue;
 using Names = std::vector<std::string>;
 
-const Names kValueNames = {"CopyMaps",     "CopyMusic", "CopySounds",   "CopySystem",
-                           "CopyTextures", "UTDir",     "ExceptionsStr"};
+const Names kValueNames(std::begin(kSavedValueNames), std::end(kSavedValueNames));
 const KindSelection kBoxes = {true, false, true, false, true};
 
-RawValue Text(const std::string& text) { return {kTypeString, text + '\0'}; }
-RawValue Dword(std::uint32_t value) { return {kTypeDword, DwordBytes(value)}; }
+// The seven values with these booleans and texts, in save order.
+std::vector<StoredValue> ValuesOf(const std::array<std::uint32_t, 5>& booleans,
+                                  const std::string& ut_dir, const std::string& exceptions_str) {
+    std::vector<StoredValue> values;
+    for (std::size_t i = 0; i < booleans.size(); ++i) {
+        values.push_back(DwordValue(kValueNames[i], booleans[i]));
+    }
+    values.push_back(StringValue("UTDir", ut_dir));
+    values.push_back(StringValue("ExceptionsStr", exceptions_str));
+    return values;
+}
 
 // What the store holds before a save: a 2 in every boolean, so that a
 // written one shows as 1 or 0.
-const std::vector<RawValue> kOldValues = {Dword(2), Dword(2),     Dword(2),   Dword(2),
-                                          Dword(2), Text("old:"), Text("old")};
+const std::vector<StoredValue> kOldValues = ValuesOf({2, 2, 2, 2, 2}, "old:", "old");
 // What a save of kBoxes, "c:\UnrealTournament\" and the names {"b", "a"} writes.
-const std::vector<RawValue> kNewValues = {
-    Dword(1), Dword(0), Dword(1), Dword(0), Dword(1), Text("c:\\UnrealTournament"), Text("a/b")};
+const std::vector<StoredValue> kNewValues =
+    ValuesOf({1, 0, 1, 0, 1}, "c:\\UnrealTournament", "a/b");
 
-void SeedOldValues(IsolatedUserStore& store) {
-    for (std::size_t i = 0; i < kValueNames.size(); ++i) {
-        store.Seed(kValueNames[i], kOldValues[i].type, kOldValues[i].data);
-    }
+void SeedOldValues(ScopedUserStore& store) {
+    for (const StoredValue& value : kOldValues) store.Seed(value);
 }
 
 class SaveSettingsTest : public ::testing::Test {
@@ -75,7 +85,7 @@ TEST_F(SaveSettingsTest, TheFlagsAndTheSaveBoxChooseWhatIsWritten) {
         SCOPED_TRACE(::testing::Message()
                      << "missing " << row.settings_missing << ", box " << row.save_box
                      << ", changed " << row.exceptions_changed);
-        IsolatedUserStore store;
+        ScopedUserStore store;
         SeedOldValues(store);
         FaultyStoreFactory counted(store.factory());
         SettingsFlags flags{row.settings_missing, row.exceptions_changed};
@@ -107,18 +117,18 @@ TEST_F(SaveSettingsTest, TheFolderIsSavedWithoutTheRunFormsLastCharacter) {
         {"\\", ""},
         {"", ""},
     };
-    IsolatedUserStore store;
+    ScopedUserStore store;
     for (const auto& [run_form, saved] : cases) {
         SaveInputs inputs = Inputs(true);
         inputs.run_game_folder = run_form;
         SettingsFlags flags;
         SaveSettings(store.factory(), inputs, flags);
-        EXPECT_EQ(store.Read("UTDir"), Text(saved)) << run_form;
+        EXPECT_EQ(store.Read("UTDir"), StringValue("UTDir", saved)) << run_form;
     }
 }
 
 TEST_F(SaveSettingsTest, FirstStartWithoutAStoreWritesEverythingAtEverySave) {
-    IsolatedUserStore store;
+    ScopedUserStore store;
     Settings loaded;
     SettingsFlags flags;
     LoadSettings(store.factory(), loaded, flags);
@@ -137,9 +147,10 @@ TEST_F(SaveSettingsTest, FirstStartWithoutAStoreWritesEverythingAtEverySave) {
     Fill({});
     later.exceptions = list_.get();
     SaveSettings(store.factory(), later, flags);
-    EXPECT_EQ(store.Read("CopyMaps"), Dword(0));
-    EXPECT_EQ(store.Read("UTDir"), Text("e:\\UT"));
-    EXPECT_EQ(store.Read("ExceptionsStr"), Text("")) << "an empty list is a present, empty text";
+    EXPECT_EQ(store.Read("CopyMaps"), DwordValue("CopyMaps", 0));
+    EXPECT_EQ(store.Read("UTDir"), StringValue("UTDir", "e:\\UT"));
+    EXPECT_EQ(store.Read("ExceptionsStr"), StringValue("ExceptionsStr", ""))
+        << "an empty list is a present, empty text";
 
     // The next start finds the key, and an unchanged run saves nothing.
     SettingsFlags next_start;
@@ -153,7 +164,7 @@ TEST_F(SaveSettingsTest, FirstStartWithoutAStoreWritesEverythingAtEverySave) {
 }
 
 TEST_F(SaveSettingsTest, LoadedNonZeroBooleansAreWrittenBackAsOne) {
-    IsolatedUserStore store;
+    ScopedUserStore store;
     SeedOldValues(store);
     Settings loaded;
     SettingsFlags flags;
@@ -161,7 +172,9 @@ TEST_F(SaveSettingsTest, LoadedNonZeroBooleansAreWrittenBackAsOne) {
     SaveInputs inputs = Inputs(true);
     inputs.boxes = loaded.copy;
     SaveSettings(store.factory(), inputs, flags);
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(store.Read(kValueNames[i]), Dword(1));
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(store.Read(kValueNames[i]), DwordValue(kValueNames[i], 1));
+    }
 }
 
 TEST_F(SaveSettingsTest, ListsComeBackFromTheStoreAsTheSplitGivesThem) {
@@ -172,12 +185,12 @@ TEST_F(SaveSettingsTest, ListsComeBackFromTheStoreAsTheSplitGivesThem) {
         {{"dir/name.u"}, "dir/name.u"},
         {{"Foo.u", "foo.u"}, "Foo.u/foo.u"},
     };
-    IsolatedUserStore store;
+    ScopedUserStore store;
     for (const auto& [names, text] : cases) {
         Fill(names);
         SettingsFlags flags;
         SaveSettings(store.factory(), Inputs(true), flags);
-        EXPECT_EQ(store.Read("ExceptionsStr"), Text(text));
+        EXPECT_EQ(store.Read("ExceptionsStr"), StringValue("ExceptionsStr", text));
         Settings loaded;
         LoadSettings(store.factory(), loaded, flags);
         EXPECT_EQ(SplitExceptions(loaded.exceptions_str), SplitExceptions(text));
@@ -187,7 +200,7 @@ TEST_F(SaveSettingsTest, ListsComeBackFromTheStoreAsTheSplitGivesThem) {
 TEST_F(SaveSettingsTest, AFailedWriteKeepsTheValuesBeforeItAndNamesTheValue) {
     for (std::size_t failing = 0; failing < kValueNames.size(); ++failing) {
         SCOPED_TRACE(kValueNames[failing]);
-        IsolatedUserStore store;
+        ScopedUserStore store;
         SeedOldValues(store);
         FaultyStoreFactory faulty(store.factory());
         faulty.FailSetValue(static_cast<int>(failing) + 1);
@@ -210,7 +223,7 @@ TEST_F(SaveSettingsTest, AFailedWriteKeepsTheValuesBeforeItAndNamesTheValue) {
 }
 
 TEST_F(SaveSettingsTest, AKeyThatCannotBeOpenedIsNoErrorAndStillClearsTheFlag) {
-    IsolatedUserStore store;
+    ScopedUserStore store;
     SeedOldValues(store);
     FaultyStoreFactory refusing(store.factory());
     refusing.RefuseOpen();

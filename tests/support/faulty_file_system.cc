@@ -116,43 +116,45 @@ void FaultyFileSystem::CountRaising(FileOperation operation) {
 }
 
 bool FaultyFileSystem::FolderExists(const std::string& path) {
-    return !Count(FileOperation::kFolderExists) && target_.FolderExists(path);
+    return !Count(FileOperation::kFolderExists) && FileSystemWrapper::FolderExists(path);
 }
 
 bool FaultyFileSystem::FileExists(const std::string& path) {
-    return !Count(FileOperation::kFileExists) && target_.FileExists(path);
+    return !Count(FileOperation::kFileExists) && FileSystemWrapper::FileExists(path);
 }
 
 bool FaultyFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
-    return !Count(FileOperation::kMove) && target_.MoveWithoutReplacing(from, to);
+    return !Count(FileOperation::kMove) && FileSystemWrapper::MoveWithoutReplacing(from, to);
 }
 
 bool FaultyFileSystem::Remove(const std::string& path) {
-    return !Count(FileOperation::kRemove) && target_.Remove(path);
+    return !Count(FileOperation::kRemove) && FileSystemWrapper::Remove(path);
 }
 
 FileAttributes FaultyFileSystem::ReadAttributes(const std::string& path) {
     if (Count(FileOperation::kReadAttributes)) return kInvalidAttributes;
-    return target_.ReadAttributes(path);
+    return FileSystemWrapper::ReadAttributes(path);
 }
 
 bool FaultyFileSystem::WriteAttributes(const std::string& path, FileAttributes attributes) {
-    return !Count(FileOperation::kWriteAttributes) && target_.WriteAttributes(path, attributes);
+    return !Count(FileOperation::kWriteAttributes) &&
+           FileSystemWrapper::WriteAttributes(path, attributes);
 }
 
 bool FaultyFileSystem::ReplaceAtomically(const std::string& replacement,
                                          const std::string& target) {
-    return !Count(FileOperation::kReplace) && target_.ReplaceAtomically(replacement, target);
+    return !Count(FileOperation::kReplace) &&
+           FileSystemWrapper::ReplaceAtomically(replacement, target);
 }
 
 std::unique_ptr<SequentialFile> FaultyFileSystem::OpenReader(const std::string& path) {
     CountRaising(FileOperation::kOpenReader);
-    return std::make_unique<FaultySequentialFile>(target_.OpenReader(path), *this);
+    return std::make_unique<FaultySequentialFile>(FileSystemWrapper::OpenReader(path), *this);
 }
 
 std::unique_ptr<WritableFile> FaultyFileSystem::CreateWriter(const std::string& path) {
     CountRaising(FileOperation::kCreateWriter);
-    return std::make_unique<FaultyWritableFile>(target_.CreateWriter(path), *this);
+    return std::make_unique<FaultyWritableFile>(FileSystemWrapper::CreateWriter(path), *this);
 }
 
 }  // namespace stowfold::testing

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/file_system_wrapper.h"
 
 namespace stowfold::testing {
 
@@ -35,9 +36,9 @@ bool RaisesIoError(FileOperation operation);
 // operation then throws IoError with the chosen message and number instead
 // of doing anything, a result operation returns false (kInvalidAttributes
 // for ReadAttributes) without doing anything.
-class FaultyFileSystem final : public FileSystem {
+class FaultyFileSystem final : public FileSystemWrapper {
   public:
-    explicit FaultyFileSystem(FileSystem& target) : target_(target) {}
+    using FileSystemWrapper::FileSystemWrapper;
 
     // Makes the `nth` operation (counted from 1) fail; with `only`, the nth
     // operation of that kind.
@@ -54,7 +55,6 @@ class FaultyFileSystem final : public FileSystem {
     // Records the operation and throws when it is the one to fail.
     void CountRaising(FileOperation operation);
 
-    char Separator() const override { return target_.Separator(); }
     bool FolderExists(const std::string& path) override;
     bool FileExists(const std::string& path) override;
     bool MoveWithoutReplacing(const std::string& from, const std::string& to) override;
@@ -66,11 +66,10 @@ class FaultyFileSystem final : public FileSystem {
     std::unique_ptr<WritableFile> CreateWriter(const std::string& path) override;
     void ForgetCachedListings() override {
         ++forget_calls_;
-        target_.ForgetCachedListings();
+        FileSystemWrapper::ForgetCachedListings();
     }
 
   private:
-    FileSystem& target_;
     std::vector<FileOperation> operations_;
     std::size_t fail_at_ = 0;
     std::optional<FileOperation> only_;

@@ -41,6 +41,7 @@ TEST_F(FormCreateTest, StoredValuesFillTheControlsAndTheSortedList) {
     EXPECT_THAT(view_.list(), ElementsAre("", "A.u", "b.u"));
     EXPECT_EQ(form().exceptions().names(), view_.list());
     EXPECT_FALSE(form().flags().settings_missing);
+    EXPECT_FALSE(form().flags().exceptions_changed) << "the loaded list is no change";
     EXPECT_THAT(view_.error_boxes(), IsEmpty());
 }
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/sample_game.h"
+#include "tests/support/scoped_user_store.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/recording_view.h"
-#include "tests/ui/sample_game.h"
-#include "tests/ui/stored_values.h"
 #include "ui/main_form.h"
 
 namespace stowfold::testing {

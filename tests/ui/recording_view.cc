@@ -1,49 +1,14 @@
 #include "tests/ui/recording_view.h"
 
 #include "platform/errors.h"
+#include "ui/control_rows.h"
 
 namespace stowfold::testing {
 
-std::string ControlName(Control control) {
-    switch (control) {
-        case Control::kUTFolder:
-            return "UTFolder";
-        case Control::kBtnBrowse:
-            return "BtnBrowse";
-        case Control::kMemo:
-            return "Memo";
-        case Control::kGroupBox1:
-            return "GroupBox1";
-        case Control::kChkBoxMaps:
-            return "ChkBoxMaps";
-        case Control::kChkBoxTextures:
-            return "ChkBoxTextures";
-        case Control::kChkBoxSounds:
-            return "ChkBoxSounds";
-        case Control::kChkBoxMusic:
-            return "ChkBoxMusic";
-        case Control::kChkBoxSystem:
-            return "ChkBoxSystem";
-        case Control::kBtnRun:
-            return "BtnRun";
-        case Control::kChkBoxSaveSettings:
-            return "ChkBoxSaveSettings";
-        case Control::kComboBoxExceptions:
-            return "ComboBoxExceptions";
-        case Control::kBtnAddException:
-            return "BtnAddException";
-        case Control::kBtnRemove:
-            return "BtnRemove";
+RecordingView::RecordingView() : folder_text_(RowOf(Control::kUTFolder).caption) {
+    for (const ControlRow& row : ControlRows()) {
+        if (row.kind == WidgetKind::kCheckBox) checked_[*row.control] = row.starts_checked;
     }
-    return "?";
-}
-
-RecordingView::RecordingView() {
-    for (Control box : {Control::kChkBoxMaps, Control::kChkBoxMusic, Control::kChkBoxSounds,
-                        Control::kChkBoxSystem, Control::kChkBoxTextures}) {
-        checked_[box] = true;
-    }
-    checked_[Control::kChkBoxSaveSettings] = false;
 }
 
 bool RecordingView::enabled(Control control) const {
@@ -57,7 +22,7 @@ void RecordingView::SetCaption(const std::string& caption) {
 }
 
 void RecordingView::SetEnabled(Control control, bool enabled) {
-    calls_.push_back("SetEnabled " + ControlName(control) + (enabled ? " 1" : " 0"));
+    calls_.push_back(std::string("SetEnabled ") + ControlName(control) + (enabled ? " 1" : " 0"));
     enabled_[control] = enabled;
 }
 
@@ -72,12 +37,12 @@ void RecordingView::SetFolderText(const std::string& text) {
 }
 
 bool RecordingView::IsChecked(Control check_box) {
-    calls_.push_back("IsChecked " + ControlName(check_box));
+    calls_.push_back(std::string("IsChecked ") + ControlName(check_box));
     return checked_[check_box];
 }
 
 void RecordingView::SetChecked(Control check_box, bool checked) {
-    calls_.push_back("SetChecked " + ControlName(check_box) + (checked ? " 1" : " 0"));
+    calls_.push_back(std::string("SetChecked ") + ControlName(check_box) + (checked ? " 1" : " 0"));
     checked_[check_box] = checked;
 }
 

@@ -54,10 +54,11 @@ class RecordingView final : public MainView {
 
   private:
     std::vector<std::string> calls_;
-    std::string caption_ = "Stowfold";
+    std::string caption_ = kProgramTitle;
     std::map<Control, bool> enabled_;
+    // The check boxes and the folder text start as the window's do.
     std::map<Control, bool> checked_;
-    std::string folder_text_ = "c:\\UnrealTournament";
+    std::string folder_text_;
     std::string edit_text_;
     std::vector<std::string> list_;
     std::vector<std::string> log_;
@@ -67,8 +68,5 @@ class RecordingView final : public MainView {
     std::deque<std::optional<std::string>> answers_;
     bool refuse_inserts_ = false;
 };
-
-// The control's name as the window calls it ("BtnRun").
-std::string ControlName(Control control);
 
 }  // namespace stowfold::testing

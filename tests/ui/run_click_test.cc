@@ -19,7 +19,8 @@ std::vector<std::string> Concat(std::vector<std::vector<std::string>> parts) {
     return all;
 }
 
-const Control kNineControls[] = {
+// The controls a run disables while it is busy.
+const Control kBusyControls[] = {
     Control::kBtnRun,         Control::kBtnBrowse,          Control::kChkBoxMaps,
     Control::kChkBoxMusic,    Control::kChkBoxSounds,       Control::kChkBoxSystem,
     Control::kChkBoxTextures, Control::kChkBoxSaveSettings, Control::kUTFolder};
@@ -79,7 +80,7 @@ TEST_F(RunFormTest, EveryNormalOutcomeLeavesTheWindowIdle) {
 
         EXPECT_THAT(view.messages(), ElementsAre(c.message));
         EXPECT_EQ(view.caption(), "Stowfold");
-        for (Control control : kNineControls) EXPECT_TRUE(view.enabled(control));
+        for (Control control : kBusyControls) EXPECT_TRUE(view.enabled(control));
         EXPECT_THAT(view.error_boxes(), IsEmpty());
     }
 }
@@ -117,7 +118,7 @@ TEST_F(RunFormTest, AnIoErrorLeavesTheWindowBusyWithTheListEditable) {
     EXPECT_THAT(view_.error_boxes(), ElementsAre("File access denied."));
     EXPECT_THAT(view_.messages(), IsEmpty());
     EXPECT_EQ(view_.caption(), "Stowfold - running");
-    for (Control control : kNineControls) EXPECT_FALSE(view_.enabled(control));
+    for (Control control : kBusyControls) EXPECT_FALSE(view_.enabled(control));
     EXPECT_EQ(Effects(view_.calls()).back(), "ShowErrorBox File access denied.");
     EXPECT_THAT(view_.list(), ElementsAre("dm-a.unr"));
     EXPECT_TRUE(form.flags().exceptions_changed);

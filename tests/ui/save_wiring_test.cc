@@ -89,16 +89,34 @@ TEST_F(SaveWiringTest, TheSaveBoxWritesEverythingFromTheControls) {
     EXPECT_THAT(store_.Read(), Not(Contains(Field(&StoredValue::data, DwordBytes(0)))));
 }
 
+// A run that changes nothing the store holds leaves it untouched, also when
+// the duplicate pass meets only names the list holds already.
 TEST_F(SaveWiringTest, NothingToSaveLeavesTheStoreUntouched) {
-    // An unsorted list: any save would write it back sorted.
-    StoreAllValues("b.u/A.u");
-    const std::vector<StoredValue> before = store_.Read();
-    game_.WriteIndex({});
+    struct Case {
+        const char* what;
+        std::vector<std::string> index_lines;
+    };
+    const Case cases[] = {
+        {"an empty index", {}},
+        {"a repeated name already listed", {"K1=dm-a.unr", "K2=DM-A.UNR"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // An unsorted list: any save would write it back sorted.
+        StoreAllValues("b.u/DM-A.unr/A.u");
+        const std::vector<StoredValue> before = store_.Read();
+        game_.WriteIndex(c.index_lines);
+        RecordingView view;
+        TMainForm form(view, *platform_.file_system, *platform_.locale, *platform_.settings);
+        form.FormCreate();
+        view.SetFolderText(game_.FolderText());
 
-    StartedForm().BtnRunClick();
+        form.BtnRunClick();
 
-    EXPECT_THAT(view_.messages(), ElementsAre("Information: Completed successfully"));
-    EXPECT_EQ(store_.Read(), before);
+        EXPECT_THAT(view.messages(), ElementsAre("Information: Completed successfully"));
+        EXPECT_FALSE(form.flags().exceptions_changed);
+        EXPECT_EQ(store_.Read(), before);
+    }
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <cmath>
 
 #include "platform/errors.h"
+#include "ui/control_rows.h"
 #include "ui/qt/byte_text.h"
-#include "ui/qt/control_table.h"
 #include "ui/qt/group_box_style.h"
 #include "ui/qt/modal_boxes.h"
 #include "ui/qt/pictures.h"
@@ -29,15 +29,21 @@ constexpr int kGroupBoxTitleInset = 8;  // each side of the group box's title
 
 std::size_t Slot(Control control) { return static_cast<std::size_t>(control); }
 
-QWidget* MakeWidget(const ControlSpec& spec, QWidget* parent) {
-    const QString caption = QString::fromLatin1(spec.caption);
-    switch (spec.kind) {
+// The Qt widget of each kind of row.
+QWidget* MakeWidget(const ControlRow& row, QWidget* parent) {
+    const QString caption = QString::fromLatin1(row.caption);
+    switch (row.kind) {
         case WidgetKind::kLabel:
             return new QLabel(caption, parent);
         case WidgetKind::kEdit:
             return new QLineEdit(parent);
-        case WidgetKind::kButton:
-            return new QPushButton(caption, parent);
+        case WidgetKind::kButton: {
+            auto* button = new QPushButton(caption, parent);
+            // Enter presses a focused button, as Space does; Qt does that
+            // by itself only for buttons in a dialog.
+            button->setAutoDefault(true);
+            return button;
+        }
         case WidgetKind::kMemo: {
             auto* memo = new QPlainTextEdit(parent);
             memo->setReadOnly(true);
@@ -99,22 +105,22 @@ QRect QtMainView::Scaled(int left, int top, int width, int height) const {
 
 void QtMainView::MakeControls() {
     QWidget* group_box = nullptr;
-    for (const ControlSpec& spec : kControlTable) {
-        QWidget* widget = MakeWidget(spec, spec.in_group_box ? group_box : this);
-        widget->setObjectName(QString::fromLatin1(spec.name));
-        widget->setGeometry(Scaled(spec.left, spec.top, spec.width, spec.height));
+    for (const ControlRow& row : ControlRows()) {
+        QWidget* widget = MakeWidget(row, row.in_group_box ? group_box : this);
+        widget->setObjectName(QString::fromLatin1(row.name));
+        const DesignRect& place = row.place;
+        widget->setGeometry(Scaled(place.left, place.top, place.width, place.height));
         // A control without a hint of its own shows its parent's: Qt passes
         // an unanswered tooltip event on to the parent widget.
-        widget->setToolTip(QString::fromLatin1(spec.hint));
-        if (spec.control) controls_[Slot(*spec.control)] = widget;
-        if (spec.kind == WidgetKind::kGroupBox) group_box = widget;
-        // The kind boxes start checked, the save box unchecked.
+        widget->setToolTip(QString::fromLatin1(row.hint));
+        if (row.control) controls_[Slot(*row.control)] = widget;
+        if (row.kind == WidgetKind::kGroupBox) group_box = widget;
         if (auto* check_box = qobject_cast<QCheckBox*>(widget)) {
-            check_box->setChecked(spec.in_group_box);
+            check_box->setChecked(row.starts_checked);
         }
         if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
             folder_ = edit;
-            SetFolderText(spec.caption);
+            SetFolderText(row.caption);
         }
     }
     log_ = std::make_unique<LogPane>(static_cast<QPlainTextEdit*>(ControlWidget(Control::kMemo)));
@@ -131,7 +137,12 @@ void QtMainView::MakeControls() {
                     if (commands_.*command) (commands_.*command)();
                 });
     };
-    bind(Control::kBtnRun, &MainViewCommands::run);
+    connect(run, &QPushButton::clicked, this, [this, run] {
+        if (commands_.run) commands_.run();
+        // A run that ended gives the focus back to Run, so that Space or
+        // Enter starts the next one.
+        if (run->isEnabled()) run->setFocus(Qt::OtherFocusReason);
+    });
     bind(Control::kBtnBrowse, &MainViewCommands::browse);
     bind(Control::kBtnAddException, &MainViewCommands::add_exception);
     bind(Control::kBtnRemove, &MainViewCommands::remove);
@@ -139,12 +150,12 @@ void QtMainView::MakeControls() {
 
 std::vector<CaptionRoom> QtMainView::CaptionRooms() const {
     std::vector<CaptionRoom> rooms;
-    for (const ControlSpec& spec : kControlTable) {
-        const QWidget* widget = findChild<QWidget*>(QString::fromLatin1(spec.name));
+    for (const ControlRow& row : ControlRows()) {
+        const QWidget* widget = findChild<QWidget*>(QString::fromLatin1(row.name));
         const QStyle* style = widget->style();
-        const QString caption = QString::fromLatin1(spec.caption);
+        const QString caption = QString::fromLatin1(row.caption);
         const int width = widget->width();
-        switch (spec.kind) {
+        switch (row.kind) {
             case WidgetKind::kLabel:
                 rooms.push_back({caption, width});
                 break;
@@ -171,8 +182,8 @@ std::vector<CaptionRoom> QtMainView::CaptionRooms() const {
 
 void QtMainView::SetTabOrder() {
     QWidget* previous = nullptr;
-    for (const ControlSpec& spec : kControlTable) {
-        QWidget* widget = findChild<QWidget*>(QString::fromLatin1(spec.name));
+    for (const ControlRow& row : ControlRows()) {
+        QWidget* widget = findChild<QWidget*>(QString::fromLatin1(row.name));
         if (widget->focusPolicy() == Qt::NoFocus) continue;
         if (previous) setTabOrder(previous, widget);
         previous = widget;
@@ -199,7 +210,12 @@ void QtMainView::SetCaption(const std::string& caption) {
 }
 
 void QtMainView::SetEnabled(Control control, bool enabled) {
-    ControlWidget(control)->setEnabled(enabled);
+    QWidget* widget = ControlWidget(control);
+    // Qt hands the focus of a control it disables to the next one in the
+    // tab order (during a run the exception combo box, its text selected);
+    // the window itself holds it instead while the control is disabled.
+    if (!enabled && widget == focusWidget()) setFocus(Qt::OtherFocusReason);
+    widget->setEnabled(enabled);
 }
 
 std::string QtMainView::FolderText() {

@@ -17,7 +17,6 @@ class QLineEdit;
 
 namespace stowfold {
 
-
 // What the window's buttons do; main() binds them to TMainForm's handlers.
 struct MainViewCommands {
     std::function<void()> run;
@@ -26,7 +25,7 @@ struct MainViewCommands {
     std::function<void()> remove;
 };
 
-// The main window on Qt Widgets: the controls of the control table, scaled by
+// The main window on Qt Widgets: the controls of ControlRows(), scaled by
 // the screen's logical dots per inch, at a fixed size.
 class QtMainView final : public QWidget, public MainView {
   public:
@@ -66,7 +65,7 @@ class QtMainView final : public QWidget, public MainView {
     void RestoreEditText(const QString& text, int cursor_position);
 
     double scale_;
-    std::array<QWidget*, 14> controls_{};  // indexed by Control
+    std::array<QWidget*, kControlCount> controls_{};  // indexed by Control
     QLineEdit* folder_ = nullptr;
     std::unique_ptr<LogPane> log_;
     QComboBox* exceptions_ = nullptr;

@@ -5,8 +5,9 @@
 #include <exception>
 
 #include "platform/errors.h"
+#include "ui/control_rows.h"
 #include "ui/win32/combo_list.h"
-#include "ui/win32/control_table.h"
+#include "ui/win32/native_controls.h"
 #include "ui/win32/open_dialog.h"
 #include "ui/win32/resources/resource_ids.h"
 #include "ui/win32/run_button.h"
@@ -110,32 +111,30 @@ RECT Win32MainView::Place(int left, int top, int width, int height) const {
 }
 
 void Win32MainView::CreateControls() {
-    const ControlSpec* group_box = nullptr;
-    for (const ControlSpec& spec : MainWindowControls()) {
-        if (spec.id == Control::kGroupBox1) group_box = &spec;
-        int left = spec.left;
-        int top = spec.top;
-        if (spec.in_group_box && group_box != nullptr) {
-            left += group_box->left;
-            top += group_box->top;
+    // The kind boxes are children of the window, not of the group box: their
+    // places are moved by the group box's.
+    const DesignRect& group_box = RowOf(Control::kGroupBox1).place;
+    for (const ControlRow& row : ControlRows()) {
+        int left = row.place.left;
+        int top = row.place.top;
+        if (row.in_group_box) {
+            left += group_box.left;
+            top += group_box.top;
         }
         // Edges are scaled, not sizes, so that neighbours keep their gaps.
-        const RECT place = Place(left, top, spec.width, spec.height);
-        const bool is_combo_box = spec.id == Control::kComboBoxExceptions;
+        const RECT place = Place(left, top, row.place.width, row.place.height);
+        const bool is_combo_box = row.kind == WidgetKind::kComboBox;
         const int height = place.bottom - place.top + (is_combo_box ? Scaled(kComboListHeight) : 0);
-        const int id = spec.id ? ControlIdOf(*spec.id) : -1;
+        const int id = row.control ? ControlIdOf(*row.control) : -1;
+        const NativeControl native = NativeControlOf(row);
         HWND control = CreateWindowExA(
-            spec.ex_style, spec.class_name, spec.text, WS_CHILD | WS_VISIBLE | spec.style,
+            native.ex_style, native.class_name, row.caption, WS_CHILD | WS_VISIBLE | native.style,
             place.left, place.top, place.right - place.left, height, window_,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-        if (spec.id) controls_[static_cast<std::size_t>(*spec.id)] = control;
+        if (row.control) controls_[static_cast<std::size_t>(*row.control)] = control;
+        if (row.kind == WidgetKind::kCheckBox) SetChecked(*row.control, row.starts_checked);
         if (is_combo_box) FitComboBoxHeight(place.bottom - place.top);
-    }
-    for (Control check_box :
-         {Control::kChkBoxMaps, Control::kChkBoxTextures, Control::kChkBoxSounds,
-          Control::kChkBoxMusic, Control::kChkBoxSystem}) {
-        SetChecked(check_box, true);
     }
     // No length limit on the folder text, the exception text or the log.
     SendMessageA(control(Control::kUTFolder), EM_SETLIMITTEXT, 0, 0);
@@ -171,11 +170,11 @@ void Win32MainView::AddHints() {
         tool.lpszText = const_cast<char*>(hint);
         SendMessageA(tooltips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     };
-    for (const ControlSpec& spec : MainWindowControls()) {
-        const char* hint = HintOf(spec);
-        if (!spec.id || hint == nullptr) continue;
-        HWND control = this->control(*spec.id);
-        if (spec.id == Control::kGroupBox1) {
+    for (const ControlRow& row : ControlRows()) {
+        const char* hint = ShownHint(row);
+        if (!row.control || *hint == '\0') continue;
+        HWND control = this->control(*row.control);
+        if (row.control == Control::kGroupBox1) {
             // A group box lets the mouse through to the window below it, so
             // its hint is a tool for its area of the main window.
             TOOLINFOA tool = {};
@@ -190,7 +189,7 @@ void Win32MainView::AddHints() {
             continue;
         }
         add_tool(control, hint);
-        if (spec.id == Control::kComboBoxExceptions) {
+        if (row.control == Control::kComboBoxExceptions) {
             // The mouse over the edit field reaches the combo box's inner edit.
             COMBOBOXINFO combo = {};
             combo.cbSize = sizeof combo;
@@ -272,9 +271,12 @@ LRESULT Win32MainView::Handle(UINT message, WPARAM w, LPARAM l) {
             if (LOWORD(w) == WA_INACTIVE) {
                 last_focus_ = GetFocus();
             } else {
-                // Focus goes back to the control that had it, as in a dialog.
-                const bool known = last_focus_ != nullptr && IsChild(window_, last_focus_);
-                SetFocus(known ? last_focus_ : control(Control::kUTFolder));
+                // Focus goes back to the control that had it, as in a dialog,
+                // or to the first one that can take it.
+                const bool known = last_focus_ != nullptr && IsChild(window_, last_focus_) &&
+                                   IsWindowEnabled(last_focus_);
+                HWND first = GetNextDlgTabItem(window_, nullptr, FALSE);
+                SetFocus(known ? last_focus_ : first);
             }
             return 0;
         case kFlushLogMessage:
@@ -294,6 +296,13 @@ LRESULT Win32MainView::Handle(UINT message, WPARAM w, LPARAM l) {
 }
 
 void Win32MainView::OnCommand(int id, int code, HWND sender) {
+    if (id == IDOK && sender == nullptr) {
+        // The dialog manager's answer to Enter when the focused control is
+        // no default push button (Run, which draws itself, never is one):
+        // Enter presses the focused button, as in a dialog.
+        sender = GetFocus();
+        id = GetDlgCtrlID(sender);
+    }
     const bool clicked = code == BN_CLICKED || code == BN_DOUBLECLICKED;
     if (!clicked || sender == nullptr) return;
     for (Control button :
@@ -327,6 +336,10 @@ void Win32MainView::Click(Control button) {
     } catch (const std::exception& error) {
         ShowErrorBox(TopLevelErrorText(error.what()));
     }
+    // Disabling Run took the focus from it; once its run has ended it gets
+    // the focus back, so that Space or Enter starts the next one.
+    HWND run = control(Control::kBtnRun);
+    if (button == Control::kBtnRun && IsWindowEnabled(run)) SetFocus(run);
 }
 
 void Win32MainView::SetCaption(const std::string& caption) {
@@ -382,14 +395,12 @@ std::string Win32MainView::LogText() { return log_->Text(); }
 void Win32MainView::ShowMessage(MessageKind kind, const std::string& text) {
     // A modal box lets the window repaint behind it: the log must be whole.
     log_->Flush();
-    const BoxLook look = LookOf(kind);
-    message_box_(window_, text, look.caption, look.type);
+    message_box_(window_, text, LookOf(kind));
 }
 
 void Win32MainView::ShowErrorBox(const std::string& text) {
     log_->Flush();
-    const BoxLook look = TopLevelErrorLook();
-    message_box_(window_, text, look.caption, look.type);
+    message_box_(window_, text, TopLevelErrorLook());
 }
 
 std::optional<std::string> Win32MainView::ChooseExecutable(const std::string& proposed_file) {
