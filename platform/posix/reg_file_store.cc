@@ -115,14 +115,15 @@ bool WriteWhole(SystemCalls& calls, int fd, std::string_view bytes) {
 }
 
 // Renames the synced temporary file over `path`, then syncs the folder so
-// that the rename reaches the disk soon. On failure the temporary file is
-// removed and the old file stays as it was.
-void MoveIntoPlace(SystemCalls& calls, const std::string& temporary, const std::string& path) {
+// that the rename reaches the disk soon; true when renamed. On failure the
+// temporary file is removed and the old file stays as it was.
+bool MoveIntoPlace(SystemCalls& calls, const std::string& temporary, const std::string& path) {
     if (calls.Rename(temporary.c_str(), path.c_str()) != 0) {
         calls.Unlink(temporary.c_str());
-        return;
+        return false;
     }
     calls.SyncFolder(ParentFolder(path).c_str());
+    return true;
 }
 
 // Every temporary file is made by a writer holding the lock and is renamed
@@ -313,26 +314,30 @@ bool RegFileStore::SetValue(const std::string& name, ValueType type, const unsig
     return false;
 }
 
-void RegFileStore::CloseKey() {
-    FinishWriting();
+bool RegFileStore::CloseKey() {
+    const bool stored = FinishWriting();
     key_open_ = false;
     file_damaged_ = false;
     section_.clear();
     model_ = RegFile();
+    return stored;
 }
 
-void RegFileStore::FinishWriting() {
+bool RegFileStore::FinishWriting() {
+    bool stored = true;
     if (!pending_.empty()) {
         UniqueFd pending = std::move(pending_fd_);
         const std::string temporary = std::exchange(pending_, {});
         const bool written = WriteWhole(*calls_, pending.get(), std::exchange(formatted_, {}));
         if (pending.Close() == 0 && written) {
-            MoveIntoPlace(*calls_, temporary, file_path_);
+            stored = MoveIntoPlace(*calls_, temporary, file_path_);
         } else {
             calls_->Unlink(temporary.c_str());
+            stored = false;
         }
     }
     lock_.Close();
+    return stored;
 }
 
 std::string StoreFilePathFromEnvironment() {

@@ -28,7 +28,8 @@ namespace stowfold::posix {
 // the copy as it was before that value; CloseKey (and the destructor)
 // writes the copy into that file, syncs it, renames it over the store file
 // and syncs the folder, so a crash in mid-step leaves the old file
-// untouched.
+// untouched. A CloseKey whose write, sync or rename fails removes the
+// temporary file, leaves the old file as it was and returns false.
 //
 // A file that does not parse is never written: OpenKey without create
 // raises SettingsError naming the file and line; with create the key opens
@@ -48,7 +49,7 @@ class RegFileStore final : public SettingsStore {
                            std::uint32_t* size) override;
     bool SetValue(const std::string& name, ValueType type, const unsigned char* data,
                   std::uint32_t size) override;
-    void CloseKey() override;
+    bool CloseKey() override;
 
   private:
     bool OpenExisting();
@@ -61,8 +62,11 @@ class RegFileStore final : public SettingsStore {
     // Formats `model_` and makes room for it in the temporary file `pending_`,
     // which is made on first use.
     bool ReservePending();
-    // Ends the step: the pending file is renamed into place, the lock let go.
-    void FinishWriting();
+    // Ends the step: the pending file is written, synced and renamed into
+    // place, and the lock let go. False when the pending file could not be
+    // written, synced or renamed: it is removed and the store file stays as
+    // it was.
+    bool FinishWriting();
 
     std::string file_path_;
     std::shared_ptr<SystemCalls> calls_;

@@ -86,8 +86,8 @@ void ScopedUserStore::Seed(const StoredValue& value) {
     const bool stored = store->SetValue(value.name, value.type,
                                         reinterpret_cast<const unsigned char*>(value.data.data()),
                                         static_cast<std::uint32_t>(value.data.size()));
-    store->CloseKey();
-    if (!stored) throw std::runtime_error("cannot seed " + value.name);
+    const bool closed = store->CloseKey();
+    if (!stored || !closed) throw std::runtime_error("cannot seed " + value.name);
 }
 
 void ScopedUserStore::Write(const std::vector<StoredValue>& values) {
