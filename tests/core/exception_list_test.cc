@@ -24,7 +24,7 @@ class RecordingObserver final : public ExceptionListObserver {
         if (refuse) throw ListError("Unable to insert a line");
         std::string event = "insert all";
         for (const PlacedName& entry : entries) {
-            event += " " + std::to_string(entry.index) + " " + entry.name;
+            event.append(" ").append(std::to_string(entry.index)).append(" ").append(entry.name);
         }
         events.push_back(event);
     }
@@ -138,7 +138,7 @@ TEST_F(ExceptionListTest, ABatchGoesWhereOneByOneInsertionsWouldGo) {
         }
         std::string expected = "insert all";
         for (std::size_t index : new_indexes) {
-            expected += " " + std::to_string(index) + " " + names[index];
+            expected.append(" ").append(std::to_string(index)).append(" ").append(names[index]);
         }
         EXPECT_EQ(observer.events[0], expected) << c.name;
         for (const std::string& name : c.batch) EXPECT_TRUE(batched.Contains(name)) << c.name;

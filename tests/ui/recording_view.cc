@@ -60,7 +60,7 @@ void RecordingView::InsertListEntry(std::size_t index, const std::string& name) 
 void RecordingView::InsertListEntries(const std::vector<PlacedName>& entries) {
     std::string call = "InsertListEntries";
     for (const PlacedName& entry : entries)
-        call += " " + std::to_string(entry.index) + " " + entry.name;
+        call.append(" ").append(std::to_string(entry.index)).append(" ").append(entry.name);
     calls_.push_back(call);
     if (refuse_inserts_) throw ListError("Unable to insert a line");
     for (const PlacedName& entry : entries) {
