@@ -34,6 +34,34 @@ void Seed(const std::string& key_path, const std::string& name, DWORD type, cons
     RegCloseKey(key);
 }
 
+// A visible dialog window of this process with this caption, or null. The
+// suites run side by side on one desktop, so a dialog of another test's
+// process must not be taken for ours.
+HWND FindOwnDialog(const std::string& caption) {
+    struct Search {
+        const std::string& caption;
+        HWND found = nullptr;
+    } search{caption};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto& search = *reinterpret_cast<Search*>(context);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            char class_name[16] = {};
+            char text[256] = {};
+            GetClassNameA(window, class_name, sizeof class_name);
+            GetWindowTextA(window, text, sizeof text);
+            if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+                lstrcmpA(class_name, "#32770") == 0 && search.caption == text) {
+                search.found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitLogLines(const std::string& text) {
@@ -69,8 +97,8 @@ DialogWatcher::DialogWatcher(std::string caption, std::function<void(HWND dialog
     : thread_([this, caption = std::move(caption), answer = std::move(answer)] {
           const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
           while (std::chrono::steady_clock::now() < give_up) {
-              HWND dialog = FindWindowA("#32770", caption.c_str());
-              if (dialog != nullptr && IsWindowVisible(dialog)) {
+              HWND dialog = FindOwnDialog(caption);
+              if (dialog != nullptr) {
                   found_ = true;
                   answer(dialog);
                   return;

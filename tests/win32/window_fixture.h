@@ -52,8 +52,8 @@ struct ShownBox {
 std::vector<std::string> SplitLogLines(const std::string& text);
 
 // Waits on its own thread, for at most 20 seconds, for a visible dialog
-// window (the system's dialogs and the program's boxes) with this caption,
-// and hands it to `answer`, which is to close it. The window's thread must
+// window of this process (the system's dialogs and the program's boxes)
+// with this caption, and hands it to `answer`, which is to close it. The window's thread must
 // be in the dialog's modal loop meanwhile.
 class DialogWatcher final {
   public:
