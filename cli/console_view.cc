@@ -20,11 +20,14 @@ ConsoleView::ConsoleView(std::FILE* out, std::FILE* err)
     }
 }
 
+ConsoleView::~ConsoleView() { std::fflush(out_); }
+
 // A console has no caption, no greyed controls and no list to mirror: the
 // form's own exception list is the one copy.
 void ConsoleView::SetCaption(const std::string&) {}
 void ConsoleView::SetEnabled(Control, bool) {}
 void ConsoleView::InsertListEntry(std::size_t, const std::string&) {}
+void ConsoleView::InsertListEntries(const std::vector<PlacedName>&) {}
 void ConsoleView::DeleteListEntry(std::size_t) {}
 
 bool ConsoleView::IsChecked(Control check_box) { return checked_[SlotOf(check_box)]; }
@@ -53,15 +56,16 @@ std::optional<std::string> ConsoleView::ChooseExecutable(const std::string&) {
     return std::nullopt;
 }
 
-void ConsoleView::WriteErrorLine(const std::string& line) {
-    if (!error_preamble_.empty()) WriteLine(err_, std::exchange(error_preamble_, {}));
-    WriteLine(err_, line);
-}
-
 void ConsoleView::WriteLine(std::FILE* stream, const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stream);
     std::fputc('\n', stream);
-    std::fflush(stream);
+}
+
+void ConsoleView::WriteErrorLine(const std::string& line) {
+    std::fflush(out_);
+    if (!error_preamble_.empty()) WriteLine(err_, std::exchange(error_preamble_, {}));
+    WriteLine(err_, line);
+    std::fflush(err_);
 }
 
 }  // namespace stowfold

@@ -10,8 +10,8 @@ void DryRunSweep(FileSystem& file_system, const Locale& locale, const std::strin
     DryRunFileSystem preview(file_system, locale);
     // The names the run would add to the list stay in this copy; no view
     // mirrors it.
-    ExceptionList list(exceptions);
-    list.SetObserver(nullptr);
+    ExceptionList list(locale);
+    list.InsertAll(exceptions.names());
     SweepShared shared;
     const SweepOperations previewing{operations.add_log_line, [] {}, operations.show_message};
     RunSweep(preview, locale, folder_text, selections, list, shared, previewing);
