@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
@@ -19,10 +21,14 @@ class FileSystemWrapper : public FileSystem {
     char Separator() const override { return target_.Separator(); }
     bool FolderExists(const std::string& path) override { return target_.FolderExists(path); }
     bool FileExists(const std::string& path) override { return target_.FileExists(path); }
+    bool NameTaken(const std::string& path) override { return target_.NameTaken(path); }
     bool MoveWithoutReplacing(const std::string& from, const std::string& to) override {
         return target_.MoveWithoutReplacing(from, to);
     }
     bool Remove(const std::string& path) override { return target_.Remove(path); }
+    std::optional<std::uint64_t> FileSize(const std::string& path) override {
+        return target_.FileSize(path);
+    }
     FileAttributes ReadAttributes(const std::string& path) override {
         return target_.ReadAttributes(path);
     }

@@ -55,6 +55,10 @@ bool PosixFileSystem::FileExists(const std::string& path) {
     return IsFolder(resolver_.Resolve(path)) == Answer::kNo;
 }
 
+bool PosixFileSystem::NameTaken(const std::string& path) {
+    return resolver_.ResolveNewName(path).found;
+}
+
 bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
     // The listings answer for both ends, so a move costs the rename alone.
     // A stale answer is safe: a source gone meanwhile fails the rename, and
@@ -78,6 +82,12 @@ bool PosixFileSystem::Remove(const std::string& path) {
     if (calls_->Unlink(file.host.c_str()) != 0) return false;
     resolver_.NoteRemoved(file.folder, file.name);
     return true;
+}
+
+std::optional<std::uint64_t> PosixFileSystem::FileSize(const std::string& path) {
+    struct stat info;
+    if (!StatOf(resolver_.Resolve(path).host, info) || S_ISDIR(info.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 FileAttributes PosixFileSystem::ReadAttributes(const std::string& path) {
