@@ -4,14 +4,11 @@
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
 #include <functional>
-#include <limits>
-#include <numeric>
 
 namespace stowfold {
 
 namespace {
 
-constexpr std::uint64_t kLastArrival = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t kInitialSlots = 64;
 
 std::uint64_t HashOf(std::string_view lowered) {
@@ -143,8 +140,10 @@ bool ExceptionList::ContainsLowered(const std::string& lowered_name) const {
     return lowered_->Contains(lowered_name);
 }
 
-std::size_t ExceptionList::PlaceOf(const std::string& sort_key) const {
-    return tree_->entries.order_of_key(Entry{std::string(), sort_key, kLastArrival, std::string()});
+ExceptionList::Entry ExceptionList::NewEntry(std::string name) {
+    std::string sort_key = locale_.SortKey(name);
+    std::string lowered = locale_.Lower(name);
+    return Entry{std::move(name), std::move(sort_key), next_arrival_++, std::move(lowered)};
 }
 
 void ExceptionList::Add(Entry entry) {
@@ -153,35 +152,37 @@ void ExceptionList::Add(Entry entry) {
 }
 
 void ExceptionList::Insert(const std::string& name) {
-    std::string sort_key = locale_.SortKey(name);
-    const std::size_t index = PlaceOf(sort_key);
-    std::string lowered = locale_.Lower(name);
+    Entry entry = NewEntry(name);
+    // It arrives last, so it goes after the entries equal to it.
+    const std::size_t index = tree_->entries.order_of_key(entry);
     if (observer_ != nullptr) observer_->Inserting(index, name);
-    Add(NewEntry(name, std::move(sort_key), std::move(lowered)));
+    Add(std::move(entry));
 }
 
 void ExceptionList::InsertAll(std::vector<std::string> names) {
     if (names.empty()) return;
-    // In the list's order, arrival order kept among equals, the batch's
-    // k-th entry lands k places after the entries already there that are
-    // not after it.
-    std::vector<std::string> sort_keys;
-    sort_keys.reserve(names.size());
-    for (const std::string& name : names) sort_keys.push_back(locale_.SortKey(name));
-    std::vector<std::size_t> order(names.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return sort_keys[a] < sort_keys[b]; });
+    std::vector<Entry> batch;
+    batch.reserve(names.size());
+    for (std::string& name : names) batch.push_back(NewEntry(std::move(name)));
+    // Arrival tells equal names apart, so the list's order sorts the batch
+    // as one-by-one insertions would place it; the batch's k-th entry then
+    // lands k places after the entries already there that are before it,
+    // counted in one walk beside the batch (a save walks the list anyway).
+    std::sort(batch.begin(), batch.end(), Tree::Order{});
     std::vector<PlacedName> placed;
-    placed.reserve(names.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        placed.push_back({PlaceOf(sort_keys[order[k]]) + k, names[order[k]]});
+    placed.reserve(batch.size());
+    auto held = tree_->entries.begin();
+    std::size_t held_before = 0;
+    for (std::size_t k = 0; k < batch.size(); ++k) {
+        for (; held != tree_->entries.end() && Tree::Order{}(*held, batch[k]); ++held) {
+            ++held_before;
+        }
+        placed.push_back({held_before + k, batch[k].name});
     }
     if (observer_ != nullptr) observer_->InsertingAll(placed);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        std::string lowered = locale_.Lower(names[i]);
-        Add(NewEntry(std::move(names[i]), std::move(sort_keys[i]), std::move(lowered)));
-    }
+    // In the list's order, each insertion walks the part of the tree the
+    // last one left in the cache.
+    for (Entry& entry : batch) Add(std::move(entry));
 }
 
 bool ExceptionList::InsertIfAbsent(const std::string& name) {

@@ -78,11 +78,8 @@ class ExceptionList {
     struct Tree;
     class LoweredIndex;
 
-    Entry NewEntry(std::string name, std::string sort_key, std::string lowered) {
-        return Entry{std::move(name), std::move(sort_key), next_arrival_++, std::move(lowered)};
-    }
-    // Where an entry with this sort key would go now: after its equals.
-    std::size_t PlaceOf(const std::string& sort_key) const;
+    // The entry of a name arriving now, after every entry there.
+    Entry NewEntry(std::string name);
     void Add(Entry entry);
 
     const Locale& locale_;
