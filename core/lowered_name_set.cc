@@ -1,5 +1,6 @@
 #include "core/lowered_name_set.h"
 
+#include <cstring>
 #include <functional>
 
 namespace stowfold {
@@ -15,44 +16,30 @@ std::uint64_t HashOf(std::string_view text) { return std::hash<std::string_view>
 LoweredNameSet::LoweredNameSet() : slots_(kInitialSlots, 0) {}
 
 std::string_view LoweredNameSet::TextAt(Slot slot) const {
-    std::size_t at = (slot >> kPositionShift) - 1;
+    const std::uint64_t entry = (slot >> kTagBits) - 1;
     std::uint64_t length = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(arena_[at++]);
-        length |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
-        if (byte < 0x80) break;
-    }
-    return std::string_view(arena_.data() + at, length);
+    std::memcpy(&length, arena_.data() + entry, sizeof length);
+    return std::string_view(arena_.data() + entry + sizeof length, length);
 }
 
-LoweredNameSet::Sighting LoweredNameSet::Add(std::string_view text) {
+bool LoweredNameSet::Insert(std::string_view text) {
     const std::uint64_t hash = HashOf(text);
     const std::uint64_t tag = hash >> (64 - kTagBits);
     const std::size_t mask = slots_.size() - 1;
     std::size_t index = hash & mask;
     for (; slots_[index] != 0; index = (index + 1) & mask) {
-        Slot& slot = slots_[index];
-        if ((slot & kTagMask) != tag || TextAt(slot) != text) continue;
-        if ((slot & kCameAgain) != 0) return Sighting::kLater;
-        slot |= kCameAgain;
-        return Sighting::kSecond;
+        const Slot slot = slots_[index];
+        if ((slot & ((1u << kTagBits) - 1)) == tag && TextAt(slot) == text) return false;
     }
     const std::uint64_t entry = arena_.size();
-    // Most names take one length byte.
-    for (std::uint64_t length = text.size();; length >>= 7) {
-        const auto group = static_cast<unsigned char>(length & 0x7F);
-        if (length < 0x80) {
-            arena_.push_back(static_cast<char>(group));
-            break;
-        }
-        arena_.push_back(static_cast<char>(group | 0x80));
-    }
+    const std::uint64_t length = text.size();
+    arena_.append(reinterpret_cast<const char*>(&length), sizeof length);
     arena_.append(text);
-    slots_[index] = ((entry + 1) << kPositionShift) | tag;
+    slots_[index] = ((entry + 1) << kTagBits) | tag;
     ++count_;
     // At most three quarters full keeps the probes short.
     if (count_ * 4 > slots_.size() * 3) Grow();
-    return Sighting::kFirst;
+    return true;
 }
 
 void LoweredNameSet::Place(std::vector<Slot>& slots, Slot slot, std::uint64_t hash) const {

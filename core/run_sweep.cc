@@ -92,12 +92,13 @@ class Sweep final {
         IndexReader reader(file_system_.OpenReader(paths_.Index()));
         reader.SkipLine();
         LoweredNameSet seen;
+        LoweredNameSet gathered;
         while (!reader.AtEnd()) {
             reader.ReadLine(line_);
             if (line_.empty()) continue;
             LowerName(SplitIndexLine(line_).name);
-            if (seen.Add(lowered_) != LoweredNameSet::Sighting::kSecond) continue;
-            if (!exceptions_.ContainsLowered(lowered_)) repeated.push_back(lowered_);
+            if (seen.Insert(lowered_) || exceptions_.ContainsLowered(lowered_)) continue;
+            if (gathered.Insert(lowered_)) repeated.push_back(lowered_);
         }
         reader.Close();
     }
