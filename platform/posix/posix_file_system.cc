@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <utility>
 
 #include "platform/posix/io_error_posix.h"
@@ -39,6 +40,17 @@ Answer IsFolder(const ResolvedPath& path) {
     struct stat info;
     if (!StatOf(path.host, info)) return Answer::kNeither;
     return S_ISDIR(info.st_mode) ? Answer::kYes : Answer::kNo;
+}
+
+// Opens a file, not a folder, for reading only; gives its size when asked.
+UniqueFd OpenExistingFile(const std::string& host_path, std::uint64_t* size = nullptr) {
+    UniqueFd fd = OpenFile(host_path, O_RDONLY);
+    if (!fd.valid()) throw IoErrorFor(errno, host_path);
+    struct stat info;
+    if (fstat(fd.get(), &info) != 0) throw IoErrorFor(errno, host_path);
+    if (S_ISDIR(info.st_mode)) throw IoErrorFor(EISDIR, host_path);
+    if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
+    return fd;
 }
 
 }  // namespace
@@ -111,13 +123,16 @@ bool PosixFileSystem::ReplaceAtomically(const std::string& replacement, const st
 }
 
 std::unique_ptr<SequentialFile> PosixFileSystem::OpenReader(const std::string& path) {
-    const std::string host = resolver_.Resolve(path).host;
-    UniqueFd fd = OpenFile(host, O_RDONLY);
-    if (!fd.valid()) throw IoErrorFor(errno, host);
-    struct stat info;
-    if (fstat(fd.get(), &info) != 0) throw IoErrorFor(errno, host);
-    if (S_ISDIR(info.st_mode)) throw IoErrorFor(EISDIR, host);
-    return std::make_unique<PosixSequentialFile>(std::move(fd), host);
+    std::string host = resolver_.Resolve(path).host;
+    UniqueFd fd = OpenExistingFile(host);
+    return std::make_unique<PosixSequentialFile>(std::move(fd), std::move(host));
+}
+
+std::unique_ptr<RandomAccessFile> PosixFileSystem::OpenRandomAccess(const std::string& path) {
+    std::string host = resolver_.Resolve(path).host;
+    std::uint64_t size = 0;
+    UniqueFd fd = OpenExistingFile(host, &size);
+    return std::make_unique<PosixRandomAccessFile>(std::move(fd), std::move(host), size);
 }
 
 std::unique_ptr<WritableFile> PosixFileSystem::CreateWriter(const std::string& path) {

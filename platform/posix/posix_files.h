@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,21 @@ class PosixSequentialFile final : public SequentialFile {
   private:
     UniqueFd fd_;
     std::string host_path_;
+};
+
+// Reads an open descriptor at any offset; errors are reported for
+// `host_path`. `size` is the file's size at its opening.
+class PosixRandomAccessFile final : public RandomAccessFile {
+  public:
+    PosixRandomAccessFile(UniqueFd fd, std::string host_path, std::uint64_t size);
+    std::uint64_t Size() const override { return size_; }
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t room) override;
+    void Close() override;
+
+  private:
+    UniqueFd fd_;
+    std::string host_path_;
+    std::uint64_t size_;
 };
 
 // Writes an open descriptor through a buffer; Close() writes the rest,
