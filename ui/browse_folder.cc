@@ -31,4 +31,21 @@ std::string FolderTextOfChosenFile(const std::string& chosen_path, char separato
     return folder_text;
 }
 
+std::string ProposedDialogFile(const std::string& folder_text, const std::string& last_file,
+                               FileSystem& file_system) {
+    if (folder_text.empty()) return last_file;
+    const bool folder_exists = file_system.FolderExists(folder_text);
+    // The answer may rest on cached folder listings, which only a run keeps
+    // up to date; the next look at the disk must not find them.
+    file_system.ForgetCachedListings();
+    if (!folder_exists) return last_file;
+    const char separator = file_system.Separator();
+    const std::size_t last_separator = last_file.rfind(separator);
+    const std::string name =
+        last_separator == std::string::npos ? last_file : last_file.substr(last_separator + 1);
+    std::string proposed = folder_text;
+    if (proposed.back() != separator) proposed += separator;
+    return proposed + name;
+}
+
 }  // namespace stowfold

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/file_system.h"
 #include "platform/locale.h"
 
 namespace stowfold {
@@ -15,5 +16,14 @@ namespace stowfold {
 // separator), or empty when the path has no separator.
 std::string FolderTextOfChosenFile(const std::string& chosen_path, char separator,
                                    const Locale& locale);
+
+// The file that Browse's dialog is to propose, and so the folder it opens
+// on: `last_file` (a bare name until a file is chosen, then the full path
+// of the last one chosen), or, when the folder text names a folder that
+// exists, that file's name in that folder. The text is the System folder
+// that holds the game's executable, and it is what the user sees now, so it
+// wins over the folder of an earlier choice.
+std::string ProposedDialogFile(const std::string& folder_text, const std::string& last_file,
+                               FileSystem& file_system);
 
 }  // namespace stowfold

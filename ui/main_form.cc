@@ -75,7 +75,8 @@ void TMainForm::BtnRunClick() {
 
 void TMainForm::BtnBrowseClick() {
     try {
-        const std::optional<std::string> chosen = view_.ChooseExecutable(dialog_file_name_);
+        const std::optional<std::string> chosen = view_.ChooseExecutable(
+            ProposedDialogFile(view_.FolderText(), dialog_file_name_, file_system_));
         if (!chosen) return;
         view_.SetFolderText(FolderTextOfChosenFile(*chosen, file_system_.Separator(), locale_));
         dialog_file_name_ = *chosen;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <filesystem>
 #include <map>
@@ -73,6 +74,19 @@ class QtMainWindow : public ::testing::Test {
     }
 
     QString Log() { return view_.LogText(); }
+
+    // Presses and releases a key on the window: the control with the focus gets it.
+    void PressKey(Qt::Key key) { QTest::keyClick(view_.windowHandle(), key); }
+
+    // The control that has the window's focus, by name ("" for the window itself).
+    QString FocusedControl() {
+        QWidget* focused = view_.focusWidget();
+        // The combo box's edit field has no name of its own.
+        while (focused != nullptr && focused->objectName().isEmpty()) {
+            focused = focused->parentWidget();
+        }
+        return focused == nullptr || focused == &view_ ? QString() : focused->objectName();
+    }
 
     // An index of `count` maps, each with its cached package; gives the log
     // lines of their moves.
@@ -268,6 +282,83 @@ TEST_F(QtMainWindow, AddAndRemoveThroughTheComboBox) {
     EXPECT_TRUE(form_->flags().exceptions_changed);
 }
 
+TEST_F(QtMainWindow, EnterPressesTheFocusedButton) {
+    game_.WriteIndex({});
+    Start();
+    MessageBoxAnswerer boxes;
+    ModalAnswerer<QFileDialog> dialogs([](QFileDialog& dialog) { dialog.reject(); });
+    TypeException("Botpack.u");
+    int presses = 0;
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Enter");
+        ++presses;
+        Widget("BtnAddException")->setFocus();
+        PressKey(key);
+        EXPECT_EQ(Entries(), QStringList{"Botpack.u"});
+        Widget("BtnRemove")->setFocus();
+        PressKey(key);
+        EXPECT_EQ(Entries(), QStringList{});
+        Widget("BtnBrowse")->setFocus();
+        PressKey(key);
+        EXPECT_EQ(dialogs.answered(), presses);
+        Widget("BtnRun")->setFocus();
+        PressKey(key);
+        ASSERT_EQ(boxes.seen().size(), static_cast<std::size_t>(presses));
+        EXPECT_EQ(boxes.seen().back().text, "Completed successfully");
+    }
+}
+
+// Disabling Run must not send the focus on to the exception combo box, and
+// once the run is over Run has it again, so Space starts the next run.
+TEST_F(QtMainWindow, FocusReturnsToRunAfterItsRun) {
+    game_.WriteIndex({});
+    Start();
+    TypeException("Botpack.u");
+    Widget("BtnRun")->setFocus();
+    QString focused_during_box = "(not shown)";
+    {
+        MessageBoxAnswerer answer([&] { focused_during_box = FocusedControl(); });
+        PressKey(Qt::Key_Return);
+        ASSERT_EQ(answer.seen().size(), 1u);
+    }
+    EXPECT_EQ(focused_during_box, QString()) << "the window itself";
+    EXPECT_EQ(FocusedControl(), QStringLiteral("BtnRun"));
+    EXPECT_EQ(Widget<QComboBox>("ComboBoxExceptions")->lineEdit()->selectedText(), QString());
+
+    MessageBoxAnswerer answer;
+    PressKey(Qt::Key_Space);
+    EXPECT_EQ(answer.seen().size(), 1u) << "Space on the focused Run starts the next run";
+    EXPECT_EQ(FocusedControl(), QStringLiteral("BtnRun"));
+}
+
+// A run's box sits in the middle of the screen wherever the window stands;
+// the window moved aside, the log pane stays in view beside the box.
+TEST_F(QtMainWindow, RunsBoxSitsMidScreenWithTheLogPaneBesideIt) {
+    game_.WriteIndex({"K1=DM-Example.unr"});
+    game_.AddCachedPackage("K1");
+    Start();
+    const QRect screen = view_.screen()->availableGeometry();
+    view_.move(screen.topLeft());
+    auto* memo = Widget<QPlainTextEdit>("Memo");
+    QRect box_frame;
+    QRect log_pane;
+    QString log_shown;
+    ModalAnswerer<QMessageBox> answer([&](QMessageBox& box) {
+        box_frame = box.frameGeometry();
+        log_pane = QRect(memo->mapToGlobal(QPoint(0, 0)), memo->size());
+        log_shown = memo->toPlainText();
+        box.accept();
+    });
+    Click("BtnRun");
+    ASSERT_EQ(answer.answered(), 1);
+    EXPECT_LE((box_frame.center() - screen.center()).manhattanLength(), 2)
+        << "box centre " << box_frame.center().x() << "," << box_frame.center().y();
+    EXPECT_FALSE(box_frame.intersects(log_pane));
+    EXPECT_TRUE(memo->isVisible());
+    EXPECT_EQ(log_shown,
+              "------------------\nProcessing files.....\nMap: DM-Example.unr - copied\nDone\n");
+}
+
 TEST_F(QtMainWindow, StartShowsTheStoredChoices) {
     std::vector<StoredValue> values = StoredValues(true, game_.folder().string(), "b.u/a.unr");
     for (StoredValue& value : values) {
@@ -307,19 +398,38 @@ TEST_F(QtMainWindow, BrowseFillsTheFolderTextFromTheChosenExecutable) {
     Start();
 
     QString proposed;
+    QString opened_in;
     ModalAnswerer<QFileDialog> choose([&](QFileDialog& dialog) {
         proposed = dialog.selectedFiles().value(0);
+        opened_in = dialog.directory().absolutePath();
         dialog.findChild<QLineEdit*>("fileNameEdit")->setText(executable);
         dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open)->click();
     });
     Click("BtnBrowse");
     ASSERT_EQ(choose.answered(), 1);
+    EXPECT_EQ(opened_in, QString::fromStdString(game_.FolderText())) << "the folder text's folder";
     EXPECT_TRUE(proposed.endsWith("/UnrealTournament.exe"));
     EXPECT_EQ(Widget<QLineEdit>("UTFolder")->text(), QString::fromStdString(system.string()));
 
     Click("BtnBrowse");  // opens on the file chosen before
     ASSERT_EQ(choose.answered(), 2);
     EXPECT_EQ(proposed, executable);
+    EXPECT_EQ(opened_in, QString::fromStdString(system.string()));
+}
+
+TEST_F(QtMainWindow, BrowseOpensInTheFolderThatTheTextNamesWhenItExists) {
+    const auto typed = root_.path() / "Games" / "UT" / "System";
+    std::filesystem::create_directories(typed);
+    Start();
+    QString opened_in;
+    ModalAnswerer<QFileDialog> cancel([&](QFileDialog& dialog) {
+        opened_in = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    Widget<QLineEdit>("UTFolder")->setText(QString::fromStdString(typed.string()));
+    Click("BtnBrowse");
+    ASSERT_EQ(cancel.answered(), 1);
+    EXPECT_EQ(opened_in, QString::fromStdString(typed.string()));
 }
 
 TEST_F(QtMainWindow, CancelledBrowseLeavesTheFolderText) {

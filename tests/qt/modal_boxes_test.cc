@@ -6,10 +6,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTreeView>
+#include <cstdlib>
+#include <functional>
 
 #include "tests/qt/modal_answerer.h"
 #include "tests/qt/qt_printers.h"
@@ -47,6 +53,114 @@ TEST(QtMessageBoxes, EachKindHasItsCaptionIconAndOneOkButton) {
         EXPECT_EQ(QString(seen.buttons.front()).remove('&'), "OK");
         EXPECT_TRUE(seen.ok_is_default);
         EXPECT_TRUE(seen.ok_is_escape);
+    }
+}
+
+// Makes the application's style one that puts a picture on every standard
+// button of a dialog, as some desktops' styles do, while it lives.
+class ButtonPicturesStyle final {
+  public:
+    ButtonPicturesStyle() : previous_(QApplication::style()->name()) {
+        QApplication::setStyle(new Style(QStyleFactory::create(previous_)));
+    }
+    ~ButtonPicturesStyle() { QApplication::setStyle(QStyleFactory::create(previous_)); }
+    ButtonPicturesStyle(const ButtonPicturesStyle&) = delete;
+    ButtonPicturesStyle& operator=(const ButtonPicturesStyle&) = delete;
+
+  private:
+    class Style final : public QProxyStyle {
+      public:
+        using QProxyStyle::QProxyStyle;
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* answer) const override {
+            if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+            return QProxyStyle::styleHint(hint, option, widget, answer);
+        }
+    };
+    QString previous_;
+};
+
+// Where a box showed its parts, in the box's own coordinates, and itself on the screen.
+struct BoxPlaces {
+    QRect frame;
+    QRect text;
+    QRect ok;
+    bool ok_has_picture = true;
+    int buttons = 0;
+};
+
+BoxPlaces PlacesOf(QMessageBox& box) {
+    BoxPlaces places;
+    places.frame = box.frameGeometry();
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (label->text() == box.text()) {
+            places.text = QRect(label->mapTo(&box, QPoint(0, 0)), label->size());
+        }
+    }
+    places.buttons = static_cast<int>(box.buttons().size());
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok)) {
+        places.ok = QRect(ok->mapTo(&box, QPoint(0, 0)), ok->size());
+        places.ok_has_picture = !ok->icon().isNull();
+    }
+    return places;
+}
+
+// One plain OK button in the middle of the box below the text, whatever
+// the style would do with a message box's buttons.
+TEST(QtMessageBoxes, OkIsOnePlainButtonCentredBelowTheText) {
+    ButtonPicturesStyle style;
+    QtMainView view;
+    const std::function<void()> shows[] = {
+        [&] {
+            view.ShowMessage(MessageKind::kWarning,
+                             "Done. Some Errors encountered. See Log for Errors");
+        },
+        [&] { view.ShowMessage(MessageKind::kInformation, "Completed successfully"); },
+        [&] {
+            view.ShowMessage(MessageKind::kError, "Job could not be started. See Log for Errors.");
+        },
+        [&] { view.ShowErrorBox("File access denied."); },
+    };
+    for (const auto& show : shows) {
+        BoxPlaces places;
+        int box_width = 0;
+        ModalAnswerer<QMessageBox> answer([&](QMessageBox& box) {
+            places = PlacesOf(box);
+            box_width = box.width();
+            box.accept();
+        });
+        show();
+        ASSERT_EQ(answer.answered(), 1);
+        SCOPED_TRACE(places.text.width());
+        EXPECT_EQ(places.buttons, 1);
+        EXPECT_FALSE(places.ok_has_picture);
+        ASSERT_FALSE(places.text.isEmpty());
+        EXPECT_LE(std::abs(2 * places.ok.left() + places.ok.width() - box_width), 1)
+            << "OK at " << places.ok.left() << " wide " << places.ok.width() << " in a box "
+            << box_width << " wide";
+        EXPECT_GT(places.ok.top(), places.text.bottom());
+    }
+}
+
+// The box is centred on the screen, also when its window stands elsewhere.
+TEST(QtMessageBoxes, BoxIsCentredOnTheScreenNotOnItsWindow) {
+    QtMainView view;
+    view.ShowCentred();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QRect screen = view.screen()->availableGeometry();
+    for (const QPoint& corner :
+         {screen.topLeft(), screen.bottomRight() - QPoint(view.width(), view.height())}) {
+        view.move(corner);
+        QRect frame;
+        ModalAnswerer<QMessageBox> answer([&](QMessageBox& box) {
+            frame = box.frameGeometry();
+            box.accept();
+        });
+        view.ShowMessage(MessageKind::kInformation, "Completed successfully");
+        ASSERT_EQ(answer.answered(), 1);
+        EXPECT_LE((frame.center() - screen.center()).manhattanLength(), 2)
+            << "box centre " << frame.center().x() << "," << frame.center().y() << ", screen's "
+            << screen.center().x() << "," << screen.center().y();
     }
 }
 

@@ -55,6 +55,7 @@ class BrowseTest : public FormTest {
             path += platform_.file_system->Separator() + std::string(name);
         return path;
     }
+    std::string Separator() const { return std::string(1, platform_.file_system->Separator()); }
 };
 
 TEST_F(BrowseTest, ACancelledDialogChangesNothing) {
@@ -64,12 +65,41 @@ TEST_F(BrowseTest, ACancelledDialogChangesNothing) {
     form.BtnBrowseClick();
 
     EXPECT_EQ(Effects(view_.calls()),
-              std::vector<std::string>({"ChooseExecutable UnrealTournament.exe"}));
+              std::vector<std::string>({"ChooseExecutable " + game_.FolderText() + Separator() +
+                                        "UnrealTournament.exe"}));
     EXPECT_EQ(view_.FolderText(), game_.FolderText());
+}
+
+// The dialog opens in the folder that the folder text names, when there is
+// one; otherwise where it would without it.
+TEST_F(BrowseTest, TheDialogOpensInTheFolderThatTheTextNames) {
+    WriteFileBytes(temp_.path() / "UT" / "System" / "Botpack.u", "x");
+    const std::string system = game_.FolderText();
+    const struct {
+        std::string folder_text;
+        std::string proposed;
+    } cases[] = {
+        {system, system + Separator() + "UnrealTournament.exe"},
+        {system + Separator(), system + Separator() + "UnrealTournament.exe"},
+        {system + Separator() + "Missing", "UnrealTournament.exe"},
+        {system + Separator() + "Botpack.u", "UnrealTournament.exe"},
+        {"", "UnrealTournament.exe"},
+    };
+    TMainForm& form = StartedForm();
+    for (const auto& c : cases) {
+        view_.SetFolderText(c.folder_text);
+        view_.QueueDialogAnswer(std::nullopt);
+        form.BtnBrowseClick();
+    }
+    std::vector<std::string> expected;
+    for (const auto& c : cases) expected.push_back(c.proposed);
+    EXPECT_EQ(view_.proposed_files(), expected);
 }
 
 TEST_F(BrowseTest, TheNextDialogProposesTheFileChosenBefore) {
     TMainForm& form = StartedForm();
+    // Folders that do not exist on this disk: the proposal is the file itself.
+    view_.SetFolderText(HostPath({"nowhere", "System"}));
     const std::string executable = HostPath({"games", "UT", "System", "UnrealTournament.exe"});
     const std::string elsewhere = HostPath({"other", "Binaries", "UnrealTournament.exe"});
     view_.QueueDialogAnswer(executable);
@@ -87,6 +117,21 @@ TEST_F(BrowseTest, TheNextDialogProposesTheFileChosenBefore) {
 
     EXPECT_THAT(view_.proposed_files(),
                 ElementsAre("UnrealTournament.exe", executable, executable, elsewhere));
+}
+
+// A folder typed after a choice wins over the folder of that choice; the
+// name of the file chosen stays, in its case.
+TEST_F(BrowseTest, AFolderTypedAfterAChoiceIsWhereTheNextDialogOpens) {
+    TMainForm& form = StartedForm();
+    view_.QueueDialogAnswer(HostPath({"games", "UT", "SYSTEM", "UNREALTOURNAMENT.EXE"}));
+    view_.QueueDialogAnswer(std::nullopt);
+
+    form.BtnBrowseClick();
+    view_.SetFolderText(game_.FolderText());
+    form.BtnBrowseClick();
+
+    ASSERT_EQ(view_.proposed_files().size(), 2u);
+    EXPECT_EQ(view_.proposed_files()[1], game_.FolderText() + Separator() + "UNREALTOURNAMENT.EXE");
 }
 
 }  // namespace

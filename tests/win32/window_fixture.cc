@@ -1,8 +1,10 @@
 #include "tests/win32/window_fixture.h"
 
+#include <chrono>
 #include <random>
 
 #include "platform/settings_store_wrapper.h"
+#include "ui/win32/ok_box.h"
 
 namespace stowfold::testing {
 namespace {
@@ -63,18 +65,81 @@ void TestKeyStoreFactory::SeedString(const std::string& name, const std::string&
     Seed(ProgramKeyPath(), name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
 }
 
+DialogWatcher::DialogWatcher(std::string caption, std::function<void(HWND dialog)> answer)
+    : thread_([this, caption = std::move(caption), answer = std::move(answer)] {
+          const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (std::chrono::steady_clock::now() < give_up) {
+              HWND dialog = FindWindowA("#32770", caption.c_str());
+              if (dialog != nullptr && IsWindowVisible(dialog)) {
+                  found_ = true;
+                  answer(dialog);
+                  return;
+              }
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+      }) {}
+
+DialogWatcher::~DialogWatcher() { thread_.join(); }
+
+namespace {
+
+std::string TextOf(HWND window) {
+    char text[4096] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+RECT PlaceIn(HWND parent, HWND child) {
+    RECT rect;
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+}  // namespace
+
+BoxWindow InspectBox(HWND box) {
+    BoxWindow seen;
+    seen.caption = TextOf(box);
+    GetWindowRect(box, &seen.on_screen);
+    GetClientRect(box, &seen.client);
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        char class_name[32] = {};
+        GetClassNameA(child, class_name, sizeof class_name);
+        const LONG style = GetWindowLongA(child, GWL_STYLE);
+        if (lstrcmpiA(class_name, "Button") == 0) {
+            seen.buttons.push_back(TextOf(child));
+            seen.ok_is_default = (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+            seen.ok_place = PlaceIn(box, child);
+        } else if ((style & SS_TYPEMASK) == SS_ICON) {
+            seen.icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
+            seen.icon_place = PlaceIn(box, child);
+        } else {
+            seen.text = TextOf(child);
+            seen.text_place = PlaceIn(box, child);
+        }
+    }
+    return seen;
+}
+
+void PressOnBox(HWND box, WPARAM key) {
+    HWND ok = GetDlgItem(box, IDOK);
+    PostMessageA(ok, WM_KEYDOWN, key, 0);
+    PostMessageA(ok, WM_KEYUP, key, 0xC0000001);
+}
+
 WindowTest::WindowTest() {
     view_ = std::make_unique<win32::Win32MainView>(
         GetModuleHandleA(nullptr),
-        [this](HWND, const std::string& text, const std::string& caption, UINT type) {
-            ShownBox box{caption, text,
-                         type,    Text(view_->window()),
-                         {},      SplitLogLines(Text(Control::kMemo))};
+        [this](HWND owner, const std::string& text, const win32::BoxLook& look) {
+            ShownBox box{look.caption,          text, look.icon,
+                         Text(view_->window()), {},   SplitLogLines(Text(Control::kMemo))};
             for (std::size_t i = 0; i < kControlCount; ++i) {
                 box.enabled[i] = IsWindowEnabled(view_->control(static_cast<Control>(i)));
             }
             boxes_.push_back(box);
-            return IDOK;
+            if (real_boxes_) win32::ShowOkBox(owner, text, look);
         });
     form_ = std::make_unique<TMainForm>(*view_, *file_system_, *locale_, store_);
     view_->SetForm(form_.get());

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -37,7 +40,7 @@ class TestKeyStoreFactory final : public SettingsStoreFactory {
 struct ShownBox {
     std::string caption;
     std::string text;
-    UINT type;
+    LPCSTR icon;
     std::string window_caption;
     std::array<bool, kControlCount> enabled;
     // The lines the log pane itself held, read past the view.
@@ -48,9 +51,47 @@ struct ShownBox {
 // without its break is marked "<no line end>".
 std::vector<std::string> SplitLogLines(const std::string& text);
 
+// Waits on its own thread, for at most 20 seconds, for a visible dialog
+// window (the system's dialogs and the program's boxes) with this caption,
+// and hands it to `answer`, which is to close it. The window's thread must
+// be in the dialog's modal loop meanwhile.
+class DialogWatcher final {
+  public:
+    DialogWatcher(std::string caption, std::function<void(HWND dialog)> answer);
+    ~DialogWatcher();
+    DialogWatcher(const DialogWatcher&) = delete;
+    DialogWatcher& operator=(const DialogWatcher&) = delete;
+
+    bool found() const { return found_; }
+
+  private:
+    std::atomic<bool> found_ = false;
+    std::thread thread_;
+};
+
+// What one of the program's own message boxes showed: its parts, their
+// places in its client area, and its place on the screen.
+struct BoxWindow {
+    std::string caption;
+    std::string text;
+    HICON icon = nullptr;
+    std::vector<std::string> buttons;
+    bool ok_is_default = false;
+    RECT on_screen = {};
+    RECT client = {};
+    RECT text_place = {};
+    RECT icon_place = {};
+    RECT ok_place = {};
+};
+// Reads the box from any thread.
+BoxWindow InspectBox(HWND box);
+// Closes a box as a person pressing the key on its focused OK button would.
+void PressOnBox(HWND box, WPARAM key);
+
 // The real window, never shown unless a test shows it, with a form over the
 // real file system, the real locale and the registry. Message boxes are
-// answered at once and recorded.
+// recorded, then answered at once, or shown for real once a test has set
+// real_boxes_.
 class WindowTest : public ::testing::Test {
   protected:
     WindowTest();
@@ -76,6 +117,7 @@ class WindowTest : public ::testing::Test {
     std::unique_ptr<FileSystem> file_system_ = MakeHostFileSystem();
     std::unique_ptr<Locale> locale_ = MakeHostLocale();
     std::vector<ShownBox> boxes_;
+    bool real_boxes_ = false;
     std::unique_ptr<win32::Win32MainView> view_;
     std::unique_ptr<TMainForm> form_;
 };

@@ -10,7 +10,24 @@
 namespace stowfold::testing {
 namespace {
 
-using FocusTest = WindowTest;
+class FocusTest : public WindowTest {
+  protected:
+    // The window shown and in the foreground, as the program starts it.
+    void Show() {
+        view_->ShowCentred(SW_SHOW);
+        SetForegroundWindow(view_->window());
+    }
+
+    // A key pressed and released where the focus is, through the dialog
+    // manager as the program's message loop hands it on.
+    void Press(WPARAM key) {
+        HWND focused = GetFocus() != nullptr ? GetFocus() : view_->window();
+        MSG down = {focused, WM_KEYDOWN, key, 0, 0, {}};
+        MSG up = {focused, WM_KEYUP, key, 0xC0000001, 0, {}};
+        IsDialogMessageA(view_->window(), &down);
+        IsDialogMessageA(view_->window(), &up);
+    }
+};
 
 TEST_F(FocusTest, TabVisitsTheControlsInTheirOrder) {
     const std::vector<Control> order = {
@@ -40,6 +57,53 @@ TEST_F(FocusTest, TabKeyLeavesTheLogPane) {
     MSG tab = {Handle(Control::kMemo), WM_KEYDOWN, VK_TAB, 0, 0, {}};
     EXPECT_TRUE(IsDialogMessageA(view_->window(), &tab));
     EXPECT_EQ(GetFocus(), Handle(Control::kChkBoxMaps));
+}
+
+TEST_F(FocusTest, EnterPressesTheFocusedButton) {
+    Type(Control::kUTFolder, MakeGame({}));
+    Type(Control::kComboBoxExceptions, "Botpack.u");
+    Show();
+    SetFocus(Handle(Control::kBtnAddException));
+    Press(VK_RETURN);
+    EXPECT_EQ(ListEntries(), std::vector<std::string>{"Botpack.u"});
+    SetFocus(Handle(Control::kBtnRemove));
+    Press(VK_RETURN);
+    EXPECT_EQ(ListEntries(), std::vector<std::string>{});
+
+    // Run as a keyboard user reaches it.
+    SetFocus(Handle(Control::kChkBoxSystem));
+    Press(VK_TAB);
+    ASSERT_EQ(GetFocus(), Handle(Control::kBtnRun));
+    Press(VK_RETURN);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Completed successfully");
+
+    // Enter on a control that is no button presses nothing.
+    SetFocus(Handle(Control::kUTFolder));
+    Press(VK_RETURN);
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(ListEntries(), std::vector<std::string>{});
+}
+
+// Disabling Run for the run takes the focus from it; the real outcome box
+// comes and goes; then Run has the focus again, so Space starts the next run.
+TEST_F(FocusTest, RunHasTheFocusAgainAfterItsRun) {
+    Type(Control::kUTFolder, MakeGame({}));
+    real_boxes_ = true;
+    Show();
+    SetFocus(Handle(Control::kBtnRun));
+    {
+        DialogWatcher watcher("Information", [](HWND box) { PressOnBox(box, VK_RETURN); });
+        Press(VK_RETURN);
+        ASSERT_TRUE(watcher.found());
+    }
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(GetFocus(), Handle(Control::kBtnRun));
+
+    real_boxes_ = false;
+    Press(VK_SPACE);
+    EXPECT_EQ(boxes_.size(), 2u) << "Space on the focused Run starts the next run";
+    EXPECT_EQ(GetFocus(), Handle(Control::kBtnRun));
 }
 
 // The hint the tooltip gives for the mouse at a point of `window`, or "(none)".

@@ -1,8 +1,9 @@
 // The window and its controls as they are made: places, sizes, font,
-// border, texts and states.
+// border, texts and states; and the program's own message boxes.
 #include <gtest/gtest.h>
 
 #include "tests/win32/window_fixture.h"
+#include "ui/win32/ok_box.h"
 
 namespace stowfold::testing {
 namespace {
@@ -191,6 +192,60 @@ TEST_F(WindowLayoutTest, ShownWindowIsCentredOnTheDesktop) {
     GetWindowRect(view_->window(), &rect);
     EXPECT_NEAR((rect.left + rect.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
     EXPECT_NEAR((rect.top + rect.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+}
+
+// The work area of the screen, where the boxes are centred.
+RECT WorkArea() {
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
+TEST_F(WindowLayoutTest, BoxShowsItsIconAndTextWithOneOkCentredBelowInTheMiddleOfTheScreen) {
+    std::string long_text;
+    for (int i = 0; i < 40; ++i) long_text += "Failed to set data for 'ExceptionsStr' ";
+    const struct {
+        win32::BoxLook look;
+        std::string text;
+        WPARAM closing_key;
+    } cases[] = {
+        {win32::LookOf(MessageKind::kWarning), "Done. Some Errors encountered. See Log for Errors",
+         VK_RETURN},
+        {win32::LookOf(MessageKind::kInformation), "Completed successfully", VK_ESCAPE},
+        {win32::LookOf(MessageKind::kError), "Job could not be started. See Log for Errors.",
+         VK_RETURN},
+        {win32::TopLevelErrorLook(), long_text, VK_ESCAPE},
+        {win32::TopLevelErrorLook(), "", VK_RETURN},
+        {win32::TopLevelErrorLook(), "&Maps: 100% done", VK_RETURN},
+    };
+    const RECT work = WorkArea();
+    const int half_screen = GetSystemMetrics(SM_CXSCREEN) / 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        BoxWindow seen;
+        {
+            DialogWatcher watcher(c.look.caption, [&](HWND box) {
+                seen = InspectBox(box);
+                PressOnBox(box, c.closing_key);
+            });
+            win32::ShowOkBox(view_->window(), c.text, c.look);
+            ASSERT_TRUE(watcher.found());
+        }
+        EXPECT_EQ(seen.caption, c.look.caption);
+        EXPECT_EQ(seen.text, c.text);
+        EXPECT_EQ(seen.icon, LoadIconA(nullptr, c.look.icon));
+        EXPECT_EQ(seen.buttons, std::vector<std::string>{"OK"});
+        EXPECT_TRUE(seen.ok_is_default);
+        EXPECT_LE(seen.text_place.right - seen.text_place.left, half_screen);
+        EXPECT_LE(seen.text_place.right, seen.client.right);
+        EXPECT_GE(seen.text_place.left, seen.icon_place.right) << "the text beside the icon";
+        EXPECT_GE(seen.ok_place.top, seen.text_place.bottom) << "OK below the text";
+        EXPECT_GE(seen.ok_place.top, seen.icon_place.bottom);
+        EXPECT_LE(seen.ok_place.bottom, seen.client.bottom);
+        EXPECT_NEAR(seen.ok_place.left + seen.ok_place.right, seen.client.right, 1) << "OK centred";
+        EXPECT_NEAR(seen.on_screen.left + seen.on_screen.right, work.left + work.right, 1);
+        EXPECT_NEAR(seen.on_screen.top + seen.on_screen.bottom, work.top + work.bottom, 1);
+    }
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(ListAndLogTest, BadStoredValueIsShownInTheTopLevelBoxAndTheDesignedStates
     form_->FormCreate();  // CopyMusic is missing
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].caption, "Stowfold");
-    EXPECT_EQ(boxes_[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(boxes_[0].icon, IDI_ERROR);
     EXPECT_EQ(boxes_[0].text, "Failed to get data for 'CopyMusic'");
     EXPECT_TRUE(view_->IsChecked(Control::kChkBoxMaps));
     EXPECT_EQ(Text(Control::kUTFolder), "c:\\UnrealTournament");

@@ -41,13 +41,13 @@ TEST_F(RunTest, EachOutcomeShowsItsBoxWhileBusyAndEndsIdle) {
         bool make_game;
         bool move_fails;
         const char* caption;
-        UINT type;
+        LPCSTR icon;
         const char* text;
     } cases[] = {
-        {"done", true, false, "Information", MB_OK | MB_ICONINFORMATION, "Completed successfully"},
-        {"done with errors", true, true, "Warning", MB_OK | MB_ICONWARNING,
+        {"done", true, false, "Information", IDI_INFORMATION, "Completed successfully"},
+        {"done with errors", true, true, "Warning", IDI_WARNING,
          "Done. Some Errors encountered. See Log for Errors"},
-        {"not started", false, false, "Error", MB_OK | MB_ICONERROR,
+        {"not started", false, false, "Error", IDI_ERROR,
          "Job could not be started. See Log for Errors."},
     };
     for (const auto& c : cases) {
@@ -64,7 +64,7 @@ TEST_F(RunTest, EachOutcomeShowsItsBoxWhileBusyAndEndsIdle) {
         Click(Control::kBtnRun);
         ASSERT_EQ(boxes_.size(), 1u);
         EXPECT_EQ(boxes_[0].caption, c.caption);
-        EXPECT_EQ(boxes_[0].type, c.type);
+        EXPECT_EQ(boxes_[0].icon, c.icon);
         EXPECT_EQ(boxes_[0].text, c.text);
         ExpectBusyWhileShown(boxes_[0]);
         ExpectIdle();
@@ -116,6 +116,42 @@ TEST_F(RunTest, LinesLoggedBeforeTheOutcomeBoxAreInThePaneWhileItIsOpen) {
     EXPECT_EQ(boxes_[0].pane_lines, before_box);
 }
 
+// The run's box is the program's own, in the middle of the screen wherever
+// the window stands; the window moved aside, the log pane is in view beside
+// it, holding the run's lines.
+TEST_F(RunTest, RunsBoxSitsMidScreenWithTheLogPaneBesideIt) {
+    Type(Control::kUTFolder, MakeGame({"K1=DM-Example.unr"}));
+    WriteFileBytes(GamePath("Cache\\K1.uxx"), "map");
+    real_boxes_ = true;
+    view_->ShowCentred(SW_SHOW);
+    SetWindowPos(view_->window(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    BoxWindow seen;
+    RECT log_pane = {};
+    bool log_pane_visible = false;
+    std::string log_text;
+    {
+        DialogWatcher watcher("Information", [&](HWND box) {
+            seen = InspectBox(box);
+            GetWindowRect(Handle(Control::kMemo), &log_pane);
+            log_pane_visible = IsWindowVisible(Handle(Control::kMemo));
+            log_text = Text(Control::kMemo);
+            PressOnBox(box, VK_RETURN);
+        });
+        Click(Control::kBtnRun);
+        ASSERT_TRUE(watcher.found());
+    }
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_NEAR(seen.on_screen.left + seen.on_screen.right, work.left + work.right, 1);
+    EXPECT_NEAR(seen.on_screen.top + seen.on_screen.bottom, work.top + work.bottom, 1);
+    RECT overlap;
+    EXPECT_FALSE(IntersectRect(&overlap, &seen.on_screen, &log_pane));
+    EXPECT_TRUE(log_pane_visible);
+    EXPECT_EQ(SplitLogLines(log_text),
+              std::vector<std::string>({"------------------", "Processing files.....",
+                                        "Map: DM-Example.unr - copied", "Done"}));
+}
+
 TEST_F(RunTest, ErrorEndingARunIsShownAndLeavesTheWindowBusy) {
     Type(Control::kUTFolder, MakeGame({"K1=DM-Example.unr"}));
     WriteFileBytes(GamePath("Cache\\cache.new"), "held");
@@ -124,7 +160,7 @@ TEST_F(RunTest, ErrorEndingARunIsShownAndLeavesTheWindowBusy) {
     Click(Control::kBtnRun);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].caption, "Stowfold");
-    EXPECT_EQ(boxes_[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(boxes_[0].icon, IDI_ERROR);
     EXPECT_EQ(boxes_[0].text, "File access denied.");
     EXPECT_EQ(Text(view_->window()), "Stowfold - running");
     for (Control control : kBusyControls) EXPECT_FALSE(IsWindowEnabled(Handle(control)));

@@ -8,14 +8,15 @@ class QWidget;
 
 namespace stowfold {
 
-// A modal message box over `parent` with one "OK" button, which is also the
-// default button and the answer to Escape. The text is shown as plain text,
-// never as markup. Returns when the box is closed.
+// A modal message box owned by `parent`, centred on the screen, with one
+// plain "OK" button centred below the text, which is also the default
+// button and the answer to Escape. The text is shown as plain text, never
+// as markup. Returns when the box is closed.
 void ShowOkBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                const QString& text);
 
 // The file-open dialog in which the user picks the game's executable. Proposes
-// `proposed_file`: a bare name in the current folder, or a full path whose
+// `proposed_file`: a bare name in the current folder, or a path whose
 // folder the dialog opens on with that file selected. Lists only files named
 // UnrealTournament.exe in any case, and accepts one existing file. The full
 // path of the chosen file, or none when the dialog was cancelled.

@@ -37,8 +37,13 @@ QWidget* MakeWidget(const ControlRow& row, QWidget* parent) {
             return new QLabel(caption, parent);
         case WidgetKind::kEdit:
             return new QLineEdit(parent);
-        case WidgetKind::kButton:
-            return new QPushButton(caption, parent);
+        case WidgetKind::kButton: {
+            auto* button = new QPushButton(caption, parent);
+            // Enter presses a focused button, as Space does; Qt does that
+            // by itself only for buttons in a dialog.
+            button->setAutoDefault(true);
+            return button;
+        }
         case WidgetKind::kMemo: {
             auto* memo = new QPlainTextEdit(parent);
             memo->setReadOnly(true);
@@ -132,7 +137,12 @@ void QtMainView::MakeControls() {
                     if (commands_.*command) (commands_.*command)();
                 });
     };
-    bind(Control::kBtnRun, &MainViewCommands::run);
+    connect(run, &QPushButton::clicked, this, [this, run] {
+        if (commands_.run) commands_.run();
+        // A run that ended gives the focus back to Run, so that Space or
+        // Enter starts the next one.
+        if (run->isEnabled()) run->setFocus(Qt::OtherFocusReason);
+    });
     bind(Control::kBtnBrowse, &MainViewCommands::browse);
     bind(Control::kBtnAddException, &MainViewCommands::add_exception);
     bind(Control::kBtnRemove, &MainViewCommands::remove);
@@ -200,7 +210,12 @@ void QtMainView::SetCaption(const std::string& caption) {
 }
 
 void QtMainView::SetEnabled(Control control, bool enabled) {
-    ControlWidget(control)->setEnabled(enabled);
+    QWidget* widget = ControlWidget(control);
+    // Qt hands the focus of a control it disables to the next one in the
+    // tab order (during a run the exception combo box, its text selected);
+    // the window itself holds it instead while the control is disabled.
+    if (!enabled && widget == focusWidget()) setFocus(Qt::OtherFocusReason);
+    widget->setEnabled(enabled);
 }
 
 std::string QtMainView::FolderText() {

@@ -5,7 +5,7 @@
 #include "platform/errors.h"
 #include "platform/platform.h"
 #include "ui/main_form.h"
-#include "ui/win32/message_boxes.h"
+#include "ui/win32/ok_box.h"
 #include "ui/win32/win32_main_view.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
@@ -21,8 +21,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
         view.ShowCentred(show_command);
         return view.RunMessageLoop();
     } catch (const Error& error) {
-        const win32::BoxLook look = win32::TopLevelErrorLook();
-        win32::SystemMessageBox(nullptr, TopLevelErrorText(error.what()), look.caption, look.type);
+        win32::ShowOkBox(nullptr, TopLevelErrorText(error.what()), win32::TopLevelErrorLook());
         return 1;
     }
 }

@@ -2,22 +2,18 @@
 
 namespace stowfold::win32 {
 
-int SystemMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
-    return MessageBoxA(owner, text.c_str(), caption.c_str(), type);
-}
-
 BoxLook LookOf(MessageKind kind) {
     switch (kind) {
         case MessageKind::kWarning:
-            return {CaptionOf(kind), MB_OK | MB_ICONWARNING};
+            return {CaptionOf(kind), IDI_WARNING};
         case MessageKind::kInformation:
-            return {CaptionOf(kind), MB_OK | MB_ICONINFORMATION};
+            return {CaptionOf(kind), IDI_INFORMATION};
         case MessageKind::kError:
             break;
     }
-    return {CaptionOf(kind), MB_OK | MB_ICONERROR};
+    return {CaptionOf(kind), IDI_ERROR};
 }
 
-BoxLook TopLevelErrorLook() { return {kProgramTitle, MB_OK | MB_ICONERROR}; }
+BoxLook TopLevelErrorLook() { return {kProgramTitle, IDI_ERROR}; }
 
 }  // namespace stowfold::win32

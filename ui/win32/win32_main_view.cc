@@ -270,9 +270,12 @@ LRESULT Win32MainView::Handle(UINT message, WPARAM w, LPARAM l) {
             if (LOWORD(w) == WA_INACTIVE) {
                 last_focus_ = GetFocus();
             } else {
-                // Focus goes back to the control that had it, as in a dialog.
-                const bool known = last_focus_ != nullptr && IsChild(window_, last_focus_);
-                SetFocus(known ? last_focus_ : control(Control::kUTFolder));
+                // Focus goes back to the control that had it, as in a dialog,
+                // or to the first one that can take it.
+                const bool known = last_focus_ != nullptr && IsChild(window_, last_focus_) &&
+                                   IsWindowEnabled(last_focus_);
+                HWND first = GetNextDlgTabItem(window_, nullptr, FALSE);
+                SetFocus(known ? last_focus_ : first);
             }
             return 0;
         case kFlushLogMessage:
@@ -292,6 +295,13 @@ LRESULT Win32MainView::Handle(UINT message, WPARAM w, LPARAM l) {
 }
 
 void Win32MainView::OnCommand(int id, int code, HWND sender) {
+    if (id == IDOK && sender == nullptr) {
+        // The dialog manager's answer to Enter when the focused control is
+        // no default push button (Run, which draws itself, never is one):
+        // Enter presses the focused button, as in a dialog.
+        sender = GetFocus();
+        id = GetDlgCtrlID(sender);
+    }
     const bool clicked = code == BN_CLICKED || code == BN_DOUBLECLICKED;
     if (!clicked || sender == nullptr) return;
     for (Control button :
@@ -325,6 +335,10 @@ void Win32MainView::Click(Control button) {
     } catch (const std::exception& error) {
         ShowErrorBox(TopLevelErrorText(error.what()));
     }
+    // Disabling Run took the focus from it; once its run has ended it gets
+    // the focus back, so that Space or Enter starts the next one.
+    HWND run = control(Control::kBtnRun);
+    if (button == Control::kBtnRun && IsWindowEnabled(run)) SetFocus(run);
 }
 
 void Win32MainView::SetCaption(const std::string& caption) {
@@ -374,14 +388,12 @@ std::string Win32MainView::LogText() { return log_->Text(); }
 void Win32MainView::ShowMessage(MessageKind kind, const std::string& text) {
     // A modal box lets the window repaint behind it: the log must be whole.
     log_->Flush();
-    const BoxLook look = LookOf(kind);
-    message_box_(window_, text, look.caption, look.type);
+    message_box_(window_, text, LookOf(kind));
 }
 
 void Win32MainView::ShowErrorBox(const std::string& text) {
     log_->Flush();
-    const BoxLook look = TopLevelErrorLook();
-    message_box_(window_, text, look.caption, look.type);
+    message_box_(window_, text, TopLevelErrorLook());
 }
 
 std::optional<std::string> Win32MainView::ChooseExecutable(const std::string& proposed_file) {

@@ -10,6 +10,7 @@
 #include "ui/win32/gdi_handles.h"
 #include "ui/win32/log_pane.h"
 #include "ui/win32/message_boxes.h"
+#include "ui/win32/ok_box.h"
 
 namespace stowfold::win32 {
 
@@ -19,7 +20,7 @@ namespace stowfold::win32 {
 class Win32MainView final : public MainView {
   public:
     // Raises Error when the window cannot be made (no display, for example).
-    explicit Win32MainView(HINSTANCE instance, MessageBoxFunction message_box = SystemMessageBox);
+    explicit Win32MainView(HINSTANCE instance, MessageBoxFunction message_box = ShowOkBox);
     ~Win32MainView() override;
     Win32MainView(const Win32MainView&) = delete;
     Win32MainView& operator=(const Win32MainView&) = delete;
