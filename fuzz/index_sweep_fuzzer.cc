@@ -227,8 +227,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     operations.save_settings = [] {};
     operations.show_message = [&](MessageKind kind, const std::string&) { boxes.push_back(kind); };
     try {
-        RunSweep(file_system, locale, (game / "System").string(), selected, exceptions, shared,
-                 operations);
+        RunSweep(file_system, locale, (game / "System").string(), selected, PackageCheck::kOff,
+                 exceptions, shared, operations);
     } catch (const Error& error) {
         Require(false, "a run over a sound game folder raises no error");
     }

@@ -97,7 +97,9 @@ public:
     // Opens an existing file for reading only. Raises IoError.
     virtual std::unique_ptr<SequentialFile> OpenReader(const std::string& path) = 0;
     // Opens an existing file for reading at any offset, refusing what the
-    // reader refuses, with the same messages. Raises IoError.
+    // reader refuses, with the same messages, and anything but a plain file
+    // (a pipe, a device) with "File access denied", without waiting on it.
+    // Raises IoError.
     virtual std::unique_ptr<RandomAccessFile> OpenRandomAccess(const std::string& path) = 0;
     // Creates a file, or empties an existing one, for writing. Refuses a
     // read-only (or, on Windows, hidden or system) existing file with
