@@ -67,6 +67,8 @@ std::variant<SweepArguments, UsageError> ParseSweepArguments(
             }
         } else if (argument == "--save") {
             parsed.save = true;
+        } else if (argument == "--check-packages" || argument == "--no-check-packages") {
+            parsed.check_packages = argument == "--check-packages";
         } else if (argument.size() > 1 && argument[0] == '-') {
             return UsageError{"unknown option " + argument};
         } else {
@@ -78,8 +80,8 @@ std::variant<SweepArguments, UsageError> ParseSweepArguments(
 }
 
 std::string UsageText() {
-    return "Usage: stowfold-sweep [--only KINDS] [--except NAME]... [--remove NAME]... [--save] "
-           "[FOLDER]\n"
+    return "Usage: stowfold-sweep [--only KINDS] [--except NAME]... [--remove NAME]... [--save]\n"
+           "                      [--check-packages | --no-check-packages] [FOLDER]\n"
            "       stowfold-sweep --list-exceptions\n"
            "       stowfold-sweep --help | --version\n"
            "\n"
@@ -91,6 +93,12 @@ std::string UsageText() {
            "  --except NAME      add NAME to the exception list\n"
            "  --remove NAME      remove NAME from the exception list\n"
            "  --save             save the settings as default\n"
+           "  --check-packages   read each package's header before moving it: a damaged\n"
+           "                     one stays cached, a cached copy of an installed\n"
+           "                     package is deleted, another version is kept\n"
+           "  --no-check-packages\n"
+           "                     move by name alone; without either, the saved choice\n"
+           "                     holds (off at first), and a save keeps the last given\n"
            "  --list-exceptions  print the saved exception list and run nothing\n"
            "Exit status: 0 done, 1 done with errors, 2 not started, 3 an error ended the\n"
            "load or the run, 64 bad usage.\n";

@@ -59,6 +59,7 @@ int RunSweepCommand(const SweepArguments& arguments, Platform& platform, std::FI
         }
     }
     if (arguments.save) view.SetChecked(Control::kChkBoxSaveSettings, true);
+    if (arguments.check_packages) form.SetCheckPackages(*arguments.check_packages);
 
     form.BtnRunClick();
     return StatusOfRun(view);
