@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kRepeats = 3;
 
-void Sweep(const std::string& root) {
+void Sweep(const std::string& root, PackageCheck check) {
     const std::unique_ptr<FileSystem> file_system = MakeHostFileSystem();
     const std::unique_ptr<Locale> locale = MakeHostLocale();
     ExceptionList exceptions(*locale);
@@ -34,9 +34,12 @@ void Sweep(const std::string& root) {
     operations.add_log_line = [&log_lines](const std::string&) { ++log_lines; };
     operations.save_settings = [] {};
     operations.show_message = [](MessageKind, const std::string&) {};
-    RunSweep(*file_system, *locale, root + "System", {true, true, true, true, true}, exceptions,
-             shared, operations);
+    RunSweep(*file_system, *locale, root + "System", {true, true, true, true, true}, check,
+             exceptions, shared, operations);
 }
+
+void SweepUnchecked(const std::string& root) { Sweep(root, PackageCheck::kOff); }
+void SweepChecked(const std::string& root) { Sweep(root, PackageCheck::kOn); }
 
 // Seconds taken by `work` on a fresh sample game; the game is removed after.
 double TimeOn(const std::string& root, const SampleGameShape& shape,
@@ -52,15 +55,17 @@ double TimeOn(const std::string& root, const SampleGameShape& shape,
 
 struct Timing {
     double sweep;
+    double checked;  // the sweep with --check-packages
     double floor;
 };
 
 // The best of a few alternating runs of each, so both see the same machine.
 Timing TimeAt(const std::string& work, std::size_t lines) {
     const SampleGameShape shape{lines, 0, 0};
-    Timing best{1e9, 1e9};
+    Timing best{1e9, 1e9, 1e9};
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
-        best.sweep = std::min(best.sweep, TimeOn(work + "sweep/", shape, Sweep));
+        best.sweep = std::min(best.sweep, TimeOn(work + "sweep/", shape, SweepUnchecked));
+        best.checked = std::min(best.checked, TimeOn(work + "checked/", shape, SweepChecked));
         best.floor = std::min(best.floor, TimeOn(work + "floor/", shape, FloorSweep));
     }
     return best;
@@ -100,7 +105,7 @@ int Main(int argc, char** argv) {
     const std::string big_root = work + "memory/";
     const std::uint64_t index_bytes = MakeSampleGame(big_root, {big, 50, 20});
     const long baseline_kib = PeakKibOfChild([] {});
-    const long peak_kib = PeakKibOfChild([&] { Sweep(big_root); });
+    const long peak_kib = PeakKibOfChild([&] { SweepUnchecked(big_root); });
     RemoveTree(big_root);
     const double index_mib = static_cast<double>(index_bytes) / (1 << 20);
     const double limit_mib = 3 * index_mib + 32;
@@ -120,6 +125,11 @@ int Main(int argc, char** argv) {
     }
     std::printf("ratio to floor at 100,000: %.2f (target <= 1.5: %s)\n", large.sweep / large.floor,
                 large.sweep / large.floor <= 1.5 ? "met" : "MISSED");
+    std::printf(
+        "time, 100,000 lines, every package moving, --check-packages: sweep %.3f s, floor %.3f s, "
+        "ratio %.2f (target <= 1.5: %s)\n",
+        large.checked, large.floor, large.checked / large.floor,
+        large.checked / large.floor <= 1.5 ? "met" : "MISSED");
     std::printf("growth 100,000 / 10,000: %.2f (target <= 12: %s)\n", large.sweep / small.sweep,
                 large.sweep / small.sweep <= 12 ? "met" : "MISSED");
     RemoveTree(work);
