@@ -17,7 +17,11 @@ MoveFate FateBesideInstalled(FileSystem& file_system, const PackageGuid& guid,
     const std::optional<PackageHeader> installed = ReadPackageHeader(file_system, destination);
     if (!installed) return MoveFate::kDestinationTaken;
     if (installed->guid != guid) return MoveFate::kOtherVersion;
-    if (!SameBytes(file_system, cached, destination)) return MoveFate::kDestinationTaken;
+    // The installed name may lead to the cached file itself (a link):
+    // deleting that would take the package from both places.
+    if (CompareFiles(file_system, cached, destination) != FileComparison::kSameBytes) {
+        return MoveFate::kDestinationTaken;
+    }
     return file_system.Remove(cached) ? MoveFate::kAlreadyInstalled : MoveFate::kDestinationTaken;
 }
 

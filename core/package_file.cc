@@ -36,33 +36,37 @@ std::optional<PackageHeader> ReadPackageHeader(FileSystem& file_system, const st
     }
 }
 
-bool SameBytes(FileSystem& file_system, const std::string& first, const std::string& second) {
+FileComparison CompareFiles(FileSystem& file_system, const std::string& first,
+                            const std::string& second) {
     try {
         const std::unique_ptr<RandomAccessFile> a = file_system.OpenRandomAccess(first);
         const std::unique_ptr<RandomAccessFile> b = file_system.OpenRandomAccess(second);
+        if (a->Identity() == b->Identity()) return FileComparison::kOneFile;
         const std::uint64_t size = a->Size();
-        if (b->Size() != size) return false;
+        if (b->Size() != size) return FileComparison::kOther;
         std::vector<char> a_bytes(kCompareChunk);
         std::vector<char> b_bytes(kCompareChunk);
         for (std::uint64_t at = 0; at < size;) {
             const std::size_t a_got = a->ReadAt(at, a_bytes.data(), a_bytes.size());
             const std::size_t b_got = b->ReadAt(at, b_bytes.data(), b_bytes.size());
             // A file that changed size since it was opened is not the same.
-            if (a_got != b_got || a_got == 0) return false;
+            if (a_got != b_got || a_got == 0) return FileComparison::kOther;
             if (std::string_view(a_bytes.data(), a_got) !=
                 std::string_view(b_bytes.data(), b_got)) {
-                return false;
+                return FileComparison::kOther;
             }
             at += a_got;
         }
         // Nor is one that grew.
         char past_end;
-        if (a->ReadAt(size, &past_end, 1) != 0 || b->ReadAt(size, &past_end, 1) != 0) return false;
+        if (a->ReadAt(size, &past_end, 1) != 0 || b->ReadAt(size, &past_end, 1) != 0) {
+            return FileComparison::kOther;
+        }
         a->Close();
         b->Close();
-        return true;
+        return FileComparison::kSameBytes;
     } catch (const IoError&) {
-        return false;
+        return FileComparison::kOther;
     }
 }
 

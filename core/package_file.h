@@ -13,8 +13,11 @@ namespace stowfold {
 // None when the file is not a package or cannot be opened or read.
 std::optional<PackageHeader> ReadPackageHeader(FileSystem& file_system, const std::string& path);
 
-// True iff both files can be read whole and hold the same bytes; false at
-// the first difference (sizes first) and when either cannot be read.
-bool SameBytes(FileSystem& file_system, const std::string& first, const std::string& second);
+// How two files compare, read whole. kOneFile when both names lead to the
+// same file (a link); kOther at the first difference (sizes first) and
+// when either cannot be read.
+enum class FileComparison { kSameBytes, kOneFile, kOther };
+FileComparison CompareFiles(FileSystem& file_system, const std::string& first,
+                            const std::string& second);
 
 }  // namespace stowfold

@@ -31,6 +31,15 @@ public:
     virtual void Close() = 0;
 };
 
+// What tells one file from another while both are open: on POSIX the
+// device and inode numbers, on Windows the volume serial and file index.
+// Two names for one file (a link) give the same identity.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // A file open for reading at any offset. Every failure raises IoError.
 // The destructor releases the file if Close() was not called and never raises.
 class RandomAccessFile {
@@ -38,6 +47,8 @@ public:
     virtual ~RandomAccessFile() = default;
     // The file's size in bytes when it was opened.
     virtual std::uint64_t Size() const = 0;
+    // Which file is open, as found when it was opened.
+    virtual FileIdentity Identity() const = 0;
     // Reads up to `room` bytes, from byte `offset` on, into `buffer`; returns
     // how many were read: fewer than `room` only where the file ends, 0 at or
     // past its end. Reads are independent of each other: no position is kept.

@@ -135,8 +135,10 @@ std::unique_ptr<RandomAccessFile> PosixFileSystem::OpenRandomAccess(const std::s
     struct stat info;
     UniqueFd fd = OpenExistingFile(host, O_NONBLOCK, info);
     if (!S_ISREG(info.st_mode)) throw IoErrorFor(EACCES, host);
-    return std::make_unique<PosixRandomAccessFile>(std::move(fd), std::move(host),
-                                                   static_cast<std::uint64_t>(info.st_size));
+    return std::make_unique<PosixRandomAccessFile>(
+        std::move(fd), std::move(host), static_cast<std::uint64_t>(info.st_size),
+        FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino)});
 }
 
 std::unique_ptr<WritableFile> PosixFileSystem::CreateWriter(const std::string& path) {

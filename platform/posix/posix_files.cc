@@ -24,9 +24,9 @@ void PosixSequentialFile::Close() {
     if (error_number != 0) throw IoErrorFor(error_number, host_path_);
 }
 
-PosixRandomAccessFile::PosixRandomAccessFile(UniqueFd fd, std::string host_path,
-                                             std::uint64_t size)
-    : fd_(std::move(fd)), host_path_(std::move(host_path)), size_(size) {}
+PosixRandomAccessFile::PosixRandomAccessFile(UniqueFd fd, std::string host_path, std::uint64_t size,
+                                             FileIdentity identity)
+    : fd_(std::move(fd)), host_path_(std::move(host_path)), size_(size), identity_(identity) {}
 
 std::size_t PosixRandomAccessFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t room) {
     if (!fd_.valid()) throw OtherIoError(EBADF);

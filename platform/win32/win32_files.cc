@@ -38,9 +38,11 @@ class FileReader final : public SequentialFile {
 
 class RandomAccessReader final : public RandomAccessFile {
   public:
-    RandomAccessReader(HANDLE handle, std::uint64_t size) : handle_(handle), size_(size) {}
+    RandomAccessReader(HANDLE handle, std::uint64_t size, FileIdentity identity)
+        : handle_(handle), size_(size), identity_(identity) {}
 
     std::uint64_t Size() const override { return size_; }
+    FileIdentity Identity() const override { return identity_; }
 
     // Each read names its offset in an OVERLAPPED; the handle is synchronous,
     // so ReadFile returns when the bytes are there.
@@ -74,6 +76,7 @@ class RandomAccessReader final : public RandomAccessFile {
   private:
     ScopedHandle handle_;
     std::uint64_t size_;
+    FileIdentity identity_;
 };
 
 class FileWriter final : public WritableFile {
@@ -135,10 +138,14 @@ std::unique_ptr<SequentialFile> OpenFileReader(const std::string& path) {
 
 std::unique_ptr<RandomAccessFile> OpenRandomAccessFile(const std::string& path) {
     ScopedHandle handle(OpenForReading(path));
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle.get(), &size)) throw LastIoError();
-    return std::make_unique<RandomAccessReader>(handle.Release(),
-                                                static_cast<std::uint64_t>(size.QuadPart));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle.get(), &info)) throw LastIoError();
+    const std::uint64_t size =
+        static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    const FileIdentity identity{
+        info.dwVolumeSerialNumber,
+        static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+    return std::make_unique<RandomAccessReader>(handle.Release(), size, identity);
 }
 
 std::unique_ptr<WritableFile> CreateFileWriter(const std::string& path) {

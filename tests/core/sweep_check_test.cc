@@ -237,6 +237,24 @@ TEST_F(SweepCheckTest, APipeInTheCacheIsNoPackage) {
     EXPECT_EQ(ProcessingLines(), Lines{"Map: DM-Pipe.unr - error (damaged package)"});
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
+
+// An installed name that leads to the cached file itself is no second copy:
+// deleting the cached name would lose a package that a symbolic link
+// points at, so neither link is taken for a duplicate.
+TEST_F(SweepCheckTest, AnInstalledLinkToTheCachedFileIsNoDuplicate) {
+    const std::string cached = std::string("Cache/") + kKey + ".uxx";
+    game_.AddCachedPackage(kKey, PackageBytes(kKey));
+    std::filesystem::create_symlink(game_.At(cached), game_.At("Maps/DM-Link.unr"));
+    std::filesystem::create_hard_link(game_.At(cached), game_.At("Maps/DM-Hard.unr"));
+    game_.WriteIndex({std::string(kKey) + "=DM-Link.unr", std::string(kKey) + "=DM-Hard.unr"});
+
+    Sweep();
+
+    EXPECT_EQ(ProcessingLines(), (Lines{"Map: DM-Link.unr - error (file exists)",
+                                        "Map: DM-Hard.unr - error (file exists)"}));
+    EXPECT_EQ(ReadFileBytes(game_.At("Maps/DM-Link.unr")), PackageBytes(kKey));
+    EXPECT_EQ(ReadFileBytes(game_.At(cached)), PackageBytes(kKey));
+}
 #endif
 
 }  // namespace

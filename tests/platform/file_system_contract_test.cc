@@ -216,6 +216,16 @@ TEST_P(FileSystemContractTest, RandomAccessReadsAnyRangeAndStopsAtTheEnd) {
     empty->Close();
 }
 
+TEST_P(FileSystemContractTest, RandomAccessTellsOneFileFromAnother) {
+    Put({"Cache", "K1.uxx"}, "same bytes");
+    Put({"Maps", "DM-A.unr"}, "same bytes");
+    auto file = fs_->OpenRandomAccess(PathOf({"Cache", "K1.uxx"}));
+    auto again = fs_->OpenRandomAccess(PathOf({"Cache", "K1.uxx"}));
+    auto other = fs_->OpenRandomAccess(PathOf({"Maps", "DM-A.unr"}));
+    EXPECT_TRUE(file->Identity() == again->Identity());
+    EXPECT_FALSE(file->Identity() == other->Identity());
+}
+
 TEST_P(FileSystemContractTest, ReadersReadAReadOnlyFile) {
     Put({"cache.ini"}, "index");
     MakeReadOnly({"cache.ini"});

@@ -31,6 +31,7 @@ class FaultyRandomAccessFile final : public RandomAccessFile {
     FaultyRandomAccessFile(std::unique_ptr<RandomAccessFile> target, FaultyFileSystem& counter)
         : target_(std::move(target)), counter_(counter) {}
     std::uint64_t Size() const override { return target_->Size(); }
+    FileIdentity Identity() const override { return target_->Identity(); }
     std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t room) override {
         counter_.CountRaising(FileOperation::kReadAt);
         return target_->ReadAt(offset, buffer, room);
