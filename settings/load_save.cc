@@ -58,6 +58,7 @@ void SaveSettings(SettingsStoreFactory& factory, const SaveInputs& inputs, Setti
     key.WriteString(kExceptionsValue,
                     JoinExceptions(inputs.exceptions ? inputs.exceptions->names() : no_names));
     key.WriteBool(kCheckPackagesValue, inputs.check_packages);
+    key.CloseKey();
 }
 
 }  // namespace stowfold
