@@ -8,6 +8,7 @@
 #include "core/package_fate.h"
 #include "core/package_kind.h"
 #include "platform/file_system.h"
+#include "platform/journal_store.h"
 #include "platform/locale.h"
 
 namespace stowfold {
@@ -30,8 +31,12 @@ struct SweepOperations {
 // SettingsError (from save_settings) or ListError (from the exception list);
 // any of them ends the run where it occurs. `check` says whether the
 // selected kinds' packages are known by their headers (core/package_fate.h).
+// With `journals`, a run that is to move packages first writes the journal
+// that RunUndo takes them back by (core/run_journal.h); a failure to write
+// it ends the run before any move.
 void RunSweep(FileSystem& file_system, const Locale& locale, const std::string& folder_text,
               const KindSelection& selections, PackageCheck check, ExceptionList& exceptions,
-              SweepShared& shared, const SweepOperations& operations);
+              SweepShared& shared, const SweepOperations& operations,
+              JournalStore* journals = nullptr);
 
 }  // namespace stowfold

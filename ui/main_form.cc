@@ -24,11 +24,12 @@ constexpr std::array<Control, 9> kBusyControls = {
 }  // namespace
 
 TMainForm::TMainForm(MainView& view, FileSystem& file_system, const Locale& locale,
-                     SettingsStoreFactory& settings_store)
+                     SettingsStoreFactory& settings_store, JournalStore* journals)
     : view_(view),
       file_system_(file_system),
       locale_(locale),
       settings_store_(settings_store),
+      journals_(journals),
       exceptions_(locale) {
     exceptions_.SetObserver(this);
 }
@@ -65,7 +66,7 @@ void TMainForm::BtnRunClick() {
         };
         const PackageCheck check = check_packages_ ? PackageCheck::kOn : PackageCheck::kOff;
         RunSweep(file_system_, locale_, folder_text, selections, check, exceptions_, shared_,
-                 operations);
+                 operations, journals_);
         view_.SetCaption(kProgramTitle);
         SetBusyControlsEnabled(true);
     } catch (const Error& error) {
