@@ -233,10 +233,11 @@ void JournalDeletion(RunJournal& journal, FileSystem& view, const GamePaths& pat
 }
 
 // Works out the moves and deletions of the second pass as a dry run of it
-// would, and writes them with the index as it is and the digest of the index it is to
-// write to the journal, so that an undo knows that index even when the run
-// is killed before it adds the digest of the one it wrote. False when the
-// run is to move or delete nothing: the journal is then left as it was.
+// would, and writes them with the index as it is and the digest of the
+// index it is to write to the journal, so that an undo knows that index even
+// when the run is killed before it adds the digest of the one it wrote. The
+// headers it reads go to `headers`. False when the run is to move or delete
+// nothing: the journal is then left as it was.
 bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const GamePaths& paths,
                          PackageCheck check, ExceptionList& exceptions, SweepShared& shared,
                          RunJournal& journal, HeaderMemo& headers) {
