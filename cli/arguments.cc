@@ -104,6 +104,8 @@ std::variant<SweepArguments, UsageError> ParseSweepArguments(
             }
         } else if (argument == "--save") {
             parsed.save = true;
+        } else if (argument == "--check-packages" || argument == "--no-check-packages") {
+            parsed.check_packages = argument == "--check-packages";
         } else if (argument == "--dry-run" || argument == "--undo") {
             const auto mode =
                 argument == "--undo" ? SweepArguments::Mode::kUndo : SweepArguments::Mode::kDryRun;
@@ -119,17 +121,17 @@ std::variant<SweepArguments, UsageError> ParseSweepArguments(
         return UsageError{"--dry-run saves nothing: --save does not go with it"};
     }
     if (parsed.mode == SweepArguments::Mode::kUndo &&
-        (parsed.save || parsed.only || !parsed.list_edits.empty())) {
+        (parsed.save || parsed.only || !parsed.list_edits.empty() || parsed.check_packages)) {
         return UsageError{"--undo takes no option but FOLDER"};
     }
     return parsed;
 }
 
 std::string UsageText() {
-    return "Usage: stowfold-sweep [--only KINDS] [--except NAME]... [--remove NAME]... [--save] "
-           "[FOLDER]\n"
+    return "Usage: stowfold-sweep [--only KINDS] [--except NAME]... [--remove NAME]... [--save]\n"
+           "                      [--check-packages | --no-check-packages] [FOLDER]\n"
            "       stowfold-sweep --dry-run [--only KINDS] [--except NAME]... [--remove NAME]...\n"
-           "                      [FOLDER]\n"
+           "                      [--check-packages | --no-check-packages] [FOLDER]\n"
            "       stowfold-sweep --undo [FOLDER]\n"
            "       stowfold-sweep --list-exceptions\n"
            "       stowfold-sweep --help | --version\n"
@@ -142,12 +144,20 @@ std::string UsageText() {
            "  --except NAME      add NAME to the exception list\n"
            "  --remove NAME      remove NAME from the exception list\n"
            "  --save             save the settings as default\n"
+           "  --check-packages   read each package's header before moving it: a damaged\n"
+           "                     one stays cached, a cached copy of an installed\n"
+           "                     package is deleted, another version is kept\n"
+           "  --no-check-packages\n"
+           "                     move by name alone; without either, the saved choice\n"
+           "                     holds (off at first), and a save keeps the last given\n"
            "  --dry-run          show what a run would do and change nothing: the log is\n"
            "                     the run's, standard error begins \"Dry run: nothing was\n"
            "                     changed.\" and then gives the run's outcome\n"
            "  --undo             take back the last run on the game folder: its packages go\n"
-           "                     back into the cache and its lines into cache.ini, by the\n"
-           "                     journal that every run keeps in $XDG_STATE_HOME/stowfold\n"
+           "                     back into the cache (the installed copies it deleted, as\n"
+           "                     copies of the installed files) and its lines into\n"
+           "                     cache.ini, by the journal that every run keeps in\n"
+           "                     $XDG_STATE_HOME/stowfold\n"
            "                     (~/.local/state/stowfold; on Windows %LOCALAPPDATA%\\Stowfold)\n"
            "  --list-exceptions  print the saved exception list and run nothing\n"
            "  --                 end of the options: the next argument is FOLDER even when\n"

@@ -123,6 +123,14 @@ std::unique_ptr<SequentialFile> DryRunFileSystem::OpenReader(const std::string& 
     return disk_.OpenReader(path);
 }
 
+std::unique_ptr<RandomAccessFile> DryRunFileSystem::OpenRandomAccess(const std::string& path) {
+    const Noted* noted = Find(path);
+    if (noted == nullptr) return disk_.OpenRandomAccess(path);
+    // A written file's bytes were dropped: there is nothing to read.
+    if (!noted->present || noted->moved_from.empty()) throw IoError("File not found", 0);
+    return disk_.OpenRandomAccess(noted->moved_from);
+}
+
 std::unique_ptr<WritableFile> DryRunFileSystem::CreateWriter(const std::string& path) {
     if (FolderExists(path) || (FileExists(path) && HasAny(ReadAttributes(path), kRefusesWriting))) {
         // The host's own number for the refusal is not known here; the

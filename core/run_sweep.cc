@@ -11,7 +11,10 @@
 #include "core/dry_run_file_system.h"
 #include "core/fnv1a_digest.h"
 #include "core/game_folder.h"
+#include "core/header_memo.h"
 #include "core/lowered_name_set.h"
+#include "core/package_fate.h"
+#include "core/package_file.h"
 #include "core/run_journal.h"
 #include "core/sweep_validation.h"
 #include "platform/errors.h"
@@ -39,11 +42,12 @@ class CachedListingsScope final {
 
 class Sweep final {
   public:
-    Sweep(FileSystem& file_system, const Locale& locale, const GamePaths& paths,
+    Sweep(FileSystem& file_system, const Locale& locale, const GamePaths& paths, PackageCheck check,
           ExceptionList& exceptions, SweepShared& shared, const SweepOperations& operations)
         : file_system_(file_system),
           locale_(locale),
           paths_(paths),
+          check_(check),
           exceptions_(exceptions),
           shared_(shared),
           operations_(operations) {}
@@ -73,6 +77,7 @@ class Sweep final {
         operations_.add_log_line("Processing files.....");
         while (!reader.AtEnd()) {
             reader.ReadLine(line_);
+            ++line_number_;
             if (ProcessLine(SplitIndexLine(line_)) == LineFate::kKept) writer.WriteLine(line_);
         }
         writer.Close();
@@ -93,10 +98,16 @@ class Sweep final {
         return false;
     }
 
-    // Told of every move that succeeds, with its line and kind.
-    void ObserveMoves(std::function<void(std::string_view, PackageKind)> observer) {
+    // Told of every move that succeeds and every cached copy of an installed
+    // package that is deleted, with its line, kind and fate.
+    void ObserveMoves(std::function<void(std::string_view, PackageKind, MoveFate)> observer) {
         move_observer_ = std::move(observer);
     }
+
+    // The headers this pass reads go to `memo`, for the next pass.
+    void NoteHeadersIn(HeaderMemo& memo) { headers_read_ = &memo; }
+    // Headers that an earlier pass noted in `memo` are not read again.
+    void TakeHeadersFrom(HeaderMemo& memo) { headers_read_before_ = &memo; }
 
     bool errors_found() const { return errors_found_; }
     // The digest of what MovePackages wrote to the working file.
@@ -131,9 +142,10 @@ class Sweep final {
     // What the second pass did with a line; only a kept line is written to
     // the working file.
     enum class LineFate {
-        kKept,     // listed, of no kind, of a kind not selected, or its move failed
+        kKept,     // listed, of no kind, of a kind not selected, or its package stays cached
         kMoved,    // its package now stands in its kind's folder
         kDropped,  // an empty line or name, or its package is gone from the cache
+                   // (or was deleted, being installed already)
     };
 
     // Moves the line's package when its kind is selected and nothing stops
@@ -150,19 +162,35 @@ class Sweep final {
     }
 
     // Never over a file at the destination, and never through a key or name
-    // that is not a plain file name; a move that does not happen is an error.
+    // that is not a plain file name; a move that does not happen is an error,
+    // unless the check finds the package installed already.
     LineFate MovePackage(const IndexLine& line, PackageKind kind) {
-        const std::string label(InfoOf(kind).log_label);
-        if (IsSafePathPart(line.key) && IsSafePathPart(line.name) &&
-            file_system_.MoveWithoutReplacing(paths_.CachedPackage(line.key),
-                                              paths_.Destination(kind, line.name))) {
-            operations_.add_log_line(label + std::string(line.name) + " - copied");
-            if (move_observer_) move_observer_(line_, kind);
-            return LineFate::kMoved;
+        MoveFate fate = MoveFate::kDestinationTaken;
+        if (IsSafePathPart(line.key) && IsSafePathPart(line.name)) {
+            const std::string cached = paths_.CachedPackage(line.key);
+            const std::string destination = paths_.Destination(kind, line.name);
+            fate = check_ == PackageCheck::kOff
+                       ? MovePackageByName(file_system_, cached, destination)
+                       : MoveCheckedPackage(file_system_, CachedHeader(line.key, cached), line.key,
+                                            cached, destination);
         }
-        operations_.add_log_line(label + std::string(line.name) + " - error (file exists)");
-        errors_found_ = true;
-        return LineFate::kKept;
+        operations_.add_log_line(std::string(InfoOf(kind).log_label) + std::string(line.name) +
+                                 std::string(LogEnding(fate)));
+        if (!StaysCached(fate) && move_observer_) move_observer_(line_, kind, fate);
+        if (IsRunError(fate)) errors_found_ = true;
+        if (StaysCached(fate)) return LineFate::kKept;
+        return fate == MoveFate::kMoved ? LineFate::kMoved : LineFate::kDropped;
+    }
+
+    // The header of the line's cached package: as an earlier pass over the
+    // same lines read it, or read now.
+    std::optional<PackageHeader> CachedHeader(std::string_view key, const std::string& cached) {
+        if (headers_read_before_ != nullptr) {
+            if (auto known = headers_read_before_->Take(line_number_, key)) return *known;
+        }
+        std::optional<PackageHeader> header = ReadPackageHeader(file_system_, cached);
+        if (headers_read_ != nullptr) headers_read_->Note(line_number_, key, header);
+        return header;
     }
 
     // A key holding a zero byte cannot name a file: its line is kept rather
@@ -175,29 +203,56 @@ class Sweep final {
     FileSystem& file_system_;
     const Locale& locale_;
     const GamePaths& paths_;
+    const PackageCheck check_;
     ExceptionList& exceptions_;
     SweepShared& shared_;
     const SweepOperations& operations_;
     bool errors_found_ = false;
-    std::function<void(std::string_view, PackageKind)> move_observer_;
+    std::function<void(std::string_view, PackageKind, MoveFate)> move_observer_;
     Fnv1a64 written_digest_;
+    HeaderMemo* headers_read_ = nullptr;
+    HeaderMemo* headers_read_before_ = nullptr;
+    std::size_t line_number_ = 0;
     std::string line_;
     std::string lowered_;
 };
 
-// Works out the moves of the second pass as a dry run of it would, and
-// writes them with the index as it is and the digest of the index it is to
-// write to the journal, so that an undo knows that index even when the run
-// is killed before it adds the digest of the one it wrote. False when the
-// run is to move nothing: the journal is then left as it was.
+// Notes in the journal the deletion of the line's cached package beside
+// the installed copy that `view` shows at its destination.
+void JournalDeletion(RunJournal& journal, FileSystem& view, const GamePaths& paths,
+                     std::string_view line, PackageKind kind) {
+    const std::string installed = paths.Destination(kind, SplitIndexLine(line).name);
+    const std::optional<PackageHeader> header = ReadPackageHeader(view, installed);
+    const std::optional<std::uint64_t> size = view.FileSize(installed);
+    if (!header || !size) {
+        throw IoError("The installed copy " + installed + " cannot be read (undo journal " +
+                          journal.path() + ")",
+                      0);
+    }
+    journal.AddDeletion(line, kind, *size, header->guid);
+}
+
+// Works out the moves and deletions of the second pass as a dry run of it
+// would, and writes them with the index as it is and the digest of the
+// index it is to write to the journal, so that an undo knows that index even
+// when the run is killed before it adds the digest of the one it wrote. The
+// headers it reads go to `headers`. False when the run is to move or delete
+// nothing: the journal is then left as it was.
 bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const GamePaths& paths,
-                         ExceptionList& exceptions, SweepShared& shared, RunJournal& journal) {
+                         PackageCheck check, ExceptionList& exceptions, SweepShared& shared,
+                         RunJournal& journal, HeaderMemo& headers) {
     DryRunFileSystem preview(file_system, locale);
     const SweepOperations silent{[](const std::string&) {}, [] {},
                                  [](MessageKind, const std::string&) {}};
-    Sweep planner(preview, locale, paths, exceptions, shared, silent);
-    planner.ObserveMoves(
-        [&journal](std::string_view line, PackageKind kind) { journal.AddMove(line, kind); });
+    Sweep planner(preview, locale, paths, check, exceptions, shared, silent);
+    planner.NoteHeadersIn(headers);
+    planner.ObserveMoves([&](std::string_view line, PackageKind kind, MoveFate fate) {
+        if (fate == MoveFate::kMoved) {
+            journal.AddMove(line, kind);
+        } else {
+            JournalDeletion(journal, preview, paths, line, kind);
+        }
+    });
     planner.MovePackages();
     return journal.Commit(planner.written_digest());
 }
@@ -205,8 +260,8 @@ bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const Ga
 }  // namespace
 
 void RunSweep(FileSystem& file_system, const Locale& locale, const std::string& folder_text,
-              const KindSelection& selections, ExceptionList& exceptions, SweepShared& shared,
-              const SweepOperations& operations, JournalStore* journals) {
+              const KindSelection& selections, PackageCheck check, ExceptionList& exceptions,
+              SweepShared& shared, const SweepOperations& operations, JournalStore* journals) {
     CachedListingsScope listings(file_system);
     operations.add_log_line(std::string(kRule));
     shared.ut_dir = RunForm(folder_text);
@@ -219,14 +274,18 @@ void RunSweep(FileSystem& file_system, const Locale& locale, const std::string& 
                                 "Job could not be started. See Log for Errors.");
     } else {
         const FileAttributes held_attributes = file_system.ReadAttributes(paths.Index());
-        Sweep sweep(file_system, locale, paths, exceptions, shared, operations);
+        Sweep sweep(file_system, locale, paths, check, exceptions, shared, operations);
         sweep.AddRepeatedNames();
         std::optional<RunJournal> journal;
+        // The run reads each header once: the plan's reads serve the moves.
+        HeaderMemo headers;
         if (journals != nullptr) {
             journal.emplace(*journals, file_system, paths);
-            if (!JournalPlannedMoves(file_system, locale, paths, exceptions, shared, *journal)) {
+            if (!JournalPlannedMoves(file_system, locale, paths, check, exceptions, shared,
+                                     *journal, headers)) {
                 journal.reset();
             }
+            sweep.TakeHeadersFrom(headers);
         }
         sweep.MovePackages();
         if (sweep.ReplaceIndex(held_attributes) && journal &&

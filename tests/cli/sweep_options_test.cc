@@ -37,6 +37,7 @@ TEST_F(SweepOptionsTest, BadUsageEndsWithStatus64AndTheUsage) {
         {"--remove"},
         {"--only", "maps", "--only", "music"},
         {"--list-exceptions", "x"},
+        {"--check-packages", "--list-exceptions"},
         {"--save", "--help"},
         {"--version", "--version"},
         {"--dry-run", "--save"},
@@ -45,6 +46,8 @@ TEST_F(SweepOptionsTest, BadUsageEndsWithStatus64AndTheUsage) {
         {"--undo", "--only", "maps"},
         {"--undo", "--except", "A.u"},
         {"--undo", "--remove", "A.u"},
+        {"--undo", "--check-packages"},
+        {"--no-check-packages", "--undo"},
         {"--undo", "--list-exceptions"},
         {"--dry-run", "--list-exceptions"},
     };
@@ -83,6 +86,7 @@ std::string Described(const SweepArguments& parsed) {
         text += edit.name;
     }
     if (parsed.save) text += " save";
+    if (parsed.check_packages) text += *parsed.check_packages ? " check" : " no-check";
     if (parsed.folder_text) text += " folder=" + *parsed.folder_text;
     return text;
 }
@@ -105,6 +109,8 @@ TEST(SweepArgumentsTest, ValuesKindsAndFoldersInEveryAcceptedForm) {
         {{"--", "-game"}, "run folder=-game"},
         {{"--save", "--", "--only"}, "run save folder=--only"},
         {{"--dry-run", "--only=MUSIC", "--", "-g"}, "dry-run only=01000 folder=-g"},
+        {{"--check-packages", "--dry-run", "--no-check-packages"}, "dry-run no-check"},
+        {{"--no-check-packages", "--check-packages", "--save"}, "run save check"},
         {{"--undo", "--", "--"}, "undo folder=--"},
         {{"-"}, "run folder=-"},
         {{"--help"}, "help"},
