@@ -55,6 +55,20 @@ bool PosixFileSystem::FileExists(const std::string& path) {
     return IsFolder(resolver_.Resolve(path)) == Answer::kNo;
 }
 
+FilePresence PosixFileSystem::FilePresenceOf(const std::string& path) {
+    const ResolvedPath file = resolver_.Resolve(path);
+    if (file.unsure) return FilePresence::kUnknown;
+    if (!file.found || file.type == EntryType::kFolder) return FilePresence::kAbsent;
+    if (file.type == EntryType::kFile) return FilePresence::kPresent;
+    struct stat info;
+    if (!StatOf(file.host, info)) {
+        // A link that leads nowhere names no file; one that cannot be
+        // followed may.
+        return errno == ENOENT || errno == ENOTDIR ? FilePresence::kAbsent : FilePresence::kUnknown;
+    }
+    return S_ISDIR(info.st_mode) ? FilePresence::kAbsent : FilePresence::kPresent;
+}
+
 bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
     // The listings answer for both ends, so a move costs the rename alone.
     // A stale answer is safe: a source gone meanwhile fails the rename, and
@@ -64,8 +78,9 @@ bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::s
     const ResolvedPath source = resolver_.Resolve(from);
     if (!source.found || source.type == EntryType::kFolder) return false;
     const ResolvedPath target = resolver_.ResolveNewName(to);
-    // A target that exists in any case is never replaced.
-    if (target.found) return false;
+    // A target that exists in any case is never replaced, and one in a
+    // folder that cannot be listed may exist in another case.
+    if (target.found || target.unsure) return false;
     if (!MoveNoReplace(*calls_, source.host, target.host)) return false;
     resolver_.NoteRemoved(source.folder, source.name);
     resolver_.NoteCreated(target.folder, target.name, source.type);

@@ -23,6 +23,9 @@ class PosixFileSystem final : public FileSystem {
     char Separator() const override { return '/'; }
     bool FolderExists(const std::string& path) override;
     bool FileExists(const std::string& path) override;
+    // kUnknown when a folder on the way cannot be listed or asked, or a link
+    // cannot be followed.
+    FilePresence FilePresenceOf(const std::string& path) override;
     bool MoveWithoutReplacing(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override;
     // kAttrReadOnly for a file without the owner's write bit, else kAttrNormal.

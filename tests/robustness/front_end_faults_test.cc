@@ -151,12 +151,12 @@ TEST(FrontEndFaultsTest, EveryFileOperationFailingOnce) {
             EXPECT_EQ(output.status, kExitNotStarted) << context;
             EXPECT_EQ(output.err, "Error: Job could not be started. See Log for Errors.\n");
             EXPECT_TRUE(scene.game().Inspect().index_is_old) << context;
-        } else if (failing == FileOperation::kFileExists) {
-            // A package whose test fails counts as missing: its line leaves
-            // the index while the file stays in the cache, and the run
-            // reports what the other lines gave.
-            EXPECT_TRUE(output.status == kExitDone || output.status == kExitDoneWithErrors)
-                << context << ": " << output.err;
+        } else if (failing == FileOperation::kFilePresence) {
+            // A package test that cannot answer counts as present: its line
+            // stays, whether the package is there or not, and a move of a
+            // package that is not there fails like any other.
+            EXPECT_EQ(output.status, kExitDoneWithErrors) << context << ": " << output.err;
+            EXPECT_EQ(scene.game().OrphanedLines(), std::vector<std::string>{}) << context;
         } else {
             EXPECT_EQ(output.status, kExitDoneWithErrors) << context << ": " << output.err;
             EXPECT_EQ(output.err, "Warning: Done. Some Errors encountered. See Log for Errors\n")

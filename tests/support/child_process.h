@@ -35,7 +35,8 @@ struct ChildOptions {
     StreamSetup out = StreamSetup::kUsual;
     StreamSetup err = StreamSetup::kUsual;
 #ifndef _WIN32
-    // The child runs as DropPermissionOverride() leaves a process.
+    // The child runs as DropPermissionOverride() leaves a process
+    // (permission_override.h).
     bool bound_by_file_modes = false;
 #endif
 };
@@ -73,16 +74,6 @@ class StartedProcess final {
 };
 
 #ifndef _WIN32
-// Makes file modes bind this process as they bind any user: as root, drops
-// the capabilities that pass over them (CAP_DAC_OVERRIDE and
-// CAP_DAC_READ_SEARCH) for good, the process and what it starts; root's
-// other powers (owning any file, say) stay. For a forked child: the caller
-// itself is never to call it. True when the modes now bind.
-bool DropPermissionOverride();
-// True when DropPermissionOverride() can succeed here: not root, or root
-// with the right to drop capabilities.
-bool PermissionOverrideCanBeDropped();
-
 // Runs `step` in a forked copy of this process and gives that child's exit
 // status: 0 when the step returns, 1 when it throws, or the code with which
 // the step itself ends the child (_exit, as a kill would end it, with no

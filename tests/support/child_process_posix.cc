@@ -1,10 +1,7 @@
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +11,7 @@
 #include <stdexcept>
 
 #include "tests/support/child_process.h"
+#include "tests/support/permission_override.h"
 
 extern char** environ;
 
@@ -114,26 +112,6 @@ void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
         }
     }
 }
-
-// The capabilities that let root pass over file modes.
-constexpr int kOverrideCapabilities[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
-
-struct Capabilities {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-
-    bool Read() { return syscall(SYS_capget, &header, data) == 0; }
-    bool Write() { return syscall(SYS_capset, &header, data) == 0; }
-    bool Effective(int capability) const {
-        return (data[capability / 32].effective & (1u << (capability % 32))) != 0;
-    }
-    void Clear(int capability) {
-        const unsigned bit = 1u << (capability % 32);
-        data[capability / 32].effective &= ~bit;
-        data[capability / 32].permitted &= ~bit;
-        data[capability / 32].inheritable &= ~bit;
-    }
-};
 
 // One end of a child's standard output or error, as `setup` asks.
 struct OutputPipe {
@@ -244,23 +222,6 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     err.read_end = -1;
     result.exit_status = ExitStatusOf(Reap(child));
     return result;
-}
-
-bool DropPermissionOverride() {
-    if (geteuid() != 0) return true;
-    for (int capability : kOverrideCapabilities) {
-        if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) return false;
-    }
-    Capabilities capabilities;
-    if (!capabilities.Read()) return false;
-    for (int capability : kOverrideCapabilities) capabilities.Clear(capability);
-    return capabilities.Write();
-}
-
-bool PermissionOverrideCanBeDropped() {
-    if (geteuid() != 0) return true;
-    Capabilities capabilities;
-    return capabilities.Read() && capabilities.Effective(CAP_SETPCAP);
 }
 
 struct StartedProcess::Child {
