@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <numeric>
+#include <random>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -53,6 +57,34 @@ std::string NameOf(std::size_t number) {
     return "Package-" + std::to_string(number) + kExtensions[number % kExtensions.size()];
 }
 
+// A name of no package kind, numbered so that the locale's order is the
+// order of the numbers.
+std::string PlainNameOf(std::size_t number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Package-%07zu.txt", number);
+    return name;
+}
+
+// For each line, the number of the name it holds.
+std::vector<std::size_t> NameNumbers(const SampleGameShape& shape) {
+    std::vector<std::size_t> numbers(shape.lines);
+    for (std::size_t line = 0; line < shape.lines; ++line) numbers[line] = line % shape.names;
+    switch (shape.order) {
+        case NameOrder::kAscending:
+            std::sort(numbers.begin(), numbers.end());
+            break;
+        case NameOrder::kRandom: {
+            std::mt19937_64 random(shape.lines);
+            std::shuffle(numbers.begin(), numbers.end(), random);
+            break;
+        }
+        case NameOrder::kDescending:
+            std::sort(numbers.begin(), numbers.end(), std::greater<>());
+            break;
+    }
+    return numbers;
+}
+
 }  // namespace
 
 std::uint64_t MakeSampleGame(const std::string& root, const SampleGameShape& shape) {
@@ -65,10 +97,14 @@ std::uint64_t MakeSampleGame(const std::string& root, const SampleGameShape& sha
     if (index < 0) Fail("open " + index_path);
     std::string chunk = "[Cache]\r\n";
     std::uint64_t size = 0;
+    const std::vector<std::size_t> name_numbers =
+        shape.names != 0 ? NameNumbers(shape) : std::vector<std::size_t>();
     for (std::size_t line = 1; line <= shape.lines; ++line) {
         const std::string key = KeyOf(line);
         const bool repeated = shape.repeat_every != 0 && line % shape.repeat_every == 0;
-        chunk += key + "=" + NameOf(repeated ? line / 2 : line) + "\r\n";
+        const std::string name = shape.names != 0 ? PlainNameOf(name_numbers[line - 1])
+                                                  : NameOf(repeated ? line / 2 : line);
+        chunk += key + "=" + name + "\r\n";
         if (chunk.size() > 1 << 20) {
             WriteAll(index, chunk, index_path);
             size += chunk.size();
@@ -78,7 +114,7 @@ std::uint64_t MakeSampleGame(const std::string& root, const SampleGameShape& sha
         const std::string package_path = root + "Cache/" + key + ".uxx";
         const int package = open(package_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (package < 0) Fail("open " + package_path);
-        WriteAll(package, "cached " + key, package_path);
+        if (!shape.empty_packages) WriteAll(package, "cached " + key, package_path);
         close(package);
     }
     WriteAll(index, chunk, index_path);

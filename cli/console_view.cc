@@ -18,11 +18,14 @@ ConsoleView::ConsoleView(std::FILE* out, std::FILE* err)
     }
 }
 
+ConsoleView::~ConsoleView() { std::fflush(out_); }
+
 // A console has no caption, no greyed controls and no list to mirror: the
 // form's own exception list is the one copy.
 void ConsoleView::SetCaption(const std::string&) {}
 void ConsoleView::SetEnabled(Control, bool) {}
 void ConsoleView::InsertListEntry(std::size_t, const std::string&) {}
+void ConsoleView::InsertListEntries(const std::vector<PlacedName>&) {}
 void ConsoleView::DeleteListEntry(std::size_t) {}
 
 bool ConsoleView::IsChecked(Control check_box) { return checked_[SlotOf(check_box)]; }
@@ -38,12 +41,12 @@ void ConsoleView::AppendLogLine(const std::string& line) { WriteLine(out_, line)
 
 void ConsoleView::ShowMessage(MessageKind kind, const std::string& text) {
     last_message_ = kind;
-    WriteLine(err_, std::string(CaptionOf(kind)) + ": " + text);
+    WriteErrorLine(std::string(CaptionOf(kind)) + ": " + text);
 }
 
 void ConsoleView::ShowErrorBox(const std::string& text) {
     error_shown_ = true;
-    WriteLine(err_, "Stowfold: " + text);
+    WriteErrorLine("Stowfold: " + text);
 }
 
 // The command line never browses: FOLDER takes the dialog's place.
@@ -54,7 +57,12 @@ std::optional<std::string> ConsoleView::ChooseExecutable(const std::string&) {
 void ConsoleView::WriteLine(std::FILE* stream, const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stream);
     std::fputc('\n', stream);
-    std::fflush(stream);
+}
+
+void ConsoleView::WriteErrorLine(const std::string& line) {
+    std::fflush(out_);
+    WriteLine(err_, line);
+    std::fflush(err_);
 }
 
 }  // namespace stowfold

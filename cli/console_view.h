@@ -13,9 +13,17 @@ namespace stowfold {
 // The main window as a console: log lines go to `out` as they are logged,
 // message boxes and error boxes to `err`. It keeps the controls' values the
 // form reads and remembers how the last handler ended, for the exit status.
+//
+// `out` keeps the buffering its stream was given (the C runtime's: line by
+// line on a terminal, in blocks otherwise); what it holds is written out
+// before anything goes to `err` and when the view ends, so that the two
+// streams together keep the order of events.
 class ConsoleView final : public MainView {
   public:
     ConsoleView(std::FILE* out, std::FILE* err);
+    ~ConsoleView() override;
+    ConsoleView(const ConsoleView&) = delete;
+    ConsoleView& operator=(const ConsoleView&) = delete;
 
     // Sets what the user would type into the edit field of ComboBoxExceptions.
     void SetExceptionEditText(const std::string& text) { exception_edit_text_ = text; }
@@ -33,6 +41,7 @@ class ConsoleView final : public MainView {
     void SetChecked(Control check_box, bool checked) override;
     std::string ExceptionEditText() override { return exception_edit_text_; }
     void InsertListEntry(std::size_t index, const std::string& name) override;
+    void InsertListEntries(const std::vector<PlacedName>& entries) override;
     void DeleteListEntry(std::size_t index) override;
     void ClearLog() override;
     void AppendLogLine(const std::string& line) override;
@@ -42,6 +51,8 @@ class ConsoleView final : public MainView {
 
   private:
     void WriteLine(std::FILE* stream, const std::string& line);
+    // Writes out what `out` holds first.
+    void WriteErrorLine(const std::string& line);
 
     std::FILE* out_;
     std::FILE* err_;

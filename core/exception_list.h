@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,29 +12,46 @@
 
 namespace stowfold {
 
+// A name with its index in the list.
+struct PlacedName {
+    std::size_t index;
+    std::string name;
+};
+
 // Told of every change of an ExceptionList, so that a view can mirror it.
-// Inserting() is called before the list changes; when it raises (ListError
-// "Unable to insert a line"), the list stays as it was.
+// Inserting() and InsertingAll() are called before the list changes; when
+// one raises (ListError "Unable to insert a line"), the list stays as it was.
 class ExceptionListObserver {
   public:
     virtual ~ExceptionListObserver() = default;
     virtual void Inserting(std::size_t index, const std::string& name) = 0;
+    // A batch: each new name with its index in the list after the batch, in
+    // ascending order of index.
+    virtual void InsertingAll(const std::vector<PlacedName>& entries) = 0;
     virtual void Removed(std::size_t index) = 0;
 };
 
 // The package names that a run never moves: kept in alphabetical order
 // without regard to case (the locale's comparator; a new name goes after the
-// entries that compare equal to it), with a hash of the lower-cased names so
-// that no membership test is linear. Names may be empty and have no length limit.
+// entries that compare equal to it). The entries are held in an
+// order-statistic tree, so that an insertion costs O(log n) comparisons
+// and finds its index on the way, with a hash of the lower-cased names so
+// that a membership test costs one lookup. Names may be empty and have no
+// length limit.
 class ExceptionList {
   public:
     explicit ExceptionList(const Locale& locale);
+    ~ExceptionList();
+    ExceptionList(const ExceptionList&) = delete;
+    ExceptionList& operator=(const ExceptionList&) = delete;
 
     void SetObserver(ExceptionListObserver* observer) { observer_ = observer; }
 
-    std::size_t size() const { return names_.size(); }
-    const std::string& at(std::size_t index) const { return names_[index]; }
-    const std::vector<std::string>& names() const { return names_; }
+    std::size_t size() const;
+    // The entry at `index`, in O(log n).
+    const std::string& at(std::size_t index) const;
+    // Every entry in list order.
+    std::vector<std::string> names() const;
 
     // True when an entry is the same package name (equal after lower-casing).
     bool Contains(std::string_view name) const;
@@ -40,6 +59,9 @@ class ExceptionList {
     bool ContainsLowered(const std::string& lowered_name) const;
     // Inserts at the sorted place without testing for duplicates (the load).
     void Insert(const std::string& name);
+    // Inserts every name as Insert() would, one after the other in the given
+    // order, without testing for duplicates, and tells the observer once.
+    void InsertAll(std::vector<std::string> names);
     // Inserts only when no entry is the same package name; true iff inserted.
     bool InsertIfAbsent(const std::string& name);
     // Removes the first entry, in list order, that is the same package name;
@@ -47,10 +69,24 @@ class ExceptionList {
     bool RemoveFirst(std::string_view name);
 
   private:
+    struct Entry {
+        std::string name;
+        std::uint64_t arrival;  // orders entries that compare equal
+    };
+    struct Tree;
+
+    Entry NewEntry(std::string name) { return Entry{std::move(name), next_arrival_++}; }
+    // Where an entry with this name would go now: after its equals.
+    std::size_t PlaceOf(const std::string& name) const;
+    void Add(Entry entry, std::string lowered);
+
     const Locale& locale_;
     ExceptionListObserver* observer_ = nullptr;
-    std::vector<std::string> names_;
-    std::unordered_map<std::string, std::size_t> lowered_counts_;
+    std::unique_ptr<Tree> tree_;
+    std::uint64_t next_arrival_ = 0;
+    // Each entry of the tree under its lowered name; the case variants of
+    // one name are all there. Entries stay where the tree put them.
+    std::unordered_multimap<std::string, const Entry*> lowered_;
 };
 
 }  // namespace stowfold

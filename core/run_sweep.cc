@@ -3,11 +3,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/cache_index.h"
 #include "core/game_folder.h"
 #include "core/lowered_name_set.h"
 #include "core/sweep_validation.h"
+#include "platform/errors.h"
 
 namespace stowfold {
 
@@ -43,18 +45,17 @@ class Sweep final {
 
     // Every name on two or more non-empty lines goes on the exception list,
     // lower-cased, at its second line, unless the list holds it already.
+    // The names are gathered in that order and go on the list in one step;
+    // those found before an I/O error that ends the pass go on it too.
     void AddRepeatedNames() {
-        IndexReader reader(file_system_.OpenReader(paths_.Index()));
-        reader.SkipLine();
-        LoweredNameSet seen;
-        while (!reader.AtEnd()) {
-            reader.ReadLine(line_);
-            if (line_.empty()) continue;
-            LowerName(SplitIndexLine(line_).name);
-            if (seen.Insert(lowered_) || exceptions_.ContainsLowered(lowered_)) continue;
-            exceptions_.Insert(lowered_);
+        std::vector<std::string> repeated;
+        try {
+            GatherRepeatedNames(repeated);
+        } catch (const IoError&) {
+            AddToList(std::move(repeated));
+            throw;
         }
-        reader.Close();
+        AddToList(std::move(repeated));
     }
 
     // Streams the index into the working file, moving the packages that go.
@@ -87,6 +88,26 @@ class Sweep final {
     bool errors_found() const { return errors_found_; }
 
   private:
+    void GatherRepeatedNames(std::vector<std::string>& repeated) {
+        IndexReader reader(file_system_.OpenReader(paths_.Index()));
+        reader.SkipLine();
+        LoweredNameSet seen;
+        LoweredNameSet gathered;
+        while (!reader.AtEnd()) {
+            reader.ReadLine(line_);
+            if (line_.empty()) continue;
+            LowerName(SplitIndexLine(line_).name);
+            if (seen.Insert(lowered_) || exceptions_.ContainsLowered(lowered_)) continue;
+            if (gathered.Insert(lowered_)) repeated.push_back(lowered_);
+        }
+        reader.Close();
+    }
+
+    void AddToList(std::vector<std::string> names) {
+        if (names.empty()) return;
+        exceptions_.InsertAll(std::move(names));
+    }
+
     void LowerName(std::string_view name) {
         lowered_.assign(name);
         locale_.LowerInPlace(lowered_);

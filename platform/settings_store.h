@@ -44,7 +44,10 @@ public:
     virtual bool SetValue(const std::string& name, ValueType type, const unsigned char* data,
                           std::uint32_t size) = 0;
     // Closes the open key, if one is open. Does not force data to disk.
-    virtual void CloseKey() = 0;
+    // False iff values that SetValue took since the key opened could not be
+    // stored after all (a store that writes them when the key closes); the
+    // store then holds what it held before the key opened.
+    virtual bool CloseKey() = 0;
 };
 
 // Makes one store object for each load or save.

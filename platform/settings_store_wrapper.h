@@ -30,7 +30,7 @@ class SettingsStoreWrapper : public SettingsStore {
                   std::uint32_t size) override {
         return target_->SetValue(name, type, data, size);
     }
-    void CloseKey() override { target_->CloseKey(); }
+    bool CloseKey() override { return target_->CloseKey(); }
 
   private:
     std::unique_ptr<SettingsStore> target_;

@@ -55,6 +55,7 @@ void SaveSettings(SettingsStoreFactory& factory, const SaveInputs& inputs, Setti
     const std::vector<std::string> no_names;
     key.WriteString(kExceptionsValue,
                     JoinExceptions(inputs.exceptions ? inputs.exceptions->names() : no_names));
+    key.CloseKey();
 }
 
 }  // namespace stowfold

@@ -25,9 +25,12 @@ namespace {
 
 StoreKey::StoreKey(std::unique_ptr<SettingsStore> store) : store_(std::move(store)) {}
 
-StoreKey::~StoreKey() { CloseKey(); }
+StoreKey::~StoreKey() {
+    if (store_) store_->CloseKey();
+}
 
 bool StoreKey::OpenKey(const std::string& path, bool create) {
+    first_written_.reset();
     return store_->OpenKey(path, create);
 }
 
@@ -58,6 +61,7 @@ std::string StoreKey::ReadString(const std::string& name) {
 void StoreKey::WriteBool(const std::string& name, bool value) {
     const unsigned char data[4] = {static_cast<unsigned char>(value ? 1 : 0), 0, 0, 0};
     if (!store_->SetValue(name, kTypeDword, data, sizeof data)) FailSet(name);
+    if (!first_written_) first_written_ = name;
 }
 
 void StoreKey::WriteString(const std::string& name, const std::string& text) {
@@ -67,10 +71,12 @@ void StoreKey::WriteString(const std::string& name, const std::string& text) {
                           static_cast<std::uint32_t>(data.size()))) {
         FailSet(name);
     }
+    if (!first_written_) first_written_ = name;
 }
 
 void StoreKey::CloseKey() {
-    if (store_) store_->CloseKey();
+    const std::optional<std::string> written = std::exchange(first_written_, std::nullopt);
+    if (!store_->CloseKey() && written) FailSet(*written);
 }
 
 }  // namespace stowfold

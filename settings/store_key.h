@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/settings_store.h"
@@ -12,7 +13,8 @@ inline constexpr const char* kSettingsKeyPath = "Software\\Stowfold";
 
 // One store object and its open key, for one load or one save. The
 // destructor closes the key and releases the store however the step ends.
-// Reads and writes raise SettingsError with the value's name in the message.
+// Reads, writes and the close raise SettingsError with the value's name in
+// the message.
 class StoreKey final {
   public:
     explicit StoreKey(std::unique_ptr<SettingsStore> store);
@@ -36,10 +38,16 @@ class StoreKey final {
     void WriteBool(const std::string& name, bool value);
     // REG_SZ of the text and one zero byte; "Failed to set data for '<name>'".
     void WriteString(const std::string& name, const std::string& text);
+    // Closes the key. A store that keeps its values only once the key closes
+    // can fail there: then nothing written since the open was stored, and
+    // this raises "Failed to set data for '<name>'" with the first of those
+    // values. The destructor closes without raising, for a step that an
+    // error has already ended.
     void CloseKey();
 
   private:
     std::unique_ptr<SettingsStore> store_;
+    std::optional<std::string> first_written_;  // since the key opened
 };
 
 }  // namespace stowfold

@@ -42,9 +42,7 @@ void TMainForm::FormCreate() {
             view_.SetChecked(CheckBoxOf(kind), settings.copy[IndexOf(kind)]);
         }
         view_.SetFolderText(ShownForm(settings.ut_dir, file_system_.Separator()));
-        for (const std::string& name : SplitExceptions(settings.exceptions_str)) {
-            exceptions_.Insert(name);
-        }
+        exceptions_.InsertAll(SplitExceptions(settings.exceptions_str));
     } catch (const Error& error) {
         view_.ShowErrorBox(TopLevelErrorText(error.what()));
     }
@@ -107,6 +105,11 @@ void TMainForm::AddLogLine(const std::string& line) { view_.AppendLogLine(line);
 // insert that the view refuses leaves the list, and so the flag, as it was.
 void TMainForm::Inserting(std::size_t index, const std::string& name) {
     view_.InsertListEntry(index, name);
+    flags_.exceptions_changed = true;
+}
+
+void TMainForm::InsertingAll(const std::vector<PlacedName>& entries) {
+    view_.InsertListEntries(entries);
     flags_.exceptions_changed = true;
 }
 

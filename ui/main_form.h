@@ -38,6 +38,7 @@ class TMainForm final : private ExceptionListObserver {
 
   private:
     void Inserting(std::size_t index, const std::string& name) override;
+    void InsertingAll(const std::vector<PlacedName>& entries) override;
     void Removed(std::size_t index) override;
 
     void SetBusyControlsEnabled(bool enabled);

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/exception_list.h"
 #include "core/message_kind.h"
 
 namespace stowfold {
@@ -29,7 +31,8 @@ inline constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::k
 
 // The toolkit side of the main window. TMainForm holds the logic and calls
 // these; a Qt view, a Win32 view, a console view and a test's recording view
-// implement them. None of them raises, except InsertListEntry.
+// implement them. None of them raises, except InsertListEntry and
+// InsertListEntries.
 class MainView {
 public:
     virtual ~MainView() = default;
@@ -47,6 +50,11 @@ public:
     // Mirrors the exception list in the drop-down list. Raises ListError
     // "Unable to insert a line" when the control cannot take the entry.
     virtual void InsertListEntry(std::size_t index, const std::string& name) = 0;
+    // Mirrors a batch of new entries in one update of the list: each with its
+    // index in the list after the batch, in ascending order of index. All or
+    // nothing: raises ListError "Unable to insert a line", the list as it was,
+    // when the control cannot take them all.
+    virtual void InsertListEntries(const std::vector<PlacedName>& entries) = 0;
     virtual void DeleteListEntry(std::size_t index) = 0;
 
     virtual void ClearLog() = 0;

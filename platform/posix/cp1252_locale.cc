@@ -103,6 +103,14 @@ int CompareLoweredBytes(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
+// True when every byte is ASCII, the same in Windows-1252 and in UTF-8.
+bool IsAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Cp1252Locale::Cp1252Locale(Order order) {
@@ -126,6 +134,15 @@ int Cp1252Locale::Compare(std::string_view a, std::string_view b) const {
     constexpr auto kMaxLength = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
     if (collator_ == nullptr || a.size() > kMaxLength || b.size() > kMaxLength) {
         return CompareCodePageLetters(a, b);
+    }
+    // ASCII is the same bytes in Windows-1252 and in UTF-8, so most names
+    // need no conversion at all.
+    if (IsAscii(a) && IsAscii(b)) {
+        UErrorCode status = U_ZERO_ERROR;
+        const UCollationResult result =
+            ucol_strcollUTF8(collator_.get(), a.data(), static_cast<int32_t>(a.size()), b.data(),
+                             static_cast<int32_t>(b.size()), &status);
+        if (U_SUCCESS(status)) return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
     }
     const std::u16string wide_a = Cp1252ToUtf16(a);
     const std::u16string wide_b = Cp1252ToUtf16(b);

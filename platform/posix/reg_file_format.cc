@@ -1,6 +1,7 @@
 #include "platform/posix/reg_file_format.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 namespace stowfold::posix {
@@ -15,6 +16,13 @@ char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && SameRegName(text.substr(0, prefix.size()), prefix);
+}
+
+// A name lowered by LowerAscii, for finding names without regard to case.
+std::string FoldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = LowerAscii(c);
+    return folded;
 }
 
 std::string_view Trim(std::string_view text) {
@@ -284,6 +292,10 @@ RegParseResult ParseRegFile(std::string_view bytes) {
     }
     ++next;
 
+    // Keys and each key's values by folded name, so that merging a section
+    // or a value of a name seen before costs one lookup.
+    std::unordered_map<std::string, std::size_t> key_of_path;
+    std::vector<std::unordered_map<std::string, std::size_t>> value_of_name;
     std::size_t current_key = 0;
     bool in_key = false;
     while (next < lines.size()) {
@@ -297,12 +309,12 @@ RegParseResult ParseRegFile(std::string_view bytes) {
             }
             const std::string_view path = text.substr(1, text.size() - 2);
             in_key = true;
-            current_key = result.file.keys.size();
-            for (std::size_t i = 0; i < result.file.keys.size(); ++i) {
-                if (SameRegName(result.file.keys[i].path, path)) current_key = i;
-            }
-            if (current_key == result.file.keys.size()) {
+            const auto [known, added] =
+                key_of_path.try_emplace(FoldedName(path), result.file.keys.size());
+            current_key = known->second;
+            if (added) {
                 result.file.keys.push_back({std::string(path), {}});
+                value_of_name.emplace_back();
             }
             continue;
         }
@@ -331,14 +343,32 @@ RegParseResult ParseRegFile(std::string_view bytes) {
             result.line = line.number;
             return result;
         }
-        SetRegValue(result.file.keys[current_key], value.name, value.type, std::move(value.data));
+        std::vector<RegValue>& values = result.file.keys[current_key].values;
+        const auto [known, added] =
+            value_of_name[current_key].try_emplace(FoldedName(value.name), values.size());
+        if (added) {
+            values.push_back(std::move(value));
+        } else {
+            values[known->second].type = value.type;
+            values[known->second].data = std::move(value.data);
+        }
     }
     result.ok = true;
     return result;
 }
 
 std::string FormatRegFile(const RegFile& file) {
-    std::string out(kHeader);
+    std::size_t estimate = kHeader.size() + 2 * kLineEnd.size();
+    for (const RegKey& key : file.keys) {
+        estimate += key.path.size() + 2 + 2 * kLineEnd.size();
+        for (const RegValue& value : key.values) {
+            // Room for a hex list, three characters a byte and its wrapping.
+            estimate += value.name.size() + 16 + value.data.size() * 3 + value.data.size() / 16;
+        }
+    }
+    std::string out;
+    out.reserve(estimate);
+    out += kHeader;
     out += kLineEnd;
     for (const RegKey& key : file.keys) {
         out += kLineEnd;

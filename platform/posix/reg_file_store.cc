@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -78,35 +79,51 @@ bool MakeFolders(const std::string& folder) {
 
 std::string TemporaryPrefix(const std::string& path) { return path + ".tmp-"; }
 
-// Writes `bytes` to a new temporary file beside `path`, with the mode of
-// the file there, and syncs it. Returns its name, or empty when it could not
-// be written whole, in which case nothing is left behind.
-std::string WriteTemporaryFile(SystemCalls& calls, const std::string& path,
-                               const std::string& bytes) {
+// Makes a new temporary file beside `path`, with the mode of the file
+// there, and gives its name. Invalid when it could not be made, in which
+// case nothing is left behind.
+UniqueFd MakeTemporaryFile(SystemCalls& calls, const std::string& path, std::string& name) {
     std::string temporary = TemporaryPrefix(path) + "XXXXXX";
     UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file.valid()) return {};
+    if (!file.valid()) return file;
     struct stat old_info;
-    bool written = true;
-    if (::stat(path.c_str(), &old_info) == 0) {
-        written = ::fchmod(file.get(), old_info.st_mode & 07777) == 0;
+    if (::stat(path.c_str(), &old_info) == 0 &&
+        ::fchmod(file.get(), old_info.st_mode & 07777) != 0) {
+        file.Close();
+        calls.Unlink(temporary.c_str());
+        return file;
     }
-    written = written && WriteAll(file.get(), bytes) == 0 && calls.SyncFile(file.get()) == 0;
-    written = file.Close() == 0 && written;
-    if (written) return temporary;
-    calls.Unlink(temporary.c_str());
-    return {};
+    name = std::move(temporary);
+    return file;
+}
+
+// Room on the disk for `size` bytes of the file, so that writing them
+// later cannot fail for want of space or of the file size limit.
+bool ReserveRoom(int fd, std::size_t size) {
+    if (size == 0) return true;
+    int error_number;
+    do {
+        error_number = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+    } while (error_number == EINTR);
+    return error_number == 0;
+}
+
+// Writes `bytes` as the whole of the open file and syncs it.
+bool WriteWhole(SystemCalls& calls, int fd, std::string_view bytes) {
+    return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) == 0 &&
+           ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && calls.SyncFile(fd) == 0;
 }
 
 // Renames the synced temporary file over `path`, then syncs the folder so
-// that the rename reaches the disk soon. On failure the temporary file is
-// removed and the old file stays as it was.
-void MoveIntoPlace(SystemCalls& calls, const std::string& temporary, const std::string& path) {
+// that the rename reaches the disk soon; true when renamed. On failure the
+// temporary file is removed and the old file stays as it was.
+bool MoveIntoPlace(SystemCalls& calls, const std::string& temporary, const std::string& path) {
     if (calls.Rename(temporary.c_str(), path.c_str()) != 0) {
         calls.Unlink(temporary.c_str());
-        return;
+        return false;
     }
     calls.SyncFolder(ParentFolder(path).c_str());
+    return true;
 }
 
 // Every temporary file is made by a writer holding the lock and is renamed
@@ -201,7 +218,7 @@ bool RegFileStore::OpenCreating() {
     // when no value is set in it.
     if (!RegKeyExists(model_, section_)) {
         model_.keys.push_back({section_, {}});
-        if (!WritePending()) return false;
+        if (!ReservePending()) return false;
     }
     key_open_ = true;
     return true;
@@ -223,11 +240,24 @@ bool RegFileStore::LockAndLoad() {
     return true;
 }
 
-bool RegFileStore::WritePending() {
-    std::string written = WriteTemporaryFile(*calls_, file_path_, FormatRegFile(model_));
-    if (written.empty()) return false;
-    if (!pending_.empty()) calls_->Unlink(pending_.c_str());
-    pending_ = std::move(written);
+bool RegFileStore::ReservePending() {
+    std::string formatted = FormatRegFile(model_);
+    if (pending_fd_.valid()) {
+        if (!ReserveRoom(pending_fd_.get(), formatted.size())) return false;
+    } else {
+        // The step's file is kept only once it has room for a whole copy.
+        std::string name;
+        UniqueFd file = MakeTemporaryFile(*calls_, file_path_, name);
+        if (!file.valid()) return false;
+        if (!ReserveRoom(file.get(), formatted.size())) {
+            file.Close();
+            calls_->Unlink(name.c_str());
+            return false;
+        }
+        pending_fd_ = std::move(file);
+        pending_ = std::move(name);
+    }
+    formatted_ = std::move(formatted);
     return true;
 }
 
@@ -260,31 +290,54 @@ bool RegFileStore::SetValue(const std::string& name, ValueType type, const unsig
     // A key opened only for reading is read again under the lock at its
     // first write, so that nothing another writer stored since is lost.
     if (!lock_.valid() && !LockAndLoad()) return false;
-    RegFile before = model_;
     RegKey* key = FindRegKey(model_, section_);
-    if (key == nullptr) {
+    const bool key_added = key == nullptr;
+    if (key_added) {
         model_.keys.push_back({section_, {}});
         key = &model_.keys.back();
     }
+    // What the value replaces, to be put back when it cannot be stored.
+    const RegValue* held = FindRegValue(*key, name);
+    const std::optional<RegValue> replaced =
+        held != nullptr ? std::optional<RegValue>(*held) : std::nullopt;
     std::string bytes;
     if (size > 0) bytes.assign(reinterpret_cast<const char*>(data), size);
     SetRegValue(*key, name, type, std::move(bytes));
-    if (WritePending()) return true;
-    model_ = std::move(before);
+    if (ReservePending()) return true;
+    if (key_added) {
+        model_.keys.pop_back();
+    } else if (replaced) {
+        SetRegValue(*key, replaced->name, replaced->type, replaced->data);
+    } else {
+        key->values.pop_back();
+    }
     return false;
 }
 
-void RegFileStore::CloseKey() {
-    FinishWriting();
+bool RegFileStore::CloseKey() {
+    const bool stored = FinishWriting();
     key_open_ = false;
     file_damaged_ = false;
     section_.clear();
     model_ = RegFile();
+    return stored;
 }
 
-void RegFileStore::FinishWriting() {
-    if (!pending_.empty()) MoveIntoPlace(*calls_, std::exchange(pending_, {}), file_path_);
+bool RegFileStore::FinishWriting() {
+    bool stored = true;
+    if (!pending_.empty()) {
+        UniqueFd pending = std::move(pending_fd_);
+        const std::string temporary = std::exchange(pending_, {});
+        const bool written = WriteWhole(*calls_, pending.get(), std::exchange(formatted_, {}));
+        if (pending.Close() == 0 && written) {
+            stored = MoveIntoPlace(*calls_, temporary, file_path_);
+        } else {
+            calls_->Unlink(temporary.c_str());
+            stored = false;
+        }
+    }
     lock_.Close();
+    return stored;
 }
 
 std::string StoreFilePathFromEnvironment() {

@@ -21,12 +21,15 @@ namespace stowfold::posix {
 // exclusive flock on "<file>.lock" is taken when the key is opened with
 // create (or at the first write to a key opened without it) and held until
 // the key is closed, so the copy is read under the lock and values that
-// another process wrote before our open survive. Each SetValue writes the
-// whole copy to a fresh temporary file in the same folder and syncs it; a
-// failed write leaves the copy as it was before that value. CloseKey (and
-// the destructor) renames the last temporary file written over the store
-// file and syncs the folder, so a crash in mid-step leaves the old file
-// untouched.
+// another process wrote before our open survive. The file is read once
+// and written once a step, whatever else it holds: each SetValue formats
+// the copy and makes room for it in the step's temporary file in the same
+// folder, so that a value the disk has no room for fails there and leaves
+// the copy as it was before that value; CloseKey (and the destructor)
+// writes the copy into that file, syncs it, renames it over the store file
+// and syncs the folder, so a crash in mid-step leaves the old file
+// untouched. A CloseKey whose write, sync or rename fails removes the
+// temporary file, leaves the old file as it was and returns false.
 //
 // A file that does not parse is never written: OpenKey without create
 // raises SettingsError naming the file and line; with create the key opens
@@ -46,7 +49,7 @@ class RegFileStore final : public SettingsStore {
                            std::uint32_t* size) override;
     bool SetValue(const std::string& name, ValueType type, const unsigned char* data,
                   std::uint32_t size) override;
-    void CloseKey() override;
+    bool CloseKey() override;
 
   private:
     bool OpenExisting();
@@ -56,10 +59,14 @@ class RegFileStore final : public SettingsStore {
     // parsed or is missing; otherwise the lock is let go again, and
     // `file_damaged_` is set when the file does not parse.
     bool LockAndLoad();
-    // Writes `model_` to a new temporary file, which replaces `pending_`.
-    bool WritePending();
-    // Ends the step: the pending file is renamed into place, the lock let go.
-    void FinishWriting();
+    // Formats `model_` and makes room for it in the temporary file `pending_`,
+    // which is made on first use.
+    bool ReservePending();
+    // Ends the step: the pending file is written, synced and renamed into
+    // place, and the lock let go. False when the pending file could not be
+    // written, synced or renamed: it is removed and the store file stays as
+    // it was.
+    bool FinishWriting();
 
     std::string file_path_;
     std::shared_ptr<SystemCalls> calls_;
@@ -68,7 +75,9 @@ class RegFileStore final : public SettingsStore {
     bool file_damaged_ = false;  // opened for writing over a file that does not parse
     RegFile model_;              // the file as read at the open, with our writes
     UniqueFd lock_;              // holds the flock while this object may write
-    std::string pending_;        // the temporary file that holds `model_`, if any
+    std::string pending_;        // the step's temporary file, if one was made
+    UniqueFd pending_fd_;        // open on `pending_`
+    std::string formatted_;      // `model_` as the file will hold it
 };
 
 // "$XDG_CONFIG_HOME/stowfold/user.reg", or "$HOME/.config/stowfold/user.reg"

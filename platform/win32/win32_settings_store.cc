@@ -72,10 +72,12 @@ class RegistryStore final : public SettingsStore {
         return RegSetValueExA(key_, name.c_str(), 0, type, data, size) == ERROR_SUCCESS;
     }
 
-    void CloseKey() override {
-        if (key_ == nullptr) return;
+    // Each value was stored by its RegSetValueExA: nothing is left to fail.
+    bool CloseKey() override {
+        if (key_ == nullptr) return true;
         RegCloseKey(key_);
         key_ = nullptr;
+        return true;
     }
 
   private:

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,14 @@ class RecordingObserver final : public ExceptionListObserver {
     void Inserting(std::size_t index, const std::string& name) override {
         if (refuse) throw ListError("Unable to insert a line");
         events.push_back("insert " + std::to_string(index) + " " + name);
+    }
+    void InsertingAll(const std::vector<PlacedName>& entries) override {
+        if (refuse) throw ListError("Unable to insert a line");
+        std::string event = "insert all";
+        for (const PlacedName& entry : entries) {
+            event.append(" ").append(std::to_string(entry.index)).append(" ").append(entry.name);
+        }
+        events.push_back(event);
     }
     void Removed(std::size_t index) override {
         events.push_back("removed " + std::to_string(index));
@@ -83,6 +93,134 @@ TEST_F(ExceptionListTest, RefusedInsertionLeavesTheListUnchanged) {
     EXPECT_THROW(list_.InsertIfAbsent("b.u"), ListError);
     EXPECT_EQ(list_.names(), (std::vector<std::string>{"a.u"}));
     EXPECT_FALSE(list_.Contains("b.u"));
+}
+
+// A batch lands where the same names, inserted one by one in its order,
+// would land; the observer hears of it once, with the places in the list
+// after the batch.
+TEST_F(ExceptionListTest, ABatchGoesWhereOneByOneInsertionsWouldGo) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> held;
+        std::vector<std::string> batch;
+    };
+    const Case cases[] = {
+        {"into an empty list", {}, {"c.u", "a.u", "b.u"}},
+        {"in descending order", {"m.u"}, {"z.u", "y.u", "x.u", "b.u", "a.u"}},
+        {"equal names after the held ones, in batch order",
+         {"Foo.u", "bar.u"},
+         {"FOO.U", "foo.u", "BAR.u", ""}},
+        {"between held entries", {"b.u", "d.u", "f.u"}, {"g.u", "e.u", "c.u", "a.u"}},
+    };
+    for (const Case& c : cases) {
+        ExceptionList one_by_one(*locale_);
+        ExceptionList batched(*locale_);
+        for (const std::string& name : c.held) {
+            one_by_one.Insert(name);
+            batched.Insert(name);
+        }
+        for (const std::string& name : c.batch) one_by_one.Insert(name);
+        RecordingObserver observer;
+        batched.SetObserver(&observer);
+
+        batched.InsertAll(c.batch);
+
+        const std::vector<std::string> names = batched.names();
+        EXPECT_EQ(names, one_by_one.names()) << c.name;
+        ASSERT_EQ(observer.events.size(), 1u) << c.name;
+        // Each new name at its index, the indexes ascending (no held name is
+        // spelled as a name of the batch).
+        std::vector<std::size_t> new_indexes;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (std::find(c.held.begin(), c.held.end(), names[i]) == c.held.end()) {
+                new_indexes.push_back(i);
+            }
+        }
+        std::string expected = "insert all";
+        for (std::size_t index : new_indexes) {
+            expected.append(" ").append(std::to_string(index)).append(" ").append(names[index]);
+        }
+        EXPECT_EQ(observer.events[0], expected) << c.name;
+        for (const std::string& name : c.batch) EXPECT_TRUE(batched.Contains(name)) << c.name;
+    }
+}
+
+TEST_F(ExceptionListTest, ARefusedBatchLeavesTheListUnchanged) {
+    RecordingObserver observer;
+    list_.Insert("b.u");
+    list_.SetObserver(&observer);
+    observer.refuse = true;
+    EXPECT_THROW(list_.InsertAll({"a.u", "c.u"}), ListError);
+    EXPECT_EQ(list_.names(), (std::vector<std::string>{"b.u"}));
+    EXPECT_FALSE(list_.Contains("a.u"));
+    EXPECT_FALSE(list_.Contains("c.u"));
+    observer.refuse = false;
+    EXPECT_TRUE(list_.InsertIfAbsent("a.u"));
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"insert 0 a.u"}));
+}
+
+// Many edits of every kind against the plain sorted vector that the list
+// must behave like: names from a small alphabet, so that case variants and
+// equal names meet often.
+TEST_F(ExceptionListTest, ManyEditsKeepTheOrderOfASortedVector) {
+    std::vector<std::string> model;
+    const auto model_insert = [&](const std::string& name) {
+        const auto place = std::upper_bound(
+            model.begin(), model.end(), name,
+            [&](const std::string& a, const std::string& b) { return locale_->Compare(a, b) < 0; });
+        model.insert(place, name);
+    };
+    const auto model_contains = [&](const std::string& name) {
+        const std::string lowered = locale_->Lower(name);
+        return std::any_of(model.begin(), model.end(), [&](const std::string& held) {
+            return locale_->Lower(held) == lowered;
+        });
+    };
+    std::mt19937 random(11);
+    const auto random_name = [&] {
+        std::string name;
+        const int length = static_cast<int>(random() % 3);
+        for (int i = 0; i < length; ++i) name += "aAbB\xE9\xC9"[random() % 6];
+        return name + (random() % 2 ? ".u" : ".U");
+    };
+    for (int step = 0; step < 3000; ++step) {
+        switch (random() % 4) {
+            case 0: {
+                const std::string name = random_name();
+                list_.Insert(name);
+                model_insert(name);
+                break;
+            }
+            case 1: {
+                const std::string name = random_name();
+                const bool absent = !model_contains(name);
+                EXPECT_EQ(list_.InsertIfAbsent(name), absent) << name;
+                if (absent) model_insert(name);
+                break;
+            }
+            case 2: {
+                const std::string name = random_name();
+                const std::string lowered = locale_->Lower(name);
+                const auto first = std::find_if(
+                    model.begin(), model.end(),
+                    [&](const std::string& held) { return locale_->Lower(held) == lowered; });
+                EXPECT_EQ(list_.RemoveFirst(name), first != model.end()) << name;
+                if (first != model.end()) model.erase(first);
+                break;
+            }
+            case 3: {
+                std::vector<std::string> batch;
+                for (int i = static_cast<int>(random() % 5); i > 0; --i)
+                    batch.push_back(random_name());
+                list_.InsertAll(batch);
+                for (const std::string& name : batch) model_insert(name);
+                break;
+            }
+        }
+        ASSERT_EQ(list_.size(), model.size()) << "step " << step;
+    }
+    EXPECT_EQ(list_.names(), model);
+    for (std::size_t i = 0; i < model.size(); i += 7) EXPECT_EQ(list_.at(i), model[i]);
 }
 
 TEST_F(ExceptionListTest, EntriesHaveNoLengthLimit) {

@@ -533,5 +533,38 @@ TEST(RegFileFormatTest, WhatIsWrittenParsesBackToTheSameModel) {
     }
 }
 
+// Sections of one name merge into the first, wherever the others stand and
+// however their names are spelled; of two values of one name in a key the
+// later wins and the first spelling stays. Thousands of keys, so that each
+// merge must find its key by name.
+TEST(RegFileFormatTest, SectionsAndValuesOfOneNameMergeWhereverTheyStand) {
+    std::string text = "REGEDIT4\r\n";
+    constexpr int kKeys = 5000;
+    for (int k = 0; k < kKeys; ++k) {
+        text += "\r\n[HKEY_CURRENT_USER\\Software\\Other\\Key" + std::to_string(k) + "]\r\n";
+        text += "\"Value\"=dword:" + std::string(7, '0') + std::to_string(k % 10) + "\r\n";
+    }
+    // Again, in other spellings: one value replaced, one added.
+    for (int k = 0; k < kKeys; k += 1000) {
+        text += "\r\n[hkey_current_user\\SOFTWARE\\other\\KEY" + std::to_string(k) + "]\r\n";
+        text += "\"VALUE\"=\"again\"\r\n\"Added\"=dword:00000001\r\n";
+    }
+    const RegParseResult parsed = ParseRegFile(text);
+    ASSERT_TRUE(parsed.ok) << "line " << parsed.line;
+    ASSERT_EQ(parsed.file.keys.size(), static_cast<std::size_t>(kKeys));
+    for (int k = 0; k < kKeys; ++k) {
+        const RegKey& key = parsed.file.keys[k];
+        ASSERT_EQ(key.path, "HKEY_CURRENT_USER\\Software\\Other\\Key" + std::to_string(k));
+        const bool met_again = k % 1000 == 0;
+        ASSERT_EQ(key.values.size(), met_again ? 2u : 1u) << key.path;
+        EXPECT_EQ(key.values[0].name, "Value");
+        EXPECT_EQ(key.values[0].type, met_again ? kTypeString : kTypeDword) << key.path;
+        if (met_again) {
+            EXPECT_EQ(key.values[0].data, std::string("again\0", 6));
+            EXPECT_EQ(key.values[1].name, "Added");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace stowfold::posix

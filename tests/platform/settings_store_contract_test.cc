@@ -136,12 +136,11 @@ TEST_P(SettingsStoreContractTest, EveryTypeRoundTripsByteForByte) {
         {"None", {kTypeNone, std::string("\x00\xff", 2)}},
         {"", {kTypeString, std::string("default value\0", 14)}},
     };
-    {
-        auto writer = Opened(true);
-        for (const auto& [name, value] : cases) {
-            EXPECT_TRUE(Set(*writer, name, value.type, value.data)) << name;
-        }
+    auto writer = Opened(true);
+    for (const auto& [name, value] : cases) {
+        EXPECT_TRUE(Set(*writer, name, value.type, value.data)) << name;
     }
+    EXPECT_TRUE(writer->CloseKey()) << "a close after stored values fails nothing";
     auto reader = Opened(false);
     for (const auto& [name, value] : cases) EXPECT_EQ(Get(*reader, name), value) << name;
 }
@@ -185,7 +184,8 @@ TEST_P(SettingsStoreContractTest, ValueNamesAreComparedWithoutRegardToCase) {
 
 TEST_P(SettingsStoreContractTest, NothingIsReadOrWrittenWithoutAnOpenKey) {
     auto store = Opened(true);
-    store->CloseKey();
+    EXPECT_TRUE(store->CloseKey());
+    EXPECT_TRUE(store->CloseKey()) << "closing with no key open";
     EXPECT_FALSE(Set(*store, "CopyMaps", kTypeDword, std::string(4, '\0')));
     std::uint32_t size = 0;
     EXPECT_NE(store->QueryValue("CopyMaps", nullptr, nullptr, &size), QueryStatus::kOk);

@@ -2,6 +2,7 @@
 // real store file: what the next start finds.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include "core/exception_list.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
+#include "platform/posix/reg_file_store.h"
+#include "platform/posix/system_calls.h"
 #include "settings/settings.h"
 #include "tests/settings/faulty_store.h"
 #include "tests/support/child_process.h"
@@ -53,6 +56,37 @@ class InterruptedSaveTest : public ::testing::Test {
     ScopedUserStore store_;
     std::unique_ptr<Locale> locale_ = MakeHostLocale();
     ExceptionList list_{*locale_};
+};
+
+// The real calls but one, which fails as a disk in trouble makes it fail.
+class OneFailingCall final : public posix::SystemCalls {
+  public:
+    enum class Call { kSyncFile, kRename };
+    explicit OneFailingCall(Call failing) : failing_(failing) {}
+
+    int SyncFile(int fd) override {
+        return failing_ == Call::kSyncFile ? EIO : SystemCalls::SyncFile(fd);
+    }
+    int Rename(const char* from, const char* to) override {
+        return failing_ == Call::kRename ? EIO : SystemCalls::Rename(from, to);
+    }
+
+  private:
+    Call failing_;
+};
+
+// The store file of the test's own store, reached through `calls`.
+class StoreFileFactory final : public SettingsStoreFactory {
+  public:
+    StoreFileFactory(std::filesystem::path file, std::shared_ptr<posix::SystemCalls> calls)
+        : file_(std::move(file)), calls_(std::move(calls)) {}
+    std::unique_ptr<SettingsStore> Create() override {
+        return std::make_unique<posix::RegFileStore>(file_.string(), calls_);
+    }
+
+  private:
+    std::filesystem::path file_;
+    std::shared_ptr<posix::SystemCalls> calls_;
 };
 
 // The first save of a new user, or a save over a whole store, killed before
@@ -115,6 +149,59 @@ TEST_F(InterruptedSaveTest, AWriteTheDiskRefusesKeepsTheValuesBeforeItAndWritesN
     for (const auto& entry : std::filesystem::directory_iterator(StoreFile().parent_path())) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("user.reg.tmp-"))
             << "a temporary file was left";
+    }
+}
+
+// The store file is written once, when the step closes its key: a failure
+// of that write's sync or rename is the save's failure, reported like a
+// refused write, with the first value of the step, and the store file is
+// the one from before the step.
+TEST_F(InterruptedSaveTest, AFailingFinalWriteIsReportedAndLeavesTheOldFile) {
+    struct Case {
+        const char* name;
+        bool first_start;
+        bool save_box;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"first start", true, false, "Failed to set data for 'CopyMaps'"},
+        {"save box checked", false, true, "Failed to set data for 'CopyMaps'"},
+        {"only the list changed", false, false, "Failed to set data for 'ExceptionsStr'"},
+    };
+    list_.Insert("new.u");
+    for (const OneFailingCall::Call failing :
+         {OneFailingCall::Call::kSyncFile, OneFailingCall::Call::kRename}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.name << ", failing "
+                         << (failing == OneFailingCall::Call::kSyncFile ? "sync" : "rename"));
+            std::filesystem::remove_all(StoreFile().parent_path());
+            if (!c.first_start) SeedAllSeven();
+            const std::string before = c.first_start ? "" : ReadFileBytes(StoreFile());
+
+            StoreFileFactory failing_store(StoreFile(), std::make_shared<OneFailingCall>(failing));
+            SaveInputs inputs = Inputs("c:\\New\\");
+            inputs.save_box = c.save_box;
+            SettingsFlags flags{c.first_start, true};
+            try {
+                SaveSettings(failing_store, inputs, flags);
+                ADD_FAILURE() << "the save was not reported as failed";
+            } catch (const SettingsError& error) {
+                EXPECT_EQ(std::string(error.what()), c.message);
+            }
+            EXPECT_FALSE(flags.exceptions_changed);
+
+            if (c.first_start) {
+                EXPECT_FALSE(std::filesystem::exists(StoreFile()));
+            } else {
+                EXPECT_EQ(ReadFileBytes(StoreFile()), before);
+            }
+            for (const auto& entry :
+                 std::filesystem::directory_iterator(StoreFile().parent_path())) {
+                EXPECT_FALSE(entry.path().filename().string().starts_with("user.reg.tmp-"))
+                    << "a temporary file was left";
+            }
+        }
     }
 }
 

@@ -17,8 +17,11 @@ namespace {
 #ifdef _WIN32
 // The Win32 store takes its keys below this key of HKEY_CURRENT_USER when set.
 constexpr const char* kVariable = "STOWFOLD_REGISTRY_ROOT";
-// The keys of all test stores, so that a stray one is easy to find.
-constexpr const char* kTestsKey = "Software\\StowfoldTests";
+// How the keys of all test stores begin, so that a stray one is easy to
+// find. Each is a key of its own directly below Software: a parent that
+// they shared would be deleted by one test while another's run creates its
+// key below it, and that run's values would be lost.
+constexpr const char* kTestsKeyPrefix = "Software\\StowfoldTest-";
 
 std::optional<std::string> Variable() {
     const DWORD needed = GetEnvironmentVariableA(kVariable, nullptr, 0);
@@ -54,7 +57,7 @@ void SetVariable(const std::optional<std::string>& value) {
 ScopedUserStore::ScopedUserStore() : saved_variable_(Variable()) {
 #ifdef _WIN32
     std::random_device entropy;
-    root_ = std::string(kTestsKey) + "\\" + std::to_string(entropy()) + "-" +
+    root_ = std::string(kTestsKeyPrefix) + std::to_string(entropy()) + "-" +
             std::to_string(GetCurrentProcessId());
     SetVariable(root_);
 #else
@@ -67,8 +70,6 @@ ScopedUserStore::~ScopedUserStore() {
     SetVariable(saved_variable_);
 #ifdef _WIN32
     RegDeleteTreeA(HKEY_CURRENT_USER, root_.c_str());
-    // Only when no other test's key is left below it.
-    RegDeleteKeyA(HKEY_CURRENT_USER, kTestsKey);
 #endif
 }
 
@@ -86,8 +87,8 @@ void ScopedUserStore::Seed(const StoredValue& value) {
     const bool stored = store->SetValue(value.name, value.type,
                                         reinterpret_cast<const unsigned char*>(value.data.data()),
                                         static_cast<std::uint32_t>(value.data.size()));
-    store->CloseKey();
-    if (!stored) throw std::runtime_error("cannot seed " + value.name);
+    const bool closed = store->CloseKey();
+    if (!stored || !closed) throw std::runtime_error("cannot seed " + value.name);
 }
 
 void ScopedUserStore::Write(const std::vector<StoredValue>& values) {

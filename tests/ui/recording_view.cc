@@ -57,6 +57,17 @@ void RecordingView::InsertListEntry(std::size_t index, const std::string& name) 
     list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(index), name);
 }
 
+void RecordingView::InsertListEntries(const std::vector<PlacedName>& entries) {
+    std::string call = "InsertListEntries";
+    for (const PlacedName& entry : entries)
+        call.append(" ").append(std::to_string(entry.index)).append(" ").append(entry.name);
+    calls_.push_back(call);
+    if (refuse_inserts_) throw ListError("Unable to insert a line");
+    for (const PlacedName& entry : entries) {
+        list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(entry.index), entry.name);
+    }
+}
+
 void RecordingView::DeleteListEntry(std::size_t index) {
     calls_.push_back("DeleteListEntry " + std::to_string(index));
     list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(index));

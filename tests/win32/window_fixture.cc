@@ -65,12 +65,44 @@ void TestKeyStoreFactory::SeedString(const std::string& name, const std::string&
     Seed(ProgramKeyPath(), name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
 }
 
+namespace {
+
+// The visible dialog of this process with `caption`, or null. Other test
+// processes run side by side on the same desktop and open dialogs with the
+// same caption, so a search of the whole desktop could find theirs.
+HWND OwnDialog(const std::string& caption) {
+    struct Search {
+        const std::string* caption;
+        HWND found = nullptr;
+    } search{&caption};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(parameter);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            char class_name[16] = {};
+            char text[256] = {};
+            GetClassNameA(window, class_name, sizeof class_name);
+            GetWindowTextA(window, text, sizeof text);
+            if (process != GetCurrentProcessId() || std::string(class_name) != "#32770" ||
+                *search->caption != text || !IsWindowVisible(window)) {
+                return TRUE;
+            }
+            search->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace
+
 DialogWatcher::DialogWatcher(std::string caption, std::function<void(HWND dialog)> answer)
     : thread_([this, caption = std::move(caption), answer = std::move(answer)] {
           const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
           while (std::chrono::steady_clock::now() < give_up) {
-              HWND dialog = FindWindowA("#32770", caption.c_str());
-              if (dialog != nullptr && IsWindowVisible(dialog)) {
+              HWND dialog = OwnDialog(caption);
+              if (dialog != nullptr) {
                   found_ = true;
                   answer(dialog);
                   return;

@@ -248,6 +248,35 @@ void QtMainView::InsertListEntry(std::size_t index, const std::string& name) {
     RestoreEditText(edit_text, cursor);
 }
 
+// The old entries and the new ones merged into one list, which goes into
+// the combo box's model in one insertion.
+void QtMainView::InsertListEntries(const std::vector<PlacedName>& entries) {
+    const QString edit_text = exceptions_->currentText();
+    const int cursor = exceptions_->lineEdit()->cursorPosition();
+    QStringList old_entries;
+    old_entries.reserve(exceptions_->count());
+    for (int i = 0; i < exceptions_->count(); ++i) old_entries.append(exceptions_->itemText(i));
+    QStringList merged;
+    merged.reserve(old_entries.size() + static_cast<qsizetype>(entries.size()));
+    qsizetype next_old = 0;
+    for (const PlacedName& entry : entries) {
+        while (static_cast<std::size_t>(merged.size()) < entry.index) {
+            merged.append(old_entries[next_old++]);
+        }
+        merged.append(Cp1252ToQString(entry.name));
+    }
+    while (next_old < old_entries.size()) merged.append(old_entries[next_old++]);
+    exceptions_->clear();
+    exceptions_->insertItems(0, merged);
+    if (exceptions_->count() != merged.size()) {
+        exceptions_->clear();
+        exceptions_->insertItems(0, old_entries);
+        RestoreEditText(edit_text, cursor);
+        throw ListError("Unable to insert a line");
+    }
+    RestoreEditText(edit_text, cursor);
+}
+
 void QtMainView::DeleteListEntry(std::size_t index) {
     const QString edit_text = exceptions_->currentText();
     const int cursor = exceptions_->lineEdit()->cursorPosition();

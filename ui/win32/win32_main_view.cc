@@ -6,6 +6,7 @@
 
 #include "platform/errors.h"
 #include "ui/control_rows.h"
+#include "ui/win32/combo_list.h"
 #include "ui/win32/native_controls.h"
 #include "ui/win32/open_dialog.h"
 #include "ui/win32/resources/resource_ids.h"
@@ -371,6 +372,12 @@ void Win32MainView::InsertListEntry(std::size_t index, const std::string& name) 
     const LRESULT result = SendMessageA(control(Control::kComboBoxExceptions), CB_INSERTSTRING,
                                         index, reinterpret_cast<LPARAM>(name.c_str()));
     if (result == CB_ERR || result == CB_ERRSPACE) throw ListError("Unable to insert a line");
+}
+
+void Win32MainView::InsertListEntries(const std::vector<PlacedName>& entries) {
+    if (!InsertComboEntries(control(Control::kComboBoxExceptions), entries)) {
+        throw ListError("Unable to insert a line");
+    }
 }
 
 void Win32MainView::DeleteListEntry(std::size_t index) {

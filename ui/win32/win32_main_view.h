@@ -49,6 +49,7 @@ class Win32MainView final : public MainView {
     void SetChecked(Control check_box, bool checked) override;
     std::string ExceptionEditText() override;
     void InsertListEntry(std::size_t index, const std::string& name) override;
+    void InsertListEntries(const std::vector<PlacedName>& entries) override;
     void DeleteListEntry(std::size_t index) override;
     void ClearLog() override;
     void AppendLogLine(const std::string& line) override;
