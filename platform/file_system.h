@@ -87,7 +87,10 @@ public:
     // Puts `replacement` in the place of `target` in one step, so that there
     // is never a moment without `target`, then makes the change durable
     // (the folder is synced). Refuses, leaving both files as they were, when
-    // `target` is read-only. True iff `target` now holds the replacement.
+    // `target` is read-only. The new `target` keeps the old one's form where
+    // the host has one: its permission bits and, for a program run as root,
+    // its owner; a `target` that is a symbolic link stays one, and the file
+    // behind it is replaced. True iff `target` now holds the replacement.
     virtual bool ReplaceAtomically(const std::string& replacement, const std::string& target) = 0;
 
     // Opens an existing file for reading only. Raises IoError.

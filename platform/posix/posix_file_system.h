@@ -5,6 +5,7 @@
 
 #include "platform/file_system.h"
 #include "platform/posix/case_blind_resolver.h"
+#include "platform/posix/part_copies.h"
 #include "platform/posix/system_calls.h"
 
 namespace stowfold::posix {
@@ -41,6 +42,8 @@ class PosixFileSystem final : public FileSystem {
     // Shared with the writers, which sync through it.
     std::shared_ptr<SystemCalls> calls_;
     CaseBlindResolver resolver_;
+    // Left part-copies are looked for once in each folder a run copies into.
+    PartCopies part_copies_;
 };
 
 }  // namespace stowfold::posix
