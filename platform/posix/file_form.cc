@@ -85,7 +85,12 @@ std::string FileBehindLinks(const std::string& host_path) {
 bool TakeFormOf(int fd, const struct stat& old) {
     // The owner first: a change of owner clears the set-id bits, which the
     // mode then gives back.
-    if (geteuid() == 0 && fchown(fd, old.st_uid, old.st_gid) != 0) return false;
+    if (geteuid() == 0 && fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Even root cannot give an owner that the user namespace does not
+        // map, or one on a file system without owners. The file is still
+        // replaced: an index left behind would list packages that the run
+        // has moved away.
+    }
     return fchmod(fd, old.st_mode & 07777) == 0;
 }
 

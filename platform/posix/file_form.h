@@ -29,7 +29,8 @@ bool ReplaceKeepingForm(SystemCalls& calls, const std::string& replacement,
                         const std::string& target);
 
 // Gives the open file the permission bits of the file `old` describes and,
-// when this process runs as root, its owner and group. True when done.
+// when this process runs as root, its owner and group where the host lets
+// it. True when the permission bits were given.
 bool TakeFormOf(int fd, const struct stat& old);
 
 }  // namespace stowfold::posix
