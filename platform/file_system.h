@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,12 @@ public:
     // that a caller about to give up something on the word "absent" can
     // hold on to it instead.
     virtual FilePresence FilePresenceOf(const std::string& path) = 0;
+    // True iff a file or folder of the path's name exists, compared without
+    // regard to case: what stops MoveWithoutReplacing at its target. Like
+    // that move, it may answer from the cached listings.
+    virtual bool NameTaken(const std::string& path) {
+        return FileExists(path) || FolderExists(path);
+    }
     // Moves a file. Never replaces: fails, leaving both places as they were,
     // when a file of the target's name exists (names compared without regard
     // to case; a target folder whose listing cannot be read cannot prove
@@ -80,6 +87,9 @@ public:
     virtual bool MoveWithoutReplacing(const std::string& from, const std::string& to) = 0;
     // Deletes a file; refuses a read-only one. True iff it was deleted.
     virtual bool Remove(const std::string& path) = 0;
+    // The size in bytes of an existing file that is not a folder; none when
+    // there is no such file or its size cannot be read.
+    virtual std::optional<std::uint64_t> FileSize(const std::string& path) = 0;
     // The attribute set, or kInvalidAttributes when the file cannot be read.
     virtual FileAttributes ReadAttributes(const std::string& path) = 0;
     // Sets the attribute set. True iff it was set.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
@@ -22,10 +24,14 @@ class FileSystemWrapper : public FileSystem {
     FilePresence FilePresenceOf(const std::string& path) override {
         return target_.FilePresenceOf(path);
     }
+    bool NameTaken(const std::string& path) override { return target_.NameTaken(path); }
     bool MoveWithoutReplacing(const std::string& from, const std::string& to) override {
         return target_.MoveWithoutReplacing(from, to);
     }
     bool Remove(const std::string& path) override { return target_.Remove(path); }
+    std::optional<std::uint64_t> FileSize(const std::string& path) override {
+        return target_.FileSize(path);
+    }
     FileAttributes ReadAttributes(const std::string& path) override {
         return target_.ReadAttributes(path);
     }

@@ -70,6 +70,12 @@ FilePresence PosixFileSystem::FilePresenceOf(const std::string& path) {
     return S_ISDIR(info.st_mode) ? FilePresence::kAbsent : FilePresence::kPresent;
 }
 
+bool PosixFileSystem::NameTaken(const std::string& path) {
+    // As the move: a folder that cannot be listed may hold the name unseen.
+    const ResolvedPath target = resolver_.ResolveNewName(path);
+    return target.found || target.unsure;
+}
+
 bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
     // The listings answer for both ends, so a move costs the rename alone.
     // A stale answer is safe: a source gone meanwhile fails the rename, and
@@ -94,6 +100,12 @@ bool PosixFileSystem::Remove(const std::string& path) {
     if (calls_->Unlink(file.host.c_str()) != 0) return false;
     resolver_.NoteRemoved(file.folder, file.name);
     return true;
+}
+
+std::optional<std::uint64_t> PosixFileSystem::FileSize(const std::string& path) {
+    struct stat info;
+    if (!StatOf(resolver_.Resolve(path).host, info) || S_ISDIR(info.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 FileAttributes PosixFileSystem::ReadAttributes(const std::string& path) {

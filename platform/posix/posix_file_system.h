@@ -27,8 +27,11 @@ class PosixFileSystem final : public FileSystem {
     // kUnknown when a folder on the way cannot be listed or asked, or a link
     // cannot be followed.
     FilePresence FilePresenceOf(const std::string& path) override;
+    // From the listing alone, as the move's own target lookup.
+    bool NameTaken(const std::string& path) override;
     bool MoveWithoutReplacing(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override;
+    std::optional<std::uint64_t> FileSize(const std::string& path) override;
     // kAttrReadOnly for a file without the owner's write bit, else kAttrNormal.
     FileAttributes ReadAttributes(const std::string& path) override;
     // Sets or clears read-only; the other bits have no meaning here.

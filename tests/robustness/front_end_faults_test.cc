@@ -65,8 +65,9 @@ class Scene {
         faulty_store_ = std::make_unique<FaultyStoreFactory>(store_.factory());
         auto files = std::make_unique<FaultyFileSystem>(*real_files_);
         faulty_files_ = files.get();
-        platform_ = Platform{std::move(files), MakeHostLocale(),
-                             std::make_unique<ForwardingFactory>(*faulty_store_)};
+        platform_ =
+            Platform{std::move(files), MakeHostLocale(),
+                     std::make_unique<ForwardingFactory>(*faulty_store_), MakeHostJournalStore()};
     }
 
     FaultyFileSystem& files() { return *faulty_files_; }
@@ -156,6 +157,20 @@ TEST(FrontEndFaultsTest, EveryFileOperationFailingOnce) {
             // stays, whether the package is there or not, and a move of a
             // package that is not there fails like any other.
             EXPECT_EQ(output.status, kExitDoneWithErrors) << context << ": " << output.err;
+            EXPECT_EQ(scene.game().OrphanedLines(), std::vector<std::string>{}) << context;
+        } else if (failing == FileOperation::kFileSize) {
+            // The journal cannot list a package whose size is unknown: the
+            // run ends before it moves anything.
+            EXPECT_EQ(output.status, kExitError) << context;
+            EXPECT_TRUE(output.err.starts_with("Stowfold: The size of ")) << context;
+            EXPECT_TRUE(scene.game().Inspect().index_is_old) << context;
+            EXPECT_EQ(scene.game().Inspect().moved, 0u) << context;
+        } else if (failing == FileOperation::kFileExists) {
+            // A failed test in the journal's plan leaves that move out of
+            // the plan; the run's own test still finds the package, so no
+            // line is lost, and the run reports what the lines gave.
+            EXPECT_TRUE(output.status == kExitDone || output.status == kExitDoneWithErrors)
+                << context << ": " << output.err;
             EXPECT_EQ(scene.game().OrphanedLines(), std::vector<std::string>{}) << context;
         } else {
             EXPECT_EQ(output.status, kExitDoneWithErrors) << context << ": " << output.err;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ enum class FileOperation {
     kFilePresence,
     kMove,
     kRemove,
+    kFileSize,
     kReadAttributes,
     kWriteAttributes,
     kReplace,
@@ -36,7 +38,8 @@ bool RaisesIoError(FileOperation operation);
 // operation in order. One chosen operation can be made to fail: a raising
 // operation then throws IoError with the chosen message and number instead
 // of doing anything, a result operation returns false (kInvalidAttributes
-// for ReadAttributes, kUnknown for FilePresenceOf) without doing anything.
+// for ReadAttributes, kUnknown for FilePresenceOf, none for FileSize)
+// without doing anything.
 class FaultyFileSystem final : public FileSystemWrapper {
   public:
     using FileSystemWrapper::FileSystemWrapper;
@@ -61,6 +64,7 @@ class FaultyFileSystem final : public FileSystemWrapper {
     FilePresence FilePresenceOf(const std::string& path) override;
     bool MoveWithoutReplacing(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override;
+    std::optional<std::uint64_t> FileSize(const std::string& path) override;
     FileAttributes ReadAttributes(const std::string& path) override;
     bool WriteAttributes(const std::string& path, FileAttributes attributes) override;
     bool ReplaceAtomically(const std::string& replacement, const std::string& target) override;
