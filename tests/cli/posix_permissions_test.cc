@@ -21,11 +21,11 @@ namespace {
 
 class SweepPermissionsTest : public CliTest {
   protected:
-    ProcessResult SweepBoundByModes() {
+    ProcessResult SweepBoundByModes(std::vector<std::string> arguments = {}) {
         ChildOptions options;
         options.bound_by_file_modes = true;
-        return RunProcess(SweepProgramPath(), {game_.FolderText()}, store_.ChildEnvironment(),
-                          options);
+        arguments.push_back(game_.FolderText());
+        return RunProcess(SweepProgramPath(), arguments, store_.ChildEnvironment(), options);
     }
 };
 
@@ -38,12 +38,17 @@ TEST_F(SweepPermissionsTest, AKindFolderThatCannotBeListedNeverGetsACaseTwin) {
     for (const char* key : {"K1", "K2", "K3"}) game_.AddCachedPackage(key);
     WriteFileBytes(game_.At("Maps/dm-hidden.UNR"), "installed");
 
+    ProcessResult preview;
     ProcessResult run;
     {
         const ModeRestorer unlisted(game_.At("Maps"), 0333);
+        preview = SweepBoundByModes({"--dry-run"});
         run = SweepBoundByModes();
     }
 
+    // The preview foresees the same refusals.
+    EXPECT_EQ(preview.exit_status, 1) << preview.err;
+    EXPECT_EQ(preview.out, run.out);
     EXPECT_EQ(run.exit_status, 1) << run.err;
     EXPECT_EQ(LinesOf(run.out),
               (std::vector<std::string>{"------------------", "Processing files.....",

@@ -182,6 +182,9 @@ TEST_F(PosixFileSystemTest, AFolderThatCannotBeListedProvesNoNameMissing) {
     EXPECT_EQ(files_.FilePresenceOf(At("Cache/k1.UXX")), FilePresence::kPresent);
     EXPECT_EQ(files_.FilePresenceOf(At("Nowhere/K1.uxx")), FilePresence::kAbsent);
 
+    // The dry run asks NameTaken what the move would find.
+    EXPECT_TRUE(files_.NameTaken(At("Maps/DM-New.unr")));
+    EXPECT_FALSE(files_.NameTaken(At("Open/DM-New.unr")));
     EXPECT_FALSE(files_.MoveWithoutReplacing(At("Cache/K1.uxx"), At("Maps/DM-Hidden.unr")));
     EXPECT_FALSE(files_.MoveWithoutReplacing(At("Cache/K2.uxx"), At("Maps/DM-New.unr")));
     ASSERT_EQ(chmod(Host("Maps").c_str(), 0755), 0);
