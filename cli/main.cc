@@ -11,9 +11,11 @@
 #include "cli/exit_status.h"
 #include "cli/sweep_command.h"
 #include "platform/platform.h"
+#include "platform/standard_streams.h"
 
 int main(int argc, char** argv) {
     using namespace stowfold;
+    PrepareStandardStreams();
 #ifdef _WIN32
     // Log lines are the program's bytes followed by LF, with no CR put in.
     _setmode(_fileno(stdout), _O_BINARY);

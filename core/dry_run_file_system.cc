@@ -63,6 +63,13 @@ bool DryRunFileSystem::FileExists(const std::string& path) {
     return disk_.FileExists(path);
 }
 
+FilePresence DryRunFileSystem::FilePresenceOf(const std::string& path) {
+    if (const Noted* noted = Find(path)) {
+        return noted->present ? FilePresence::kPresent : FilePresence::kAbsent;
+    }
+    return disk_.FilePresenceOf(path);
+}
+
 bool DryRunFileSystem::NameTaken(const std::string& path) {
     if (const Noted* noted = Find(path)) return noted->present;
     return disk_.NameTaken(path);

@@ -31,6 +31,7 @@ class DryRunFileSystem final : public FileSystem {
     bool FolderExists(const std::string& path) override;
     bool FileExists(const std::string& path) override;
     bool NameTaken(const std::string& path) override;
+    FilePresence FilePresenceOf(const std::string& path) override;
     // Succeeds, in memory, when the source is a file, nothing is at the
     // target and the target's folder exists.
     bool MoveWithoutReplacing(const std::string& from, const std::string& to) override;

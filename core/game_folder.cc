@@ -80,7 +80,8 @@ std::string MissingKindFolderLine(PackageKind kind, std::string_view run_form) {
 }
 
 bool IsSafePathPart(std::string_view text) {
-    return text.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
+    return text != "." && text != ".." &&
+           text.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
 }
 
 }  // namespace stowfold

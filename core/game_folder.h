@@ -39,8 +39,9 @@ class GamePaths {
 std::string MissingGameFolderLine(std::string_view run_form);
 std::string MissingKindFolderLine(PackageKind kind, std::string_view run_form);
 
-// True when a key or name may be used in a path: it holds no "\", "/", ":"
-// and no zero byte, so both ends of a move stay in their folders.
+// True when a key or name is a plain file name that may be used in a path:
+// it holds no "\", "/", ":" and no zero byte, and is neither "." nor "..",
+// so that both ends of a move, and every file test, stay in their folders.
 bool IsSafePathPart(std::string_view text);
 
 }  // namespace stowfold

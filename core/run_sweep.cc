@@ -156,7 +156,7 @@ class Sweep final {
         const std::optional<PackageKind> kind = KindOfLoweredName(lowered_);
         // A name of no kind keeps its line, so its cached package is not orphaned.
         if (!kind) return line.name.empty() ? LineFate::kDropped : LineFate::kKept;
-        if (!CachedPackagePresent(line.key)) return LineFate::kDropped;
+        if (!CachedPackageMayBeThere(line.key)) return LineFate::kDropped;
         if (!shared_.copy_flags[IndexOf(*kind)]) return LineFate::kKept;
         return MovePackage(line, *kind);
     }
@@ -193,11 +193,12 @@ class Sweep final {
         return header;
     }
 
-    // A key holding a zero byte cannot name a file: its line is kept rather
-    // than dropped on the word of a test made on some other path.
-    bool CachedPackagePresent(std::string_view key) {
-        if (key.find('\0') != std::string_view::npos) return true;
-        return file_system_.FileExists(paths_.CachedPackage(key));
+    // A line is dropped only when its package is surely gone. A key that is
+    // not a plain file name is never used in a path, so nothing proves its
+    // package gone; nor does a test that cannot answer.
+    bool CachedPackageMayBeThere(std::string_view key) {
+        if (!IsSafePathPart(key)) return true;
+        return file_system_.FilePresenceOf(paths_.CachedPackage(key)) != FilePresence::kAbsent;
     }
 
     FileSystem& file_system_;

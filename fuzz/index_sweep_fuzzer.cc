@@ -78,10 +78,6 @@ std::string ReadFile(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool HoldsSeparator(std::string_view text) {
-    return text.find_first_of("/\\") != std::string_view::npos;
-}
-
 // The game folder before the run, as the model of the run sees it.
 struct Scene {
     std::set<std::string> cached_keys;        // lowered keys of the cached packages
@@ -114,9 +110,8 @@ Scene WriteScene(const fs::path& game, const std::vector<std::string>& lines,
     return scene;
 }
 
-// A line's fate by the run's rules; a key with a separator may reach any
-// file through "..", so its line may stay or go.
-enum class Fate { kKept, kDropped, kMoved, kFailed, kEither };
+// A line's fate by the run's rules.
+enum class Fate { kKept, kDropped, kMoved, kFailed };
 
 std::vector<Fate> ModelRun(const std::vector<std::string>& lines, Scene scene,
                            const KindSelection& selected, const ExceptionList& exceptions,
@@ -131,16 +126,14 @@ std::vector<Fate> ModelRun(const std::vector<std::string>& lines, Scene scene,
             fates.push_back(Fate::kKept);
         } else if (!kind) {
             fates.push_back(split.name.empty() ? Fate::kDropped : Fate::kKept);
-        } else if (split.key.find('\0') != std::string_view::npos) {
+        } else if (!IsSafePathPart(split.key)) {
+            // Never used in a path, so nothing proves its package gone.
             fates.push_back(selected[IndexOf(*kind)] ? Fate::kFailed : Fate::kKept);
-        } else if (HoldsSeparator(split.key)) {
-            fates.push_back(Fate::kEither);
         } else if (scene.cached_keys.count(lowered_key) == 0) {
             fates.push_back(Fate::kDropped);
         } else if (!selected[IndexOf(*kind)]) {
             fates.push_back(Fate::kKept);
-        } else if (!IsSafePathPart(split.key) || !IsSafePathPart(split.name) ||
-                   split.name.size() > kLongestHostName ||
+        } else if (!IsSafePathPart(split.name) || split.name.size() > kLongestHostName ||
                    scene.taken[IndexOf(*kind)].count(lowered_name) > 0) {
             fates.push_back(Fate::kFailed);
         } else {
@@ -152,8 +145,7 @@ std::vector<Fate> ModelRun(const std::vector<std::string>& lines, Scene scene,
     return fates;
 }
 
-// True when `kept` is `lines` less those that go, with the undecided ones
-// either kept or not, in order.
+// True when `kept` is `lines` less those that go, in order.
 bool KeptLinesMatch(const std::vector<std::string>& lines, const std::vector<Fate>& fates,
                     const std::vector<std::string>& kept) {
     std::size_t next = 0;
@@ -164,9 +156,6 @@ bool KeptLinesMatch(const std::vector<std::string>& lines, const std::vector<Fat
             case Fate::kFailed:
                 if (!matches) return false;
                 ++next;
-                break;
-            case Fate::kEither:
-                if (matches) ++next;
                 break;
             case Fate::kDropped:
             case Fate::kMoved:
@@ -273,11 +262,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto count = [&fates](Fate fate) {
         return static_cast<std::size_t>(std::count(fates.begin(), fates.end(), fate));
     };
-    const std::size_t either = count(Fate::kEither);
-    Require(copied >= count(Fate::kMoved) && copied <= count(Fate::kMoved) + either,
-            "every move is logged once");
-    Require(failed >= count(Fate::kFailed) && failed <= count(Fate::kFailed) + either,
-            "every failed move is logged once");
+    Require(copied == count(Fate::kMoved), "every move is logged once");
+    Require(failed == count(Fate::kFailed), "every failed move is logged once");
     Require((failed > 0) == (boxes[0] == MessageKind::kWarning), "failed moves give the warning");
     return 0;
 }

@@ -19,6 +19,11 @@ inline constexpr FileAttributes kAttrArchive = 0x20;
 inline constexpr FileAttributes kAttrNormal = 0x80;
 inline constexpr FileAttributes kInvalidAttributes = 0xFFFFFFFF;
 
+// What a test for a file found. kUnknown when the host could not tell (no
+// permission, an I/O error, a folder whose listing cannot be read, so that
+// a name that differs only in case may be there unseen).
+enum class FilePresence { kPresent, kAbsent, kUnknown };
+
 // A file open for reading from its first byte. Every failure raises IoError.
 // The destructor releases the file if Close() was not called (an I/O error
 // that ends a run must not leak handles) and never raises.
@@ -87,6 +92,10 @@ public:
     virtual bool FolderExists(const std::string& path) = 0;
     // True iff the path names an existing file that is not a folder.
     virtual bool FileExists(const std::string& path) = 0;
+    // As FileExists, with a third answer for a test that cannot answer, so
+    // that a caller about to give up something on the word "absent" can
+    // hold on to it instead.
+    virtual FilePresence FilePresenceOf(const std::string& path) = 0;
     // True iff a file or folder of the path's name exists, compared without
     // regard to case: what stops MoveWithoutReplacing at its target. Like
     // that move, it may answer from the cached listings.
@@ -95,10 +104,12 @@ public:
     }
     // Moves a file. Never replaces: fails, leaving both places as they were,
     // when a file of the target's name exists (names compared without regard
-    // to case), when the target's folder is missing, or when the source is
-    // missing or cannot be moved. A move to another volume copies, flushes,
-    // links into place without replacing, then removes the source, so the
-    // file is never in neither place. True iff the file was moved.
+    // to case; a target folder whose listing cannot be read cannot prove
+    // that none does, so the move fails there too), when the target's folder
+    // is missing, or when the source is missing or cannot be moved. A move
+    // to another volume copies, flushes, links into place without replacing,
+    // then removes the source, so the file is never in neither place. True
+    // iff the file was moved.
     virtual bool MoveWithoutReplacing(const std::string& from, const std::string& to) = 0;
     // Deletes a file; refuses a read-only one. True iff it was deleted.
     virtual bool Remove(const std::string& path) = 0;
@@ -112,7 +123,10 @@ public:
     // Puts `replacement` in the place of `target` in one step, so that there
     // is never a moment without `target`, then makes the change durable
     // (the folder is synced). Refuses, leaving both files as they were, when
-    // `target` is read-only. True iff `target` now holds the replacement.
+    // `target` is read-only. The new `target` keeps the old one's form where
+    // the host has one: its permission bits and, for a program run as root,
+    // its owner; a `target` that is a symbolic link stays one, and the file
+    // behind it is replaced. True iff `target` now holds the replacement.
     virtual bool ReplaceAtomically(const std::string& replacement, const std::string& target) = 0;
 
     // Opens an existing file for reading only. Raises IoError.

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "platform/posix/cp1252_codec.h"
+
 namespace stowfold::posix {
 namespace {
 
@@ -61,9 +63,13 @@ std::optional<EntryType> TypeOfEntry(DIR* dir, const dirent& entry) {
 
 // Every name of the folder but "." and "..", or none when the folder cannot
 // be read whole (a partial listing would hide names) or is too large to hold.
+// A folder that is not there lists no name: every name is surely missing.
 std::optional<FolderListing> ReadListing(const std::string& folder) {
     std::unique_ptr<DIR, DirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
-    if (dir == nullptr) return std::nullopt;
+    if (dir == nullptr) {
+        if (errno == ENOENT || errno == ENOTDIR) return FolderListing();
+        return std::nullopt;
+    }
     FolderListing listing;
     for (;;) {
         errno = 0;
@@ -79,10 +85,27 @@ std::optional<FolderListing> ReadListing(const std::string& folder) {
     return listing;
 }
 
-std::optional<ResolvedEntry> EntryByLstat(const std::string& folder, const std::string& name) {
+// The disk asked for one exact name. Unsure when it cannot say (no
+// permission, an I/O error) rather than that the name is missing.
+EntryLookup EntryByLstat(const std::string& folder, const std::string& name) {
     struct stat info;
-    if (lstat(JoinHostPath(folder, name).c_str(), &info) != 0) return std::nullopt;
-    return ResolvedEntry{name, TypeOfMode(info.st_mode)};
+    if (lstat(JoinHostPath(folder, name).c_str(), &info) == 0) {
+        return EntryLookup{ResolvedEntry{name, TypeOfMode(info.st_mode)}, false};
+    }
+    return EntryLookup{std::nullopt, errno != ENOENT && errno != ENOTDIR};
+}
+
+// The key of a folder among those resolved before.
+std::string LoweredKey(const std::string& parent, std::string_view name) {
+    std::string key = parent;
+    key += '\0';
+    key += name;
+    LowerCp1252InPlace(key);
+    return key;
+}
+
+bool IsFile(const EntryLookup& lookup) {
+    return lookup.entry && lookup.entry->type == EntryType::kFile;
 }
 
 }  // namespace
@@ -107,33 +130,59 @@ ResolvedPath CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup) 
     ResolvedPath resolved;
     std::string folder_text;
     SplitLast(normal, folder_text, resolved.name);
-    resolved.folder = ResolveFolder(folder_text);
-    if (auto real = FindEntry(resolved.folder, resolved.name, lookup)) {
-        resolved.name = std::move(real->name);
-        resolved.type = real->type;
+    const ResolvedFolder folder = ResolveFolder(folder_text);
+    resolved.folder = folder.host;
+    EntryLookup real = FindEntry(resolved.folder, resolved.name, lookup);
+    // A file is never a folder resolved before; anything else may be, in
+    // another case, and then that one is meant.
+    if (!folder.unsure && !IsFile(real)) {
+        if (const ResolvedEntry* before = FolderResolvedBefore(resolved.folder, resolved.name)) {
+            real = EntryLookup{*before, false};
+        } else if (real.entry) {
+            NoteFolderResolved(resolved.folder, resolved.name, *real.entry);
+        }
+    }
+    if (real.entry) {
+        resolved.name = std::move(real.entry->name);
+        resolved.type = real.entry->type;
         resolved.found = true;
     }
+    resolved.unsure = !resolved.found && (folder.unsure || real.unsure);
     resolved.host = JoinHostPath(resolved.folder, resolved.name);
     return resolved;
 }
 
-std::string CaseBlindResolver::ResolveFolder(const std::string& text) {
-    if (text.empty() || text == "/") return text;
-    if (auto cached = folders_.find(text); cached != folders_.end()) return cached->second;
+CaseBlindResolver::ResolvedFolder CaseBlindResolver::ResolveFolder(const std::string& text) {
+    if (text.empty() || text == "/") return ResolvedFolder{text, false};
+    if (auto cached = folders_.find(text); cached != folders_.end()) {
+        return ResolvedFolder{cached->second, false};
+    }
     std::string parent_text;
     std::string name;
     SplitLast(text, parent_text, name);
-    const std::string parent = ResolveFolder(parent_text);
-    const auto real = FindEntry(parent, name, Lookup::kFolderOnTheWay);
-    std::string host = JoinHostPath(parent, real ? real->name : name);
-    // Only a folder that was found is kept: a missing one is looked for again.
-    if (real) folders_.emplace(text, host);
-    return host;
+    const ResolvedFolder parent = ResolveFolder(parent_text);
+    EntryLookup real;
+    if (const ResolvedEntry* before = FolderResolvedBefore(parent.host, name)) {
+        real.entry = *before;
+    } else {
+        real = FindEntry(parent.host, name, Lookup::kFolderOnTheWay);
+    }
+    if (!real.entry) {
+        return ResolvedFolder{JoinHostPath(parent.host, name), parent.unsure || real.unsure};
+    }
+    std::string host = JoinHostPath(parent.host, real.entry->name);
+    // Only a folder that was surely found is kept: a missing one is looked
+    // for again.
+    if (!parent.unsure) {
+        NoteFolderResolved(parent.host, name, *real.entry);
+        folders_.emplace(text, host);
+    }
+    return ResolvedFolder{std::move(host), parent.unsure};
 }
 
-std::optional<ResolvedEntry> CaseBlindResolver::FindEntry(const std::string& folder,
-                                                          const std::string& name, Lookup lookup) {
-    if (name.empty()) return std::nullopt;
+EntryLookup CaseBlindResolver::FindEntry(const std::string& folder, const std::string& name,
+                                         Lookup lookup) {
+    if (name.empty()) return EntryLookup{};
     // No listing holds these two.
     if (name == "." || name == "..") return EntryByLstat(folder, name);
     // A folder on the way is listed only when its exact name is missing, so
@@ -142,23 +191,39 @@ std::optional<ResolvedEntry> CaseBlindResolver::FindEntry(const std::string& fol
         lookup == Lookup::kFolderOnTheWay ? ListingIfRead(folder) : ListingOf(folder);
     if (listing != nullptr) {
         if (const auto listed = listing->Find(name); listed && listed->name == name) {
-            return ResolvedEntry{name, listed->type};
+            return EntryLookup{ResolvedEntry{name, listed->type}, false};
         }
     }
     // A listing may miss an exact name made since it was read; the disk is
     // asked, except for a new name, which the no-replace call refuses there.
+    bool unsure = false;
     if (lookup != Lookup::kNewName) {
-        if (auto exact = EntryByLstat(folder, name)) {
-            NoteCreated(folder, name, exact->type);
+        EntryLookup exact = EntryByLstat(folder, name);
+        if (exact.entry) {
+            NoteCreated(folder, name, exact.entry->type);
             return exact;
         }
+        unsure = exact.unsure;
     }
     if (listing == nullptr && lookup == Lookup::kFolderOnTheWay) listing = ListingOf(folder);
-    if (listing == nullptr) return std::nullopt;
+    // Without a listing no case variant can be ruled out.
+    if (listing == nullptr) return EntryLookup{std::nullopt, true};
     // The exact name is missing: the first of its case variants, if any.
     const auto variant = listing->Find(name);
-    if (!variant) return std::nullopt;
-    return ResolvedEntry{std::string(variant->name), variant->type};
+    if (!variant) return EntryLookup{std::nullopt, unsure};
+    return EntryLookup{ResolvedEntry{std::string(variant->name), variant->type}, false};
+}
+
+const ResolvedEntry* CaseBlindResolver::FolderResolvedBefore(const std::string& parent,
+                                                             std::string_view name) const {
+    if (folders_by_lowered_name_.empty()) return nullptr;
+    const auto found = folders_by_lowered_name_.find(LoweredKey(parent, name));
+    return found == folders_by_lowered_name_.end() ? nullptr : &found->second;
+}
+
+void CaseBlindResolver::NoteFolderResolved(const std::string& parent, std::string_view name,
+                                           const ResolvedEntry& entry) {
+    folders_by_lowered_name_.emplace(LoweredKey(parent, name), entry);
 }
 
 FolderListing* CaseBlindResolver::ListingOf(const std::string& folder) {
@@ -190,6 +255,7 @@ void CaseBlindResolver::NoteRemoved(const std::string& folder, const std::string
 void CaseBlindResolver::Forget() {
     listings_.clear();
     folders_.clear();
+    folders_by_lowered_name_.clear();
 }
 
 }  // namespace stowfold::posix

@@ -16,12 +16,22 @@ struct ResolvedPath {
     std::string name;                   // its last name as found, or as given when none matched
     bool found = false;                 // an entry of that name, in some case, exists
     EntryType type = EntryType::kFile;  // what the entry is, when found
+    // Not found, but not known to be missing either: a folder on the way
+    // could not be listed or asked, so the name may be there in some case.
+    bool unsure = false;
 };
 
 // An entry found in a host folder, under its own name.
 struct ResolvedEntry {
     std::string name;
     EntryType type;
+};
+
+// What a lookup of one name found: the entry, or none, and then whether the
+// folder could prove that the name is missing in every case.
+struct EntryLookup {
+    std::optional<ResolvedEntry> entry;
+    bool unsure = false;
 };
 
 // Maps program paths (either separator) onto host paths, resolving each name
@@ -35,6 +45,10 @@ struct ResolvedEntry {
 // Forget(), so a name removed, or a case variant made, by someone else
 // meanwhile may be seen stale; the owner reports its own creations and
 // removals so that the listings stay true to them.
+//
+// A folder is resolved once until Forget(): the first spelling that finds
+// it decides which of its case twins ("Cache" and "cache" side by side) is
+// meant, and every other spelling of it then lands in that same folder.
 class CaseBlindResolver final {
   public:
     ResolvedPath Resolve(std::string_view path);
@@ -56,10 +70,20 @@ class CaseBlindResolver final {
         kFolderOnTheWay,  // its parent is listed only when the exact name is missing
     };
 
+    struct ResolvedFolder {
+        std::string host;
+        bool unsure = false;
+    };
+
     ResolvedPath ResolveAs(std::string_view path, Lookup lookup);
-    std::string ResolveFolder(const std::string& text);
-    std::optional<ResolvedEntry> FindEntry(const std::string& folder, const std::string& name,
-                                           Lookup lookup);
+    ResolvedFolder ResolveFolder(const std::string& text);
+    EntryLookup FindEntry(const std::string& folder, const std::string& name, Lookup lookup);
+    // The folder that `name` in the host folder `parent` was resolved to
+    // before, in whatever case it was asked for then; null when none was.
+    const ResolvedEntry* FolderResolvedBefore(const std::string& parent,
+                                              std::string_view name) const;
+    void NoteFolderResolved(const std::string& parent, std::string_view name,
+                            const ResolvedEntry& entry);
     // The folder's listing, read on first use; null when it cannot be read.
     FolderListing* ListingOf(const std::string& folder);
     // The folder's listing if it has been read already, else null.
@@ -68,7 +92,11 @@ class CaseBlindResolver final {
     // A folder that could not be listed is kept as none, so it is not read
     // again for every name asked in it.
     std::unordered_map<std::string, std::optional<FolderListing>> listings_;
+    // Program folder texts resolved before, each with its host folder.
     std::unordered_map<std::string, std::string> folders_;
+    // Folders resolved before, under their parent's host path and their
+    // lowered name, so that a case twin is never taken second.
+    std::unordered_map<std::string, ResolvedEntry> folders_by_lowered_name_;
 };
 
 // The host path of `name` in the host folder `folder`.

@@ -2,11 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-
-#include <string_view>
-#include <vector>
 
 #include "platform/posix/posix_io.h"
 
@@ -35,28 +31,17 @@ int MoveWithinFileSystem(SystemCalls& calls, const std::string& from, const std:
     return LinkThenUnlink(calls, from, to);
 }
 
-bool CopyAll(int from_fd, int to_fd) {
-    constexpr std::size_t kPiece = 64 * 1024;
-    std::vector<char> buffer(kPiece);
-    for (;;) {
-        const ssize_t got = ReadSome(from_fd, buffer.data(), buffer.size());
-        if (got < 0) return false;
-        if (got == 0) return true;
-        if (WriteAll(to_fd, std::string_view(buffer.data(), static_cast<std::size_t>(got))) != 0) {
-            return false;
-        }
-    }
-}
-
-bool CopyAcrossFileSystems(SystemCalls& calls, const std::string& from, const std::string& to) {
+bool CopyAcrossFileSystems(SystemCalls& calls, PartCopies& part_copies, const std::string& from,
+                           const std::string& to) {
     UniqueFd source = OpenFile(from, O_RDONLY);
     struct stat info;
     if (!source.valid() || fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;
     }
     const std::string target_folder = ParentFolder(to);
-    std::string temporary = target_folder + "/.stowfold-move-XXXXXX";
-    UniqueFd copy(mkostemp(temporary.data(), O_CLOEXEC));
+    part_copies.RemoveLeftOnce(target_folder);
+    std::string temporary;
+    UniqueFd copy = PartCopies::Make(target_folder, temporary);
     if (!copy.valid()) return false;
     const bool copied = CopyAll(source.get(), copy.get());
     // The mode (with it the read-only attribute) and the times go with the
@@ -66,7 +51,11 @@ bool CopyAcrossFileSystems(SystemCalls& calls, const std::string& from, const st
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     futimens(copy.get(), times);
     const bool durable = copied && calls.SyncFile(copy.get()) == 0;
-    if (copy.Close() != 0 || !durable || MoveWithinFileSystem(calls, temporary, to) != 0) {
+    // The part-copy's lock stays held by a second descriptor until its name
+    // is gone, so that no sweep takes it for one a killed move left.
+    const UniqueFd lock_holder(fcntl(copy.get(), F_DUPFD_CLOEXEC, 0));
+    if (copy.Close() != 0 || !durable || !lock_holder.valid() ||
+        MoveWithinFileSystem(calls, temporary, to) != 0) {
         calls.Unlink(temporary.c_str());
         return false;
     }
@@ -82,10 +71,11 @@ bool CopyAcrossFileSystems(SystemCalls& calls, const std::string& from, const st
 
 }  // namespace
 
-bool MoveNoReplace(SystemCalls& calls, const std::string& from, const std::string& to) {
+bool MoveNoReplace(SystemCalls& calls, PartCopies& part_copies, const std::string& from,
+                   const std::string& to) {
     int error_number = calls.RenameNoReplace(from.c_str(), to.c_str());
     if (LacksNoReplaceRename(error_number)) error_number = LinkThenUnlink(calls, from, to);
-    if (error_number == EXDEV) return CopyAcrossFileSystems(calls, from, to);
+    if (error_number == EXDEV) return CopyAcrossFileSystems(calls, part_copies, from, to);
     return error_number == 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/posix/part_copies.h"
 #include "platform/posix/system_calls.h"
 
 namespace stowfold::posix {
@@ -9,9 +10,12 @@ namespace stowfold::posix {
 // Moves the host file `from` to the host path `to` without ever replacing
 // an existing `to`: renameat2(RENAME_NOREPLACE); where the file system lacks
 // it, link then unlink; across file systems, a copy to a temporary name in
-// the target folder that is synced and linked into place before the source
-// is removed. At every moment the file is in at least one of the places; a
-// failure leaves both places as they were. True iff the file was moved.
-bool MoveNoReplace(SystemCalls& calls, const std::string& from, const std::string& to);
+// the target folder (a part-copy: PartCopies, which first takes away those
+// that killed moves left in that folder) that is synced and linked into
+// place before the source is removed. At every moment the file is in at
+// least one of the places; a failure leaves both places as they were. True
+// iff the file was moved.
+bool MoveNoReplace(SystemCalls& calls, PartCopies& part_copies, const std::string& from,
+                   const std::string& to);
 
 }  // namespace stowfold::posix

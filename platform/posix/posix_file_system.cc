@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/posix/file_form.h"
 #include "platform/posix/io_error_posix.h"
 #include "platform/posix/no_replace_move.h"
 #include "platform/posix/posix_files.h"
@@ -66,8 +67,24 @@ bool PosixFileSystem::FileExists(const std::string& path) {
     return IsFolder(resolver_.Resolve(path)) == Answer::kNo;
 }
 
+FilePresence PosixFileSystem::FilePresenceOf(const std::string& path) {
+    const ResolvedPath file = resolver_.Resolve(path);
+    if (file.unsure) return FilePresence::kUnknown;
+    if (!file.found || file.type == EntryType::kFolder) return FilePresence::kAbsent;
+    if (file.type == EntryType::kFile) return FilePresence::kPresent;
+    struct stat info;
+    if (!StatOf(file.host, info)) {
+        // A link that leads nowhere names no file; one that cannot be
+        // followed may.
+        return errno == ENOENT || errno == ENOTDIR ? FilePresence::kAbsent : FilePresence::kUnknown;
+    }
+    return S_ISDIR(info.st_mode) ? FilePresence::kAbsent : FilePresence::kPresent;
+}
+
 bool PosixFileSystem::NameTaken(const std::string& path) {
-    return resolver_.ResolveNewName(path).found;
+    // As the move: a folder that cannot be listed may hold the name unseen.
+    const ResolvedPath target = resolver_.ResolveNewName(path);
+    return target.found || target.unsure;
 }
 
 bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
@@ -79,9 +96,10 @@ bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::s
     const ResolvedPath source = resolver_.Resolve(from);
     if (!source.found || source.type == EntryType::kFolder) return false;
     const ResolvedPath target = resolver_.ResolveNewName(to);
-    // A target that exists in any case is never replaced.
-    if (target.found) return false;
-    if (!MoveNoReplace(*calls_, source.host, target.host)) return false;
+    // A target that exists in any case is never replaced, and one in a
+    // folder that cannot be listed may exist in another case.
+    if (target.found || target.unsure) return false;
+    if (!MoveNoReplace(*calls_, part_copies_, source.host, target.host)) return false;
     resolver_.NoteRemoved(source.folder, source.name);
     resolver_.NoteCreated(target.folder, target.name, source.type);
     return true;
@@ -122,12 +140,12 @@ bool PosixFileSystem::ReplaceAtomically(const std::string& replacement, const st
     const ResolvedPath to = resolver_.Resolve(target);
     if (!from.found || from.type == EntryType::kFolder) return false;
     if (to.found && IsReadOnlyFile(to.host)) return false;
-    if (calls_->Rename(from.host.c_str(), to.host.c_str()) != 0) return false;
+    if (!ReplaceKeepingForm(*calls_, from.host, to.host)) return false;
     resolver_.NoteRemoved(from.folder, from.name);
-    resolver_.NoteCreated(to.folder, to.name, from.type);
-    // The rename has happened; a failed sync cannot undo it, so the result
-    // stays true.
-    calls_->SyncFolder(to.folder.empty() ? "." : to.folder.c_str());
+    // A link stays a link; the file behind it was replaced.
+    if (!to.found || to.type != EntryType::kSymlink) {
+        resolver_.NoteCreated(to.folder, to.name, from.type);
+    }
     return true;
 }
 
@@ -161,6 +179,9 @@ std::unique_ptr<WritableFile> PosixFileSystem::CreateWriter(const std::string& p
     return std::make_unique<PosixWritableFile>(std::move(fd), file.host, calls_);
 }
 
-void PosixFileSystem::ForgetCachedListings() { resolver_.Forget(); }
+void PosixFileSystem::ForgetCachedListings() {
+    resolver_.Forget();
+    part_copies_.Forget();
+}
 
 }  // namespace stowfold::posix

@@ -5,6 +5,7 @@
 
 #include "platform/file_system.h"
 #include "platform/posix/case_blind_resolver.h"
+#include "platform/posix/part_copies.h"
 #include "platform/posix/system_calls.h"
 
 namespace stowfold::posix {
@@ -23,6 +24,9 @@ class PosixFileSystem final : public FileSystem {
     char Separator() const override { return '/'; }
     bool FolderExists(const std::string& path) override;
     bool FileExists(const std::string& path) override;
+    // kUnknown when a folder on the way cannot be listed or asked, or a link
+    // cannot be followed.
+    FilePresence FilePresenceOf(const std::string& path) override;
     // From the listing alone, as the move's own target lookup.
     bool NameTaken(const std::string& path) override;
     bool MoveWithoutReplacing(const std::string& from, const std::string& to) override;
@@ -42,6 +46,8 @@ class PosixFileSystem final : public FileSystem {
     // Shared with the writers, which sync through it.
     std::shared_ptr<SystemCalls> calls_;
     CaseBlindResolver resolver_;
+    // Left part-copies are looked for once in each folder a run copies into.
+    PartCopies part_copies_;
 };
 
 }  // namespace stowfold::posix

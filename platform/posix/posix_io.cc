@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace stowfold::posix {
 
 UniqueFd::~UniqueFd() { Close(); }
@@ -75,6 +77,19 @@ int WriteAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return 0;
+}
+
+bool CopyAll(int from_fd, int to_fd) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::vector<char> buffer(kPiece);
+    for (;;) {
+        const ssize_t got = ReadSome(from_fd, buffer.data(), buffer.size());
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (WriteAll(to_fd, std::string_view(buffer.data(), static_cast<std::size_t>(got))) != 0) {
+            return false;
+        }
+    }
 }
 
 std::string ParentFolder(const std::string& host_path) {

@@ -55,6 +55,10 @@ int ReadAll(int fd, std::string& bytes);
 // of the failed write.
 int WriteAll(int fd, std::string_view bytes);
 
+// Appends everything from one descriptor's position to its end to the
+// other. True when all was copied.
+bool CopyAll(int from_fd, int to_fd);
+
 // The folder part of a host path ("." for a bare name, "/" for a name at
 // the root).
 std::string ParentFolder(const std::string& host_path);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/posix/file_form.h"
 #include "platform/posix/home_folder.h"
 #include "platform/posix/reg_file_format.h"
 
@@ -79,21 +80,13 @@ bool MakeFolders(const std::string& folder) {
 
 std::string TemporaryPrefix(const std::string& path) { return path + ".tmp-"; }
 
-// Makes a new temporary file beside `path`, with the mode of the file
-// there, and gives its name. Invalid when it could not be made, in which
-// case nothing is left behind.
-UniqueFd MakeTemporaryFile(SystemCalls& calls, const std::string& path, std::string& name) {
+// Makes a new temporary file beside `path`, private to the user until it
+// takes the old file's form in its place, and gives its name. Invalid when
+// it could not be made.
+UniqueFd MakeTemporaryFile(const std::string& path, std::string& name) {
     std::string temporary = TemporaryPrefix(path) + "XXXXXX";
     UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file.valid()) return file;
-    struct stat old_info;
-    if (::stat(path.c_str(), &old_info) == 0 &&
-        ::fchmod(file.get(), old_info.st_mode & 07777) != 0) {
-        file.Close();
-        calls.Unlink(temporary.c_str());
-        return file;
-    }
-    name = std::move(temporary);
+    if (file.valid()) name = std::move(temporary);
     return file;
 }
 
@@ -114,15 +107,15 @@ bool WriteWhole(SystemCalls& calls, int fd, std::string_view bytes) {
            ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && calls.SyncFile(fd) == 0;
 }
 
-// Renames the synced temporary file over `path`, then syncs the folder so
-// that the rename reaches the disk soon; true when renamed. On failure the
+// Puts the synced temporary file in the place of `path` with the old
+// file's form (a link to the store file stays a link) and syncs the folder
+// so that the change reaches the disk soon; true when done. On failure the
 // temporary file is removed and the old file stays as it was.
 bool MoveIntoPlace(SystemCalls& calls, const std::string& temporary, const std::string& path) {
-    if (calls.Rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!ReplaceKeepingForm(calls, temporary, path)) {
         calls.Unlink(temporary.c_str());
         return false;
     }
-    calls.SyncFolder(ParentFolder(path).c_str());
     return true;
 }
 
@@ -234,7 +227,7 @@ bool RegFileStore::ReservePending() {
     } else {
         // The step's file is kept only once it has room for a whole copy.
         std::string name;
-        UniqueFd file = MakeTemporaryFile(*calls_, file_path_, name);
+        UniqueFd file = MakeTemporaryFile(file_path_, name);
         if (!file.valid()) return false;
         if (!ReserveRoom(file.get(), formatted.size())) {
             file.Close();

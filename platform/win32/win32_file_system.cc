@@ -22,6 +22,27 @@ class Win32FileSystem final : public FileSystem {
         return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
 
+    // Only a name that is missing, or that no file can have, is absent; any
+    // other failure (no access, a sharing or device error) cannot say.
+    FilePresence FilePresenceOf(const std::string& path) override {
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FilePresence::kAbsent
+                                                           : FilePresence::kPresent;
+        }
+        switch (GetLastError()) {
+            case ERROR_FILE_NOT_FOUND:
+            case ERROR_PATH_NOT_FOUND:
+            case ERROR_INVALID_NAME:
+            case ERROR_BAD_PATHNAME:
+            case ERROR_INVALID_DRIVE:
+            case ERROR_FILENAME_EXCED_RANGE:
+                return FilePresence::kAbsent;
+            default:
+                return FilePresence::kUnknown;
+        }
+    }
+
     // MoveFileA never replaces, and moves a file to another volume by copying
     // it and then deleting the source. It would move a folder too: only files
     // are moved here.

@@ -76,7 +76,10 @@ TEST(GameFolderTest, SafePathParts) {
     const std::pair<std::string, bool> cases[] = {
         {"DM-Example.unr", true},
         {"", true},
-        {"..", true},
+        {".", false},
+        {"..", false},
+        {"...", true},
+        {".uxx", true},
         {"..\\..\\Evil.u", false},
         {"../Evil.u", false},
         {"c:Evil.u", false},

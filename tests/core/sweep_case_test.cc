@@ -49,5 +49,30 @@ TEST_F(SweepTest, TargetExistingInAnotherCaseIsNotReplaced) {
     EXPECT_EQ(boxes_.at(0).first, MessageKind::kWarning);
 }
 
+#ifndef _WIN32
+// Where the host tells case apart, a game folder may hold two folders whose
+// names differ only in case. The run keeps to the one that its checks
+// found, for the index, the packages and the moves alike.
+TEST_F(SweepTest, CaseTwinFoldersAreOneFolderForTheWholeRun) {
+    game_.MakeFolders();
+    std::filesystem::create_directories(game_.At("cache"));
+    std::filesystem::create_directories(game_.At("MAPS"));
+    game_.WriteIndex({"K1=DM-A.unr", "K2=Sky.utx"});
+    game_.AddCachedPackage("K1");
+    game_.AddCachedPackage("K2");
+    WriteFileBytes(game_.At("cache/K2.uxx"), "in the twin");
+
+    Sweep();
+
+    EXPECT_EQ(ProcessingLines(), (Lines{"Map: DM-A.unr - copied", "Textures: Sky.utx - copied"}));
+    EXPECT_EQ(game_.ReadIndex(), "[Cache]\r\n");
+    EXPECT_EQ(NamesIn(game_.At("Cache")), std::vector<std::string>{"cache.ini"});
+    EXPECT_EQ(ReadFileBytes(game_.At("Maps/DM-A.unr")), "package K1");
+    EXPECT_EQ(ReadFileBytes(game_.At("Textures/Sky.utx")), "package K2");
+    EXPECT_TRUE(std::filesystem::is_empty(game_.At("MAPS")));
+    EXPECT_EQ(ReadFileBytes(game_.At("cache/K2.uxx")), "in the twin");
+}
+#endif
+
 }  // namespace
 }  // namespace stowfold::testing

@@ -118,5 +118,40 @@ TEST(SweepFaultsTest, EveryFailingOperationIsHandled) {
     }
 }
 
+// A test for a cached package that cannot answer (no permission, an I/O
+// error) never drops a line: the package counts as there, and a move of a
+// package that is not there fails like any other.
+TEST(SweepFaultsTest, AnExistenceTestThatCannotAnswerKeepsTheLine) {
+    struct Case {
+        std::size_t unanswered;  // which package test cannot answer
+        std::vector<std::string> processing;
+        const char* index;
+        MessageKind outcome;
+    };
+    const Case cases[] = {
+        {1, {"Map: DM-Gone.unr - error (file exists)", "Map: DM-Here.unr - copied"},
+         "[Cache]\r\nK1=DM-Gone.unr\r\n", MessageKind::kWarning},
+        {2, {"Map: DM-Here.unr - copied"}, "[Cache]\r\n", MessageKind::kInformation},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unanswered);
+        GameScene scene;
+        scene.game_.MakeFolders();
+        scene.game_.WriteIndex({"K1=DM-Gone.unr", "K2=DM-Here.unr"});
+        scene.game_.AddCachedPackage("K2");
+        FaultyFileSystem faulty(*scene.file_system_);
+        faulty.FailAt(c.unanswered, FileOperation::kFilePresence);
+
+        scene.Sweep(faulty);
+
+        EXPECT_TRUE(faulty.fault_injected());
+        EXPECT_EQ(scene.ProcessingLines(), c.processing);
+        EXPECT_EQ(scene.game_.ReadIndex(), c.index);
+        EXPECT_EQ(ReadFileBytes(scene.game_.At("Maps/DM-Here.unr")), "package K2");
+        ASSERT_EQ(scene.boxes_.size(), 1u);
+        EXPECT_EQ(scene.boxes_[0].first, c.outcome);
+    }
+}
+
 }  // namespace
 }  // namespace stowfold::testing

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system_wrapper.h"
 #include "tests/core/sweep_fixture.h"
 
 namespace stowfold::testing {
@@ -97,18 +98,48 @@ TEST_F(SweepTest, EmptyLinesNeitherCountAsRepeatsNorStay) {
     EXPECT_EQ(game_.ReadIndex(), "[Cache]\r\nK1=a.txt\r\n");
 }
 
-TEST_F(SweepTest, UnsafeKeysAndNamesAreNeverMoved) {
+// Every path the run hands to the file system.
+class PathRecorder final : public FileSystemWrapper {
+  public:
+    using FileSystemWrapper::FileSystemWrapper;
+    bool FileExists(const std::string& path) override {
+        paths_.push_back(path);
+        return FileSystemWrapper::FileExists(path);
+    }
+    FilePresence FilePresenceOf(const std::string& path) override {
+        paths_.push_back(path);
+        return FileSystemWrapper::FilePresenceOf(path);
+    }
+    bool MoveWithoutReplacing(const std::string& from, const std::string& to) override {
+        paths_.push_back(from);
+        paths_.push_back(to);
+        return FileSystemWrapper::MoveWithoutReplacing(from, to);
+    }
+    const std::vector<std::string>& paths() const { return paths_; }
+
+  private:
+    std::vector<std::string> paths_;
+};
+
+// A key or name that is not a plain file name is never used in a path, not
+// even to test whether its package is there: its line stays whether or not
+// some file answers to it, and a move of it fails.
+TEST_F(SweepTest, KeysAndNamesThatAreNotPlainFileNamesAreNeverUsedInAPath) {
     game_.MakeFolders();
     std::filesystem::create_directories(game_.At("Evil"));
     game_.AddCachedPackage("K1");
     game_.AddCachedPackage("K");
-    // Reached by the existence test through the separator in the key.
+    // A file that a key with a separator would reach, and one it would not.
     WriteFileBytes(game_.At("Cache/a/b.uxx"), "package a b");
     Lines lines = {
         "K1=..\\..\\Evil.u",
         "K1=../Evil/x.u",
         "K1=c:Evil.u",
         "a\\b=Fine.u",
+        "x/y=Gone.u",
+        "..\\Cache\\K1=Dots.u",
+        ".=Dot.u",
+        "..=DotDot.u",
         std::string("K\0zz=Zero.u", 11),
         std::string("K1=Zero\0.u", 10),
     };
@@ -116,6 +147,10 @@ TEST_F(SweepTest, UnsafeKeysAndNamesAreNeverMoved) {
                     "System: ../Evil/x.u - error (file exists)",
                     "System: c:Evil.u - error (file exists)",
                     "System: Fine.u - error (file exists)",
+                    "System: Gone.u - error (file exists)",
+                    "System: Dots.u - error (file exists)",
+                    "System: Dot.u - error (file exists)",
+                    "System: DotDot.u - error (file exists)",
                     "System: Zero.u - error (file exists)",
                     std::string("System: Zero\0.u - error (file exists)", 37)};
 #ifndef _WIN32
@@ -124,14 +159,24 @@ TEST_F(SweepTest, UnsafeKeysAndNamesAreNeverMoved) {
     lines.push_back("c:K1=Colon.u");
     logged.push_back("System: Colon.u - error (file exists)");
 #endif
+    // Of a kind not selected, such a line stays without a word.
+    lines.push_back("x/y=Gone.utx");
     game_.WriteIndex(lines);
+    PathRecorder recorder(*file_system_);
 
-    Sweep();
+    Sweep(recorder, {true, true, true, true, false});
 
     EXPECT_EQ(ProcessingLines(), logged);
     std::string expected_index = "[Cache]\r\n";
     for (const std::string& line : lines) expected_index += line + "\r\n";
     EXPECT_EQ(game_.ReadIndex(), expected_index);
+    // Of all the keys, only the plain one was used in a path.
+    const std::string cached = game_.RunForm() + "cache" + file_system_->Separator();
+    for (const std::string& path : recorder.paths()) {
+        if (path.starts_with(cached)) {
+            EXPECT_EQ(path, cached + "K1.uxx");
+        }
+    }
     EXPECT_EQ(ReadFileBytes(game_.At("Cache/K1.uxx")), "package K1");
     EXPECT_EQ(ReadFileBytes(game_.At("Cache/K.uxx")), "package K");
     EXPECT_EQ(ReadFileBytes(game_.At("Cache/a/b.uxx")), "package a b");

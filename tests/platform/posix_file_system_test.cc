@@ -19,12 +19,14 @@
 #include "platform/errors.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_calls.h"
+#include "tests/support/permission_override.h"
 #include "tests/support/temp_dir.h"
 
 namespace stowfold::posix {
 namespace {
 
 namespace fs = std::filesystem;
+using stowfold::testing::ModeRestorer;
 using stowfold::testing::NamesIn;
 using stowfold::testing::ReadFileBytes;
 using stowfold::testing::TempDir;
@@ -129,6 +131,65 @@ TEST_F(PosixFileSystemTest, ListingsLastUntilForgottenAndFollowOwnChanges) {
     writer->Close();
     EXPECT_TRUE(files_.FileExists(At("maps/NEW.UNR")));
     EXPECT_EQ(NamesIn(Host("Maps")), (std::vector<std::string>{"DM-A.unr", "New.unr", "dm-b.UNR"}));
+}
+
+// Two folders whose names differ only in case: the first spelling that
+// finds one decides, and every other spelling lands in that same folder
+// until the listings are forgotten.
+TEST_F(PosixFileSystemTest, CaseTwinFoldersAreResolvedOnceUntilForgotten) {
+    WriteFileBytes(Host("Cache/K1.uxx"), "in Cache");
+    WriteFileBytes(Host("cache/K1.uxx"), "in cache");
+    WriteFileBytes(Host("cache/K2.uxx"), "only in cache");
+    fs::create_directories(Host("Maps"));
+    fs::create_directories(Host("maps"));
+
+    EXPECT_TRUE(files_.FolderExists(At("Maps")));
+    EXPECT_TRUE(files_.FileExists(At("Cache/K1.uxx")));
+    EXPECT_FALSE(files_.FileExists(At("cache/K2.uxx")));
+    ASSERT_TRUE(files_.MoveWithoutReplacing(At("cache/K1.uxx"), At("maps/DM-A.unr")));
+    EXPECT_EQ(ReadFileBytes(Host("Maps/DM-A.unr")), "in Cache");
+    EXPECT_EQ(NamesIn(Host("maps")), std::vector<std::string>{});
+
+    files_.ForgetCachedListings();
+    EXPECT_TRUE(files_.FolderExists(At("maps")));
+    EXPECT_TRUE(files_.FileExists(At("cache/K2.uxx")));
+    ASSERT_TRUE(files_.MoveWithoutReplacing(At("Cache/K2.uxx"), At("Maps/DM-B.unr")));
+    EXPECT_EQ(ReadFileBytes(Host("maps/DM-B.unr")), "only in cache");
+}
+
+// A folder that cannot be listed cannot prove that no case variant of a
+// name is in it: a test for a file there has a third answer, and a move
+// into it fails like one onto an existing name.
+TEST_F(PosixFileSystemTest, AFolderThatCannotBeListedProvesNoNameMissing) {
+    const stowfold::testing::WithoutPermissionOverride bound;
+    if (!bound.binds()) GTEST_SKIP() << "file modes do not bind this process";
+    WriteFileBytes(Host("Maps/dm-hidden.UNR"), "installed");
+    WriteFileBytes(Host("Shut/K1.uxx"), "shut away");
+    WriteFileBytes(Host("Cache/K1.uxx"), "cached");
+    WriteFileBytes(Host("Cache/K2.uxx"), "cached");
+    fs::create_directories(Host("Open"));
+    fs::create_directory_symlink(Host("Nowhere"), Host("Open/Dangling"));
+    const ModeRestorer unlisted(Host("Maps"), 0333);
+    const ModeRestorer shut(Host("Shut"), 0);
+
+    EXPECT_EQ(files_.FilePresenceOf(At("Maps/dm-hidden.UNR")), FilePresence::kPresent);
+    EXPECT_EQ(files_.FilePresenceOf(At("Maps/DM-Hidden.unr")), FilePresence::kUnknown);
+    EXPECT_EQ(files_.FilePresenceOf(At("Maps/Other.unr")), FilePresence::kUnknown);
+    EXPECT_EQ(files_.FilePresenceOf(At("Shut/K1.uxx")), FilePresence::kUnknown);
+    EXPECT_EQ(files_.FilePresenceOf(At("Open/K1.uxx")), FilePresence::kAbsent);
+    EXPECT_EQ(files_.FilePresenceOf(At("Open/Dangling")), FilePresence::kAbsent);
+    EXPECT_EQ(files_.FilePresenceOf(At("Open")), FilePresence::kAbsent);
+    EXPECT_EQ(files_.FilePresenceOf(At("Cache/k1.UXX")), FilePresence::kPresent);
+    EXPECT_EQ(files_.FilePresenceOf(At("Nowhere/K1.uxx")), FilePresence::kAbsent);
+
+    // The dry run asks NameTaken what the move would find.
+    EXPECT_TRUE(files_.NameTaken(At("Maps/DM-New.unr")));
+    EXPECT_FALSE(files_.NameTaken(At("Open/DM-New.unr")));
+    EXPECT_FALSE(files_.MoveWithoutReplacing(At("Cache/K1.uxx"), At("Maps/DM-Hidden.unr")));
+    EXPECT_FALSE(files_.MoveWithoutReplacing(At("Cache/K2.uxx"), At("Maps/DM-New.unr")));
+    ASSERT_EQ(chmod(Host("Maps").c_str(), 0755), 0);
+    EXPECT_EQ(NamesIn(Host("Maps")), std::vector<std::string>{"dm-hidden.UNR"});
+    EXPECT_EQ(NamesIn(Host("Cache")), (std::vector<std::string>{"K1.uxx", "K2.uxx"}));
 }
 
 TEST_F(PosixFileSystemTest, ReadOnlyIsTheOwnersWriteBitAndIsRefusedEvenToRoot) {

@@ -4,7 +4,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -153,19 +155,29 @@ dev_t DeviceOf(const fs::path& path) {
     return stat(path.c_str(), &info) == 0 ? info.st_dev : 0;
 }
 
-TEST(CrossFileSystemMoveTest, CopiesSyncsLinksThenRemovesTheSource) {
-    TempDir target_side;
-    const fs::path other_side_base = "/dev/shm";
-    if (!fs::is_directory(other_side_base) ||
-        DeviceOf(other_side_base) == DeviceOf(target_side.path())) {
-        GTEST_SKIP() << "/dev/shm is not another file system here";
+// The source folder on /dev/shm, the target in the temporary folder: two
+// file systems, where /dev/shm is one of its own.
+class CrossFileSystemMoveTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const fs::path other_side_base = "/dev/shm";
+        if (!fs::is_directory(other_side_base) ||
+            DeviceOf(other_side_base) == DeviceOf(target_side.path())) {
+            GTEST_SKIP() << "/dev/shm is not another file system here";
+        }
+        source_folder = other_side_base / ("stowfold-move-" + std::to_string(getpid()));
+        fs::create_directories(source_folder);
     }
-    const fs::path source_folder = other_side_base / ("stowfold-move-" + std::to_string(getpid()));
-    fs::create_directories(source_folder);
-    struct RemoveOnExit {
-        fs::path folder;
-        ~RemoveOnExit() { fs::remove_all(folder); }
-    } remove_on_exit{source_folder};
+    void TearDown() override {
+        std::error_code ignored;
+        if (!source_folder.empty()) fs::remove_all(source_folder, ignored);
+    }
+
+    TempDir target_side;
+    fs::path source_folder;
+};
+
+TEST_F(CrossFileSystemMoveTest, CopiesSyncsLinksThenRemovesTheSource) {
     std::string bytes(300 * 1024, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
     WriteFileBytes(source_folder / "K1.uxx", bytes);
@@ -193,6 +205,83 @@ TEST(CrossFileSystemMoveTest, CopiesSyncsLinksThenRemovesTheSource) {
     EXPECT_EQ(info.st_mode & 0777, 0444u);
     EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
     EXPECT_EQ(ReadFileBytes(target_side.path() / "Maps/Taken.unr"), "installed");
+}
+
+// A process that holds a part-copy's lock, as a move still going does,
+// until the test ends.
+class LockHolder final {
+  public:
+    explicit LockHolder(const fs::path& file) {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(release_) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(release_[1]);
+            const int fd = open(file.c_str(), O_RDONLY);
+            const char locked = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            if (write(ready[1], &locked, 1) != 1) _exit(1);
+            char ignored;
+            while (read(release_[0], &ignored, 1) < 0 && errno == EINTR) {
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        char locked = 'n';
+        held_ = pid_ > 0 && read(ready[0], &locked, 1) == 1 && locked == 'y';
+        close(ready[0]);
+        close(release_[0]);
+    }
+    ~LockHolder() {
+        close(release_[1]);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool held() const { return held_; }
+
+  private:
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
+    bool held_ = false;
+};
+
+// A move killed in mid-copy leaves its part-copy beside the target. The
+// next run that copies into that folder removes it, and only it: not the
+// part-copy of a move still going, nor anything else of a like name.
+TEST_F(CrossFileSystemMoveTest, PartCopiesThatKilledMovesLeftAreRemovedByTheNextRun) {
+    for (const char* key : {"K1.uxx", "K2.uxx", "K3.uxx"}) WriteFileBytes(source_folder / key, key);
+    const fs::path maps = target_side.path() / "Maps";
+    WriteFileBytes(maps / ".stowfold-move-Killed", "half a package");
+    WriteFileBytes(maps / ".stowfold-move-Living", "a copy going on");
+    WriteFileBytes(maps / ".stowfold-move-Short", "not of the move's making");
+    WriteFileBytes(maps / "stowfold-move-NoDot1", "not of the move's making");
+    fs::create_directory(maps / ".stowfold-move-Folder");
+    fs::create_symlink(maps / ".stowfold-move-Killed", maps / ".stowfold-move-Linked");
+    const LockHolder living(maps / ".stowfold-move-Living");
+    ASSERT_TRUE(living.held());
+
+    PosixFileSystem files;
+    const std::string source_text = source_folder.string() + "/";
+    ASSERT_TRUE(
+        files.MoveWithoutReplacing(source_text + "K1.uxx", target_side.text() + "Maps/A.unr"));
+    const std::vector<std::string> kept{".stowfold-move-Folder", ".stowfold-move-Linked",
+                                        ".stowfold-move-Living", ".stowfold-move-Short",
+                                        "A.unr",                 "stowfold-move-NoDot1"};
+    EXPECT_EQ(NamesIn(maps), kept);
+
+    // A folder is looked at once a run: a part-copy that shows up later in
+    // the run is left to the next one.
+    WriteFileBytes(maps / ".stowfold-move-Later1", "half a package");
+    ASSERT_TRUE(
+        files.MoveWithoutReplacing(source_text + "K2.uxx", target_side.text() + "Maps/B.unr"));
+    EXPECT_TRUE(fs::exists(maps / ".stowfold-move-Later1"));
+    files.ForgetCachedListings();
+    ASSERT_TRUE(
+        files.MoveWithoutReplacing(source_text + "K3.uxx", target_side.text() + "Maps/C.unr"));
+    EXPECT_FALSE(fs::exists(maps / ".stowfold-move-Later1"));
+    EXPECT_EQ(ReadFileBytes(maps / ".stowfold-move-Living"), "a copy going on");
+    EXPECT_EQ(ReadFileBytes(maps / "C.unr"), "K3.uxx");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // checks what a crash may leave: every package whole and in one place, an
 // index that is the old one or the new one, a store that the next start
 // loads (a kill in the save step leaves the store as it was before it). A
-// second run must then finish the job.
+// second run must then finish the job, and take away any part-copy left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,6 +89,8 @@ class CrashPointTest : public ::testing::Test {
             ADD_FAILURE() << context << ", then run again: " << problem;
         }
         EXPECT_EQ(game.IndexMatchesCache(), "") << context << ", then run again";
+        // A part-copy that the kill left goes with the next move into its folder.
+        EXPECT_EQ(game.StrayFiles(), std::vector<std::string>{}) << context << ", then run again";
         EXPECT_EQ(after.both, state.both) << context << ": the second run made another copy";
         if (state.both == 0) {
             EXPECT_TRUE(after.index_is_final) << context << ", then run again";

@@ -152,6 +152,12 @@ TEST(FrontEndFaultsTest, EveryFileOperationFailingOnce) {
             EXPECT_EQ(output.status, kExitNotStarted) << context;
             EXPECT_EQ(output.err, "Error: Job could not be started. See Log for Errors.\n");
             EXPECT_TRUE(scene.game().Inspect().index_is_old) << context;
+        } else if (failing == FileOperation::kFilePresence) {
+            // A package test that cannot answer counts as present: its line
+            // stays, whether the package is there or not, and a move of a
+            // package that is not there fails like any other.
+            EXPECT_EQ(output.status, kExitDoneWithErrors) << context << ": " << output.err;
+            EXPECT_EQ(scene.game().OrphanedLines(), std::vector<std::string>{}) << context;
         } else if (failing == FileOperation::kFileSize) {
             // The journal cannot list a package whose size is unknown: the
             // run ends before it moves anything.
@@ -160,11 +166,12 @@ TEST(FrontEndFaultsTest, EveryFileOperationFailingOnce) {
             EXPECT_TRUE(scene.game().Inspect().index_is_old) << context;
             EXPECT_EQ(scene.game().Inspect().moved, 0u) << context;
         } else if (failing == FileOperation::kFileExists) {
-            // A package whose test fails counts as missing: its line leaves
-            // the index while the file stays in the cache, and the run
-            // reports what the other lines gave.
+            // A failed test in the journal's plan leaves that move out of
+            // the plan; the run's own test still finds the package, so no
+            // line is lost, and the run reports what the lines gave.
             EXPECT_TRUE(output.status == kExitDone || output.status == kExitDoneWithErrors)
                 << context << ": " << output.err;
+            EXPECT_EQ(scene.game().OrphanedLines(), std::vector<std::string>{}) << context;
         } else {
             EXPECT_EQ(output.status, kExitDoneWithErrors) << context << ": " << output.err;
             EXPECT_EQ(output.err, "Warning: Done. Some Errors encountered. See Log for Errors\n")

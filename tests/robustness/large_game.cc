@@ -186,6 +186,18 @@ std::string LargeGame::IndexMatchesCache() const {
            std::to_string(expected.size());
 }
 
+std::vector<std::string> LargeGame::OrphanedLines() const {
+    const std::string index = ReadFileBytes(game_.folder() / "Cache" / "cache.ini");
+    std::vector<std::string> orphaned;
+    for (const Package& package : packages_) {
+        if (Exists(Cached(package)) &&
+            index.find("\r\n" + package.line + "\r\n") == std::string::npos) {
+            orphaned.push_back(package.line);
+        }
+    }
+    return orphaned;
+}
+
 std::vector<std::string> LargeGame::StrayFiles() const {
     std::set<std::filesystem::path> known;
     for (const Package& package : packages_) {

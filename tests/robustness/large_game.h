@@ -55,6 +55,9 @@ class LargeGame {
     // The index lists exactly the lines whose package is in the cache, in
     // their old order; an empty text when it does, otherwise what is wrong.
     std::string IndexMatchesCache() const;
+    // The lines of packages still in the cache that the index no longer
+    // lists: packages orphaned.
+    std::vector<std::string> OrphanedLines() const;
     // Names in the kind folders that no package put there (a half-made copy).
     std::vector<std::string> StrayFiles() const;
 

@@ -21,6 +21,31 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment);
 
+// What a child gets as one of its standard streams.
+enum class StreamSetup {
+    kUsual,       // as RunProcess gives it: the null device as input, a pipe
+                  // read to its end as output or error
+    kClosed,      // nothing: the child starts with that descriptor (handle) closed
+    kReaderGone,  // output or error: a pipe whose reading end is closed before
+                  // the child starts, so every write to it fails
+};
+
+struct ChildOptions {
+    StreamSetup input = StreamSetup::kUsual;
+    StreamSetup out = StreamSetup::kUsual;
+    StreamSetup err = StreamSetup::kUsual;
+#ifndef _WIN32
+    // The child runs as DropPermissionOverride() leaves a process
+    // (permission_override.h).
+    bool bound_by_file_modes = false;
+#endif
+};
+
+// RunProcess with the child's standard streams set up as `options` say; a
+// stream that is not kUsual reads back empty.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment, const ChildOptions& options);
+
 // A child started without waiting for it, for tests that end it from
 // outside: the environment as RunProcess takes it, an empty standard input,
 // standard output and error written to files (so that a full pipe never

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "tests/support/child_process.h"
+#include "tests/support/permission_override.h"
 
 extern char** environ;
 
@@ -86,11 +87,12 @@ int Reap(pid_t child) {
 
 int ExitStatusOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
-// Reads both pipes until the child closes them, so that neither fills up.
+// Reads both pipes until the child closes them, so that neither fills up;
+// a pipe given as -1 is not there.
 void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
     std::array<pollfd, 2> fds = {pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
     std::string* sinks[2] = {&out, &err};
-    int open_count = 2;
+    int open_count = (out_fd >= 0 ? 1 : 0) + (err_fd >= 0 ? 1 : 0);
     char buffer[4096];
     while (open_count > 0) {
         if (poll(fds.data(), fds.size(), -1) < 0) {
@@ -108,6 +110,46 @@ void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
                 --open_count;
             }
         }
+    }
+}
+
+// One end of a child's standard output or error, as `setup` asks.
+struct OutputPipe {
+    int read_end = -1;
+    int write_end = -1;
+
+    explicit OutputPipe(StreamSetup setup) {
+        if (setup == StreamSetup::kClosed) return;
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        read_end = ends[0];
+        write_end = ends[1];
+        if (setup == StreamSetup::kReaderGone) CloseReadEnd();
+    }
+    ~OutputPipe() {
+        CloseReadEnd();
+        CloseWriteEnd();
+    }
+    OutputPipe(const OutputPipe&) = delete;
+    OutputPipe& operator=(const OutputPipe&) = delete;
+
+    void CloseReadEnd() {
+        if (read_end >= 0) close(read_end);
+        read_end = -1;
+    }
+    void CloseWriteEnd() {
+        if (write_end >= 0) close(write_end);
+        write_end = -1;
+    }
+};
+
+// In the forked child: its standard descriptor `fd` becomes `source`, or
+// is closed when there is none.
+void PlaceOrClose(int source, int fd) {
+    if (source < 0) {
+        close(fd);
+    } else if (source != fd) {
+        dup2(source, fd);
     }
 }
 
@@ -142,6 +184,42 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 
     ProcessResult result;
     Drain(out_pipe[0], err_pipe[0], result.out, result.err);
+    result.exit_status = ExitStatusOf(Reap(child));
+    return result;
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment, const ChildOptions& options) {
+    std::vector<std::string> argv_texts = {program};
+    argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env_texts = ChangedEnvironment(environment);
+    std::vector<char*> argv = PointersOf(argv_texts);
+    std::vector<char*> envp = PointersOf(env_texts);
+    OutputPipe out(options.out);
+    OutputPipe err(options.err);
+    const int null_input =
+        options.input == StreamSetup::kUsual ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+
+    // Only calls that are safe after fork() in a process with threads.
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        PlaceOrClose(null_input, 0);
+        PlaceOrClose(out.write_end, 1);
+        PlaceOrClose(err.write_end, 2);
+        if (options.bound_by_file_modes && !DropPermissionOverride()) _exit(127);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    if (null_input >= 0) close(null_input);
+    out.CloseWriteEnd();
+    err.CloseWriteEnd();
+
+    ProcessResult result;
+    Drain(out.read_end, err.read_end, result.out, result.err);
+    // Drain closed them.
+    out.read_end = -1;
+    err.read_end = -1;
     result.exit_status = ExitStatusOf(Reap(child));
     return result;
 }

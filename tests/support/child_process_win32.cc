@@ -87,12 +87,17 @@ class ChildPipe final {
     ChildPipe(const ChildPipe&) = delete;
     ChildPipe& operator=(const ChildPipe&) = delete;
     ~ChildPipe() {
-        CloseHandle(read_end_);
+        CloseReadEnd();
         CloseWriteEnd();
     }
 
     HANDLE read_end() const { return read_end_; }
     HANDLE write_end() const { return write_end_; }
+    // Before the child starts, so that its every write fails.
+    void CloseReadEnd() {
+        if (read_end_ != nullptr) CloseHandle(read_end_);
+        read_end_ = nullptr;
+    }
     // Once the child holds its copy: then the child's exit ends the reads.
     void CloseWriteEnd() {
         if (write_end_ != nullptr) CloseHandle(write_end_);
@@ -110,8 +115,9 @@ ScopedHandle InheritableNullInput() {
                                     &inherit, OPEN_EXISTING, 0, nullptr));
 }
 
-// Everything until the writer's end is closed.
+// Everything until the writer's end is closed; nothing from no pipe.
 void ReadAll(HANDLE pipe, std::string& sink) {
+    if (pipe == nullptr) return;
     char buffer[4096];
     DWORD got = 0;
     while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
@@ -179,6 +185,35 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     if (!input.is_valid()) throw std::runtime_error("cannot open NUL");
     ScopedHandle process(
         Launch(program, arguments, environment, input.get(), out.write_end(), err.write_end()));
+    out.CloseWriteEnd();
+    err.CloseWriteEnd();
+
+    ProcessResult result;
+    std::thread err_reader(ReadAll, err.read_end(), std::ref(result.err));
+    ReadAll(out.read_end(), result.out);
+    err_reader.join();
+    WaitForSingleObject(process.get(), INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.get(), &code)) result.exit_status = ExitStatusOf(code);
+    return result;
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment, const ChildOptions& options) {
+    ChildPipe out;
+    ChildPipe err;
+    const bool usual_input = options.input == StreamSetup::kUsual;
+    ScopedHandle input(usual_input ? InheritableNullInput().Release() : nullptr);
+    if (usual_input && !input.is_valid()) throw std::runtime_error("cannot open NUL");
+    // A handle the child is given as closed is none at all, as a program
+    // started without a console or by a service has.
+    const auto child_end = [](ChildPipe& pipe, StreamSetup setup) -> HANDLE {
+        if (setup == StreamSetup::kClosed) return nullptr;
+        if (setup == StreamSetup::kReaderGone) pipe.CloseReadEnd();
+        return pipe.write_end();
+    };
+    ScopedHandle process(Launch(program, arguments, environment, input.get(),
+                                child_end(out, options.out), child_end(err, options.err)));
     out.CloseWriteEnd();
     err.CloseWriteEnd();
 

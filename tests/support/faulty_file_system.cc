@@ -72,6 +72,8 @@ const char* NameOf(FileOperation operation) {
             return "FolderExists";
         case FileOperation::kFileExists:
             return "FileExists";
+        case FileOperation::kFilePresence:
+            return "FilePresenceOf";
         case FileOperation::kMove:
             return "MoveWithoutReplacing";
         case FileOperation::kRemove:
@@ -152,6 +154,11 @@ bool FaultyFileSystem::FolderExists(const std::string& path) {
 
 bool FaultyFileSystem::FileExists(const std::string& path) {
     return !Count(FileOperation::kFileExists) && FileSystemWrapper::FileExists(path);
+}
+
+FilePresence FaultyFileSystem::FilePresenceOf(const std::string& path) {
+    if (Count(FileOperation::kFilePresence)) return FilePresence::kUnknown;
+    return FileSystemWrapper::FilePresenceOf(path);
 }
 
 bool FaultyFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {

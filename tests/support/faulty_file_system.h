@@ -16,6 +16,7 @@ namespace stowfold::testing {
 enum class FileOperation {
     kFolderExists,
     kFileExists,
+    kFilePresence,
     kMove,
     kRemove,
     kFileSize,
@@ -40,7 +41,8 @@ bool RaisesIoError(FileOperation operation);
 // operation in order. One chosen operation can be made to fail: a raising
 // operation then throws IoError with the chosen message and number instead
 // of doing anything, a result operation returns false (kInvalidAttributes
-// for ReadAttributes, none for FileSize) without doing anything.
+// for ReadAttributes, kUnknown for FilePresenceOf, none for FileSize)
+// without doing anything.
 class FaultyFileSystem final : public FileSystemWrapper {
   public:
     using FileSystemWrapper::FileSystemWrapper;
@@ -62,6 +64,7 @@ class FaultyFileSystem final : public FileSystemWrapper {
 
     bool FolderExists(const std::string& path) override;
     bool FileExists(const std::string& path) override;
+    FilePresence FilePresenceOf(const std::string& path) override;
     bool MoveWithoutReplacing(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override;
     std::optional<std::uint64_t> FileSize(const std::string& path) override;

@@ -1,11 +1,15 @@
 #include <QApplication>
 
 #include "platform/platform.h"
+#include "platform/standard_streams.h"
 #include "ui/main_form.h"
 #include "ui/qt/pictures.h"
 #include "ui/qt/qt_main_view.h"
 
 int main(int argc, char** argv) {
+    // Qt writes its warnings to standard error and opens files of its own
+    // as it starts.
+    stowfold::PrepareStandardStreams();
     QApplication application(argc, argv);
     // The application name only: a display name would be appended to every
     // window caption by some platforms.
