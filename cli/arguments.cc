@@ -67,6 +67,13 @@ std::variant<SweepArguments, UsageError> ParseSweepArguments(
             }
         } else if (argument == "--save") {
             parsed.save = true;
+        } else if (argument == "--dry-run" || argument == "--undo") {
+            const auto mode =
+                argument == "--undo" ? SweepArguments::Mode::kUndo : SweepArguments::Mode::kDryRun;
+            if (parsed.mode != SweepArguments::Mode::kRun && parsed.mode != mode) {
+                return UsageError{"--dry-run and --undo do not go together"};
+            }
+            parsed.mode = mode;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return UsageError{"unknown option " + argument};
         } else {
@@ -74,12 +81,22 @@ std::variant<SweepArguments, UsageError> ParseSweepArguments(
             parsed.folder_text = argument;
         }
     }
+    if (parsed.mode == SweepArguments::Mode::kDryRun && parsed.save) {
+        return UsageError{"--dry-run saves nothing: --save does not go with it"};
+    }
+    if (parsed.mode == SweepArguments::Mode::kUndo &&
+        (parsed.save || parsed.only || !parsed.list_edits.empty())) {
+        return UsageError{"--undo takes no option but FOLDER"};
+    }
     return parsed;
 }
 
 std::string UsageText() {
     return "Usage: stowfold-sweep [--only KINDS] [--except NAME]... [--remove NAME]... [--save] "
            "[FOLDER]\n"
+           "       stowfold-sweep --dry-run [--only KINDS] [--except NAME]... [--remove NAME]...\n"
+           "                      [FOLDER]\n"
+           "       stowfold-sweep --undo [FOLDER]\n"
            "       stowfold-sweep --list-exceptions\n"
            "       stowfold-sweep --help | --version\n"
            "\n"
@@ -91,9 +108,17 @@ std::string UsageText() {
            "  --except NAME      add NAME to the exception list\n"
            "  --remove NAME      remove NAME from the exception list\n"
            "  --save             save the settings as default\n"
+           "  --dry-run          show what a run would do and change nothing: the log is\n"
+           "                     the run's, standard error begins \"Dry run: nothing was\n"
+           "                     changed.\" and then gives the run's outcome\n"
+           "  --undo             take back the last run on the game folder: its packages go\n"
+           "                     back into the cache and its lines into cache.ini, by the\n"
+           "                     journal that every run keeps in $XDG_STATE_HOME/stowfold\n"
+           "                     (~/.local/state/stowfold; on Windows %LOCALAPPDATA%\\Stowfold)\n"
            "  --list-exceptions  print the saved exception list and run nothing\n"
            "Exit status: 0 done, 1 done with errors, 2 not started, 3 an error ended the\n"
-           "load or the run, 64 bad usage.\n";
+           "load or the run, 64 bad usage. For --undo: 0 undone, 1 some packages not\n"
+           "restored, 2 nothing to undo, 3 the journal is damaged or an error ended it.\n";
 }
 
 }  // namespace stowfold

@@ -18,7 +18,7 @@ struct ListEdit {
 
 // What the command line asks for.
 struct SweepArguments {
-    enum class Mode { kRun, kListExceptions, kHelp, kVersion };
+    enum class Mode { kRun, kDryRun, kUndo, kListExceptions, kHelp, kVersion };
     Mode mode = Mode::kRun;
     std::optional<std::string> folder_text;  // FOLDER, as typed into UTFolder
     std::optional<KindSelection> only;       // --only: exactly these kinds

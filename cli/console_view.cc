@@ -1,5 +1,7 @@
 #include "cli/console_view.h"
 
+#include <utility>
+
 #include "ui/control_rows.h"
 
 namespace stowfold {
@@ -41,7 +43,7 @@ void ConsoleView::AppendLogLine(const std::string& line) { WriteLine(out_, line)
 
 void ConsoleView::ShowMessage(MessageKind kind, const std::string& text) {
     last_message_ = kind;
-    WriteErrorLine( std::string(CaptionOf(kind)) + ": " + text);
+    WriteErrorLine(std::string(CaptionOf(kind)) + ": " + text);
 }
 
 void ConsoleView::ShowErrorBox(const std::string& text) {
@@ -61,6 +63,7 @@ void ConsoleView::WriteLine(std::FILE* stream, const std::string& line) {
 
 void ConsoleView::WriteErrorLine(const std::string& line) {
     std::fflush(out_);
+    if (!error_preamble_.empty()) WriteLine(err_, std::exchange(error_preamble_, {}));
     WriteLine(err_, line);
     std::fflush(err_);
 }

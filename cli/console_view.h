@@ -28,6 +28,9 @@ class ConsoleView final : public MainView {
     // Sets what the user would type into the edit field of ComboBoxExceptions.
     void SetExceptionEditText(const std::string& text) { exception_edit_text_ = text; }
 
+    // A line written to standard error once, before the first line that goes there.
+    void SetErrorPreamble(const std::string& line) { error_preamble_ = line; }
+
     // True once any error box was shown.
     bool error_shown() const { return error_shown_; }
     // The kind of the last message box shown, if any.
@@ -51,7 +54,7 @@ class ConsoleView final : public MainView {
 
   private:
     void WriteLine(std::FILE* stream, const std::string& line);
-    // Writes out what `out` holds first.
+    // Writes out what `out` holds first, and the preamble before the first line.
     void WriteErrorLine(const std::string& line);
 
     std::FILE* out_;
@@ -59,6 +62,7 @@ class ConsoleView final : public MainView {
     std::string folder_text_;
     std::array<bool, kControlCount> checked_{};
     std::string exception_edit_text_;
+    std::string error_preamble_;
     bool error_shown_ = false;
     std::optional<MessageKind> last_message_;
 };

@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
             std::puts("stowfold-sweep " STOWFOLD_VERSION);
             return kExitDone;
         case SweepArguments::Mode::kRun:
+        case SweepArguments::Mode::kDryRun:
+        case SweepArguments::Mode::kUndo:
         case SweepArguments::Mode::kListExceptions:
             break;
     }

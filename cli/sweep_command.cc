@@ -1,13 +1,21 @@
 #include "cli/sweep_command.h"
 
 #include "cli/console_view.h"
+#include "cli/dry_run_command.h"
 #include "cli/exit_status.h"
+#include "cli/undo_command.h"
 #include "ui/control_rows.h"
 #include "ui/main_form.h"
 
 namespace stowfold {
 
 namespace {
+
+KindSelection CheckedKinds(ConsoleView& view) {
+    KindSelection checked{};
+    for (PackageKind kind : kAllKinds) checked[IndexOf(kind)] = view.IsChecked(CheckBoxOf(kind));
+    return checked;
+}
 
 int StatusOfRun(const ConsoleView& view) {
     if (view.error_shown() || !view.last_message()) return kExitError;
@@ -35,7 +43,9 @@ void PrintExceptions(const ExceptionList& exceptions, std::FILE* out) {
 int RunSweepCommand(const SweepArguments& arguments, Platform& platform, std::FILE* out,
                     std::FILE* err) {
     ConsoleView view(out, err);
-    TMainForm form(view, *platform.file_system, *platform.locale, *platform.settings);
+    if (arguments.mode == SweepArguments::Mode::kDryRun) view.SetErrorPreamble(kDryRunPreamble);
+    TMainForm form(view, *platform.file_system, *platform.locale, *platform.settings,
+                   platform.journals.get());
     form.FormCreate();
     if (view.error_shown()) return kExitError;
 
@@ -45,6 +55,7 @@ int RunSweepCommand(const SweepArguments& arguments, Platform& platform, std::FI
     }
 
     if (arguments.folder_text) view.SetFolderText(*arguments.folder_text);
+    if (arguments.mode == SweepArguments::Mode::kUndo) return UndoLastRun(view, platform);
     if (arguments.only) {
         for (PackageKind kind : kAllKinds) {
             view.SetChecked(CheckBoxOf(kind), (*arguments.only)[IndexOf(kind)]);
@@ -60,7 +71,11 @@ int RunSweepCommand(const SweepArguments& arguments, Platform& platform, std::FI
     }
     if (arguments.save) view.SetChecked(Control::kChkBoxSaveSettings, true);
 
-    form.BtnRunClick();
+    if (arguments.mode == SweepArguments::Mode::kDryRun) {
+        PreviewRun(view, CheckedKinds(view), form.exceptions(), platform);
+    } else {
+        form.BtnRunClick();
+    }
     return StatusOfRun(view);
 }
 

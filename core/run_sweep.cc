@@ -1,13 +1,18 @@
 #include "core/run_sweep.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/cache_index.h"
+#include "core/dry_run_file_system.h"
+#include "core/fnv1a_digest.h"
 #include "core/game_folder.h"
 #include "core/lowered_name_set.h"
+#include "core/run_journal.h"
 #include "core/sweep_validation.h"
 #include "platform/errors.h"
 
@@ -62,7 +67,8 @@ class Sweep final {
     void MovePackages() {
         IndexReader reader(file_system_.OpenReader(paths_.Index()));
         reader.SkipLine();
-        IndexWriter writer(file_system_.CreateWriter(paths_.WorkingFile()));
+        IndexWriter writer(std::make_unique<DigestingFile>(
+            file_system_.CreateWriter(paths_.WorkingFile()), written_digest_));
         writer.WriteLine("[Cache]");
         operations_.add_log_line("Processing files.....");
         while (!reader.AtEnd()) {
@@ -73,19 +79,28 @@ class Sweep final {
         reader.Close();
     }
 
-    // Puts the working file in the index's place; a refusal is an error of the run.
-    void ReplaceIndex(FileAttributes held_attributes) {
+    // Puts the working file in the index's place; a refusal is an error of
+    // the run. True iff the index was replaced.
+    bool ReplaceIndex(FileAttributes held_attributes) {
         if (file_system_.ReplaceAtomically(paths_.WorkingFile(), paths_.Index())) {
             if (held_attributes != kInvalidAttributes) {
                 file_system_.WriteAttributes(paths_.Index(), held_attributes);
             }
-            return;
+            return true;
         }
         operations_.add_log_line("Cache file not replaced.(" + paths_.Index() + ")");
         errors_found_ = true;
+        return false;
+    }
+
+    // Told of every move that succeeds, with its line and kind.
+    void ObserveMoves(std::function<void(std::string_view, PackageKind)> observer) {
+        move_observer_ = std::move(observer);
     }
 
     bool errors_found() const { return errors_found_; }
+    // The digest of what MovePackages wrote to the working file.
+    std::uint64_t written_digest() const { return written_digest_.value(); }
 
   private:
     void GatherRepeatedNames(std::vector<std::string>& repeated) {
@@ -142,6 +157,7 @@ class Sweep final {
             file_system_.MoveWithoutReplacing(paths_.CachedPackage(line.key),
                                               paths_.Destination(kind, line.name))) {
             operations_.add_log_line(label + std::string(line.name) + " - copied");
+            if (move_observer_) move_observer_(line_, kind);
             return LineFate::kMoved;
         }
         operations_.add_log_line(label + std::string(line.name) + " - error (file exists)");
@@ -163,15 +179,34 @@ class Sweep final {
     SweepShared& shared_;
     const SweepOperations& operations_;
     bool errors_found_ = false;
+    std::function<void(std::string_view, PackageKind)> move_observer_;
+    Fnv1a64 written_digest_;
     std::string line_;
     std::string lowered_;
 };
+
+// Works out the moves of the second pass as a dry run of it would, and
+// writes them with the index as it is and the digest of the index it is to
+// write to the journal, so that an undo knows that index even when the run
+// is killed before it adds the digest of the one it wrote. False when the
+// run is to move nothing: the journal is then left as it was.
+bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const GamePaths& paths,
+                         ExceptionList& exceptions, SweepShared& shared, RunJournal& journal) {
+    DryRunFileSystem preview(file_system, locale);
+    const SweepOperations silent{[](const std::string&) {}, [] {},
+                                 [](MessageKind, const std::string&) {}};
+    Sweep planner(preview, locale, paths, exceptions, shared, silent);
+    planner.ObserveMoves(
+        [&journal](std::string_view line, PackageKind kind) { journal.AddMove(line, kind); });
+    planner.MovePackages();
+    return journal.Commit(planner.written_digest());
+}
 
 }  // namespace
 
 void RunSweep(FileSystem& file_system, const Locale& locale, const std::string& folder_text,
               const KindSelection& selections, ExceptionList& exceptions, SweepShared& shared,
-              const SweepOperations& operations) {
+              const SweepOperations& operations, JournalStore* journals) {
     CachedListingsScope listings(file_system);
     operations.add_log_line(std::string(kRule));
     shared.ut_dir = RunForm(folder_text);
@@ -186,8 +221,18 @@ void RunSweep(FileSystem& file_system, const Locale& locale, const std::string& 
         const FileAttributes held_attributes = file_system.ReadAttributes(paths.Index());
         Sweep sweep(file_system, locale, paths, exceptions, shared, operations);
         sweep.AddRepeatedNames();
+        std::optional<RunJournal> journal;
+        if (journals != nullptr) {
+            journal.emplace(*journals, file_system, paths);
+            if (!JournalPlannedMoves(file_system, locale, paths, exceptions, shared, *journal)) {
+                journal.reset();
+            }
+        }
         sweep.MovePackages();
-        sweep.ReplaceIndex(held_attributes);
+        if (sweep.ReplaceIndex(held_attributes) && journal &&
+            !journal->AddDigest(sweep.written_digest())) {
+            operations.add_log_line("Undo journal not completed.(" + journal->path() + ")");
+        }
         operations.add_log_line("Done");
         operations.save_settings();
         if (sweep.errors_found()) {

@@ -1,8 +1,10 @@
 // The cache index reader with the whole sweep on any cache.ini: written into
 // a fresh game folder with the five kind folders and some cached packages,
-// swept by RunSweep through the real POSIX layer. No file may appear outside
-// the game's six folders or be lost, and the rewritten index must read back
-// as exactly the lines that stay, by a model of the run's rules.
+// previewed by DryRunSweep, then swept by RunSweep, through the real POSIX
+// layer. The dry run must change nothing and log what the run then logs; no
+// file may appear outside the game's six folders or be lost, and the
+// rewritten index must read back as exactly the lines that stay, by a model
+// of the run's rules.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "core/cache_index.h"
+#include "core/dry_run.h"
 #include "core/exception_list.h"
 #include "core/game_folder.h"
 #include "core/package_kind.h"
@@ -215,24 +218,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ExceptionList exceptions(locale);
     exceptions.Insert("Listed.unr");
+    const std::string folder_text = (game / "System").string();
+
+    std::vector<std::string> previewed;
+    std::vector<MessageKind> previewed_boxes;
+    SweepOperations preview;
+    preview.add_log_line = [&](const std::string& line) { previewed.push_back(line); };
+    preview.save_settings = [] { Require(false, "a dry run saves nothing"); };
+    preview.show_message = [&](MessageKind kind, const std::string&) {
+        previewed_boxes.push_back(kind);
+    };
+    try {
+        DryRunSweep(file_system, locale, folder_text, selected, exceptions, preview);
+    } catch (const Error& error) {
+        Require(false, "a dry run over a sound game folder raises no error");
+    }
+    RequireOnlyGameFiles(root, game, scene.files);
+    Require(ReadFile(game / "Cache" / "cache.ini") == bytes, "the dry run leaves the index alone");
+
     SweepShared shared;
+    std::vector<std::string> logged;
     std::size_t copied = 0;
     std::size_t failed = 0;
     std::vector<MessageKind> boxes;
     SweepOperations operations;
     operations.add_log_line = [&](const std::string& line) {
+        logged.push_back(line);
         if (line.ends_with(" - copied")) ++copied;
         if (line.ends_with(" - error (file exists)")) ++failed;
     };
     operations.save_settings = [] {};
     operations.show_message = [&](MessageKind kind, const std::string&) { boxes.push_back(kind); };
     try {
-        RunSweep(file_system, locale, (game / "System").string(), selected, exceptions, shared,
-                 operations);
+        RunSweep(file_system, locale, folder_text, selected, exceptions, shared, operations);
     } catch (const Error& error) {
         Require(false, "a run over a sound game folder raises no error");
     }
     Require(boxes.size() == 1 && boxes[0] != MessageKind::kError, "the run was done");
+    Require(logged == previewed && boxes == previewed_boxes, "the dry run logs what the run logs");
 
     RequireOnlyGameFiles(root, game, scene.files);
     const std::string rewritten = ReadFile(game / "Cache" / "cache.ini");

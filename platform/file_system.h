@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,9 @@ public:
     virtual bool MoveWithoutReplacing(const std::string& from, const std::string& to) = 0;
     // Deletes a file; refuses a read-only one. True iff it was deleted.
     virtual bool Remove(const std::string& path) = 0;
+    // The size in bytes of an existing file that is not a folder; none when
+    // there is no such file or its size cannot be read.
+    virtual std::optional<std::uint64_t> FileSize(const std::string& path) = 0;
     // The attribute set, or kInvalidAttributes when the file cannot be read.
     virtual FileAttributes ReadAttributes(const std::string& path) = 0;
     // Sets the attribute set. True iff it was set.

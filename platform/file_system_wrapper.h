@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
@@ -23,6 +25,9 @@ class FileSystemWrapper : public FileSystem {
         return target_.MoveWithoutReplacing(from, to);
     }
     bool Remove(const std::string& path) override { return target_.Remove(path); }
+    std::optional<std::uint64_t> FileSize(const std::string& path) override {
+        return target_.FileSize(path);
+    }
     FileAttributes ReadAttributes(const std::string& path) override {
         return target_.ReadAttributes(path);
     }

@@ -24,11 +24,12 @@ constexpr std::array<Control, 9> kBusyControls = {
 }  // namespace
 
 TMainForm::TMainForm(MainView& view, FileSystem& file_system, const Locale& locale,
-                     SettingsStoreFactory& settings_store)
+                     SettingsStoreFactory& settings_store, JournalStore* journals)
     : view_(view),
       file_system_(file_system),
       locale_(locale),
       settings_store_(settings_store),
+      journals_(journals),
       exceptions_(locale) {
     exceptions_.SetObserver(this);
 }
@@ -62,7 +63,8 @@ void TMainForm::BtnRunClick() {
             [this] { SaveStep(); },
             [this](MessageKind kind, const std::string& text) { view_.ShowMessage(kind, text); },
         };
-        RunSweep(file_system_, locale_, folder_text, selections, exceptions_, shared_, operations);
+        RunSweep(file_system_, locale_, folder_text, selections, exceptions_, shared_, operations,
+                 journals_);
         view_.SetCaption(kProgramTitle);
         SetBusyControlsEnabled(true);
     } catch (const Error& error) {

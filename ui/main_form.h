@@ -5,6 +5,7 @@
 #include "core/exception_list.h"
 #include "core/run_sweep.h"
 #include "platform/file_system.h"
+#include "platform/journal_store.h"
 #include "platform/locale.h"
 #include "platform/settings_store.h"
 #include "settings/settings.h"
@@ -18,8 +19,10 @@ namespace stowfold {
 // top-level error box and returns; the rest of that handler is skipped.
 class TMainForm final : private ExceptionListObserver {
   public:
+    // With `journals`, every run that moves packages keeps the journal that
+    // an undo takes them back by.
     TMainForm(MainView& view, FileSystem& file_system, const Locale& locale,
-              SettingsStoreFactory& settings_store);
+              SettingsStoreFactory& settings_store, JournalStore* journals = nullptr);
     TMainForm(const TMainForm&) = delete;
     TMainForm& operator=(const TMainForm&) = delete;
 
@@ -50,6 +53,7 @@ class TMainForm final : private ExceptionListObserver {
     FileSystem& file_system_;
     const Locale& locale_;
     SettingsStoreFactory& settings_store_;
+    JournalStore* journals_;
     ExceptionList exceptions_;
     // SettingsMissing and ExceptionsChanged; the list's every change sets
     // the second (Inserting, Removed).

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/posix/cp1252_locale.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_journal_store.h"
 #include "platform/posix/reg_file_store.h"
 
 namespace stowfold {
@@ -29,6 +30,10 @@ std::unique_ptr<Locale> MakeHostLocale() { return std::make_unique<posix::Cp1252
 
 std::unique_ptr<SettingsStoreFactory> MakeHostSettingsStore() {
     return std::make_unique<posix::HostSettingsStoreFactory>();
+}
+
+std::unique_ptr<JournalStore> MakeHostJournalStore() {
+    return std::make_unique<posix::PosixJournalStore>();
 }
 
 }  // namespace stowfold

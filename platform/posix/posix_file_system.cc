@@ -80,6 +80,12 @@ bool PosixFileSystem::Remove(const std::string& path) {
     return true;
 }
 
+std::optional<std::uint64_t> PosixFileSystem::FileSize(const std::string& path) {
+    struct stat info;
+    if (!StatOf(resolver_.Resolve(path).host, info) || S_ISDIR(info.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 FileAttributes PosixFileSystem::ReadAttributes(const std::string& path) {
     struct stat info;
     if (!StatOf(resolver_.Resolve(path).host, info)) return kInvalidAttributes;

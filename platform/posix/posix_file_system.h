@@ -25,6 +25,7 @@ class PosixFileSystem final : public FileSystem {
     bool FileExists(const std::string& path) override;
     bool MoveWithoutReplacing(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override;
+    std::optional<std::uint64_t> FileSize(const std::string& path) override;
     // kAttrReadOnly for a file without the owner's write bit, else kAttrNormal.
     FileAttributes ReadAttributes(const std::string& path) override;
     // Sets or clears read-only; the other bits have no meaning here.

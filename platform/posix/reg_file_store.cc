@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/posix/home_folder.h"
 #include "platform/posix/reg_file_format.h"
 
 namespace stowfold::posix {
@@ -159,19 +159,6 @@ bool MayReplace(const std::string& file_path) {
 
 std::string DamagedMessage(const std::string& file_path, std::size_t line) {
     return "Settings file " + file_path + " is damaged at line " + std::to_string(line);
-}
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') return home;
-    std::vector<char> buffer(16384);
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr) {
-        return found->pw_dir;
-    }
-    return {};
 }
 
 }  // namespace
@@ -341,19 +328,9 @@ bool RegFileStore::FinishWriting() {
 }
 
 std::string StoreFilePathFromEnvironment() {
-    std::string base;
-    const char* config_home = std::getenv("XDG_CONFIG_HOME");
-    // A relative XDG_CONFIG_HOME is to be ignored, like an unset one.
-    if (config_home != nullptr && config_home[0] == '/') {
-        base = config_home;
-    } else {
-        const std::string home = HomeFolder();
-        if (home.empty()) return {};
-        base = home + "/.config";
-    }
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    if (base == "/") base.clear();
-    return base + "/stowfold/user.reg";
+    const std::optional<std::string> base = posix::XdgFolder("XDG_CONFIG_HOME", "/.config");
+    if (!base) return {};
+    return *base + "/stowfold/user.reg";
 }
 
 }  // namespace stowfold::posix

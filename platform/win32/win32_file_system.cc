@@ -31,6 +31,15 @@ class Win32FileSystem final : public FileSystem {
 
     bool Remove(const std::string& path) override { return DeleteFileA(path.c_str()) != 0; }
 
+    std::optional<std::uint64_t> FileSize(const std::string& path) override {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return std::nullopt;
+        }
+        return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+
     FileAttributes ReadAttributes(const std::string& path) override {
         return GetFileAttributesA(path.c_str());
     }

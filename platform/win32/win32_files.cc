@@ -103,4 +103,11 @@ std::unique_ptr<WritableFile> CreateFileWriter(const std::string& path) {
     return std::make_unique<FileWriter>(handle);
 }
 
+std::unique_ptr<WritableFile> OpenFileAppender(const std::string& path) {
+    HANDLE handle = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw LastIoError();
+    return std::make_unique<FileWriter>(handle);
+}
+
 }  // namespace stowfold::win32

@@ -16,4 +16,8 @@ std::unique_ptr<SequentialFile> OpenFileReader(const std::string& path);
 // existing read-only, hidden or system file, or a folder).
 std::unique_ptr<WritableFile> CreateFileWriter(const std::string& path);
 
+// Opens an existing file for appending, with the same sharing as the
+// writer; Close() flushes it to the disk. Raises IoError.
+std::unique_ptr<WritableFile> OpenFileAppender(const std::string& path);
+
 }  // namespace stowfold::win32

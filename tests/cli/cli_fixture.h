@@ -13,7 +13,7 @@
 namespace stowfold::testing {
 
 // Runs the built stowfold-sweep on a sample game, with the user's settings
-// store emptied for the test.
+// store emptied and a journal folder of its own for the test.
 class CliTest : public ::testing::Test {
   protected:
     CliTest() : game_(temp_.path()) {}

@@ -30,6 +30,14 @@ TEST_F(SweepOptionsTest, BadUsageEndsWithStatus64AndTheUsage) {
         {"--list-exceptions", "x"},
         {"--save", "--help"},
         {"--version", "--version"},
+        {"--dry-run", "--save"},
+        {"--undo", "--dry-run"},
+        {"--undo", "--save"},
+        {"--undo", "--only", "maps"},
+        {"--undo", "--except", "A.u"},
+        {"--undo", "--remove", "A.u"},
+        {"--undo", "--list-exceptions"},
+        {"--dry-run", "--list-exceptions"},
     };
     // An unsorted list: any save would write it back sorted.
     StoreAllValues("b.u/A.u");

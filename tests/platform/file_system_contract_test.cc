@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,16 @@ TEST_P(FileSystemContractTest, MoveFailsAndLeavesBothPlacesAsTheyWere) {
         EXPECT_FALSE(fs_->FileExists(PathOf({"Maps", "DM-New.unr"})));
         EXPECT_FALSE(fs_->FolderExists(PathOf({"Maps", "Sub"})));
     }
+}
+
+TEST_P(FileSystemContractTest, FileSizeCountsTheBytesOfAFileOnly) {
+    Put({"Cache", "K1.uxx"}, std::string(70000, 'p'));
+    Put({"Cache", "empty.uxx"}, "");
+    EXPECT_EQ(fs_->FileSize(PathOf({"Cache", "K1.uxx"})), 70000u);
+    EXPECT_EQ(fs_->FileSize(PathOf({"cache", "k1.UXX"})), 70000u);
+    EXPECT_EQ(fs_->FileSize(PathOf({"Cache", "empty.uxx"})), 0u);
+    EXPECT_EQ(fs_->FileSize(PathOf({"Cache"})), std::nullopt);
+    EXPECT_EQ(fs_->FileSize(PathOf({"Cache", "missing.uxx"})), std::nullopt);
 }
 
 TEST_P(FileSystemContractTest, RemoveDeletesAWritableFileOnly) {

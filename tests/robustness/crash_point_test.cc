@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tests/robustness/kill_tally.h"
 #include "tests/robustness/large_game.h"
 #include "tests/robustness/scratch_mounts.h"
+#include "tests/robustness/undo_tally.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scoped_user_store.h"
 #include "tests/support/sweep_program.h"
@@ -133,6 +135,50 @@ class CrashPointTest : public ::testing::Test {
     std::size_t lines_;
 };
 
+class UndoAfterCrashTest : public CrashPointTest {
+  protected:
+    // Kills one run after `delay`, then undoes it: the game folder must be
+    // as it was before the run, byte for byte. With `undo_delay`, the first
+    // undo is killed too, and a second one must finish the job.
+    void KillAndUndo(std::chrono::nanoseconds delay, std::chrono::nanoseconds undo_delay,
+                     UndoTally& tally) {
+        TempDir dir;
+        ScopedUserStore store;
+        LargeGame game(dir.path(), lines_);
+        game.Write();
+        const TreeSnapshot before = GameTree(game.folder());
+        const std::string context = "killed after " + std::to_string(delay.count()) + " ns";
+
+        StartedProcess run(SweepProgramPath(), game.SweepArguments(), store.ChildEnvironment(),
+                           dir.path() / "out", dir.path() / "err");
+        run.EndAfter(delay);
+        const LargeGame::State state = game.Inspect();
+        const std::vector<std::string> undo_arguments{"--undo", game.FolderText()};
+        if (undo_delay.count() > 0) {
+            StartedProcess first_undo(SweepProgramPath(), undo_arguments, store.ChildEnvironment(),
+                                      dir.path() / "out", dir.path() / "err");
+            first_undo.EndAfter(undo_delay);
+        }
+        const ProcessResult undo = RunSweepProgram(store, undo_arguments);
+
+        ++tally.kills;
+        tally.packages_restored += CountOf(undo.out, " - restored\n");
+        if (undo.exit_status == kExitNotStarted) ++tally.nothing_to_undo;
+        if (undo.exit_status == kExitNotStarted) {
+            // A first undo that was killed may have finished and marked its journal.
+            if (undo_delay.count() == 0) {
+                EXPECT_EQ(state.moved, 0u) << context << ": packages moved and nothing to undo";
+            }
+        } else {
+            EXPECT_EQ(undo.exit_status, kExitDone) << context << ": " << undo.err << undo.out;
+        }
+        EXPECT_EQ(CountOf(undo.out, "not restored"), 0u) << context << ": " << undo.out;
+        const TreeSnapshot after = GameTree(game.folder());
+        EXPECT_EQ(Differences(before, after), "") << context << ": " << undo.out.substr(0, 2000);
+        if (after == before) ++tally.fully_restored;
+    }
+};
+
 // Every move across file systems copies and syncs, so fewer lines keep the
 // run as short as the one within a file system.
 class CrashAcrossFileSystemsTest : public CrashPointTest {
@@ -149,6 +195,34 @@ TEST_F(CrashPointTest, KilledAnywhereWithinOneFileSystemLosesNothing) {
     }
     tally.Print("one file system");
     EXPECT_EQ(tally.stray_files, 0u);
+}
+
+TEST_F(UndoAfterCrashTest, AnUndoAfterAKillAnywherePutsTheTreeBack) {
+    const auto whole_run = TimeOneRun({}, {});
+    UndoTally tally;
+    for (const auto delay : Delays(whole_run, 30)) {
+        KillAndUndo(delay, std::chrono::nanoseconds(0), tally);
+        if (HasFailure()) break;
+    }
+    tally.Print("undo after a killed run");
+    EXPECT_EQ(tally.fully_restored, tally.kills);
+    EXPECT_LT(tally.nothing_to_undo, tally.kills) << "no kill came after the journal";
+}
+
+// An undo is itself right when killed: the next one finishes it.
+TEST_F(UndoAfterCrashTest, AnUndoKilledAnywhereIsFinishedByTheNext) {
+    const auto whole_run = TimeOneRun({}, {});
+    UndoTally tally;
+    // The run is left to finish (killed well after its end); the first undo
+    // is killed at moments spread over an undo, which takes about half a
+    // run's time (no first pass, no journal to write).
+    for (const auto delay : Delays(whole_run / 2, 12)) {
+        KillAndUndo(whole_run * 4, delay, tally);
+        if (HasFailure()) break;
+    }
+    tally.Print("undo killed, then undone again");
+    EXPECT_EQ(tally.fully_restored, tally.kills);
+    EXPECT_LT(tally.nothing_to_undo, tally.kills) << "no kill came after the journal";
 }
 
 TEST_F(CrashAcrossFileSystemsTest, KilledAnywhereNeverLosesAPackage) {

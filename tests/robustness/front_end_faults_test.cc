@@ -65,8 +65,9 @@ class Scene {
         faulty_store_ = std::make_unique<FaultyStoreFactory>(store_.factory());
         auto files = std::make_unique<FaultyFileSystem>(*real_files_);
         faulty_files_ = files.get();
-        platform_ = Platform{std::move(files), MakeHostLocale(),
-                             std::make_unique<ForwardingFactory>(*faulty_store_)};
+        platform_ =
+            Platform{std::move(files), MakeHostLocale(),
+                     std::make_unique<ForwardingFactory>(*faulty_store_), MakeHostJournalStore()};
     }
 
     FaultyFileSystem& files() { return *faulty_files_; }
@@ -151,6 +152,13 @@ TEST(FrontEndFaultsTest, EveryFileOperationFailingOnce) {
             EXPECT_EQ(output.status, kExitNotStarted) << context;
             EXPECT_EQ(output.err, "Error: Job could not be started. See Log for Errors.\n");
             EXPECT_TRUE(scene.game().Inspect().index_is_old) << context;
+        } else if (failing == FileOperation::kFileSize) {
+            // The journal cannot list a package whose size is unknown: the
+            // run ends before it moves anything.
+            EXPECT_EQ(output.status, kExitError) << context;
+            EXPECT_TRUE(output.err.starts_with("Stowfold: The size of ")) << context;
+            EXPECT_TRUE(scene.game().Inspect().index_is_old) << context;
+            EXPECT_EQ(scene.game().Inspect().moved, 0u) << context;
         } else if (failing == FileOperation::kFileExists) {
             // A package whose test fails counts as missing: its line leaves
             // the index while the file stays in the cache, and the run

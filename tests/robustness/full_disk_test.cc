@@ -12,8 +12,10 @@
 #include "cli/exit_status.h"
 #include "platform/posix/reg_file_format.h"
 #include "tests/robustness/scratch_mounts.h"
+#include "tests/support/journal_folder.h"
 #include "tests/support/sample_game.h"
 #include "tests/support/sweep_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace stowfold::testing {
 namespace {
@@ -92,8 +94,11 @@ TEST(FullDiskTest, AStoreOnAFullDiskIsNotWrittenAndTheRunEndsAsUsual) {
     game.WriteIndex({"K1=DM-A.unr"});
     WriteFileBytes(game.At("Cache/K1.uxx"), "A");
 
-    const ProcessResult output = RunProcess(SweepProgramPath(), {"--save", game.FolderText()},
-                                            {"XDG_CONFIG_HOME=" + disk.path().string()});
+    const ScopedJournalFolder journals;
+
+    const ProcessResult output =
+        RunProcess(SweepProgramPath(), {"--save", game.FolderText()},
+                   {"XDG_CONFIG_HOME=" + disk.path().string(), journals.ChildEnvironment()});
     EXPECT_EQ(output.exit_status, kExitDone);
     EXPECT_EQ(output.err, "Information: Completed successfully\n");
     EXPECT_EQ(ReadFileBytes(game.At("Maps/DM-A.unr")), "A");
@@ -105,6 +110,36 @@ TEST(FullDiskTest, AStoreOnAFullDiskIsNotWrittenAndTheRunEndsAsUsual) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("user.reg.tmp"))
             << "a temporary store file was left";
     }
+}
+
+// The journal must be whole on the disk before the first move: where it
+// does not fit, the run ends before anything moves, with the journal's place
+// named, and no part of it is left behind.
+TEST(FullDiskTest, AJournalThatDoesNotFitEndsTheRunBeforeAnyMove) {
+    ScratchTmpfs disk(64 << 10);
+    REQUIRE_MOUNTED(disk);
+    fs::create_directories(disk.path() / "stowfold");
+    FillUp(disk.path() / "filler");
+    SampleGame game;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 2000; ++i)
+        lines.push_back("K" + std::to_string(i) + "=DM-" + std::to_string(i) + ".unr");
+    game.WriteIndex(lines);
+    const std::string old_index = game.ReadIndex();
+    for (int i = 0; i < 2000; ++i) game.AddCachedPackage("K" + std::to_string(i), "A");
+    const TempDir config_home;
+
+    const ProcessResult output = RunProcess(SweepProgramPath(), {game.FolderText()},
+                                            {"XDG_CONFIG_HOME=" + config_home.path().string(),
+                                             "XDG_STATE_HOME=" + disk.path().string()});
+    EXPECT_EQ(output.exit_status, kExitError);
+    EXPECT_TRUE(output.err.starts_with("Stowfold: I/O error 28 (undo journal " +
+                                       (disk.path() / "stowfold").string() + "/"))
+        << output.err;
+    EXPECT_EQ(LinesOf(output.out), std::vector<std::string>{"------------------"});
+    EXPECT_EQ(game.ReadIndex(), old_index);
+    EXPECT_TRUE(fs::is_empty(game.At("Maps")));
+    EXPECT_TRUE(fs::is_empty(disk.path() / "stowfold")) << "a part of the journal was left";
 }
 
 }  // namespace

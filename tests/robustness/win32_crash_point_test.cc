@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "tests/robustness/kill_tally.h"
 #include "tests/robustness/large_game.h"
+#include "tests/robustness/undo_tally.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scoped_user_store.h"
 #include "tests/support/sweep_program.h"
@@ -170,6 +171,44 @@ TEST_F(Win32CrashPointTest, TerminatedAnywhereLosesNoPackageAndKeepsAnIndex) {
                 Delays(whole_run).size());
     tally.Print("under Wine");
     EXPECT_EQ(tally.stray_files, 0u);
+}
+
+// An undo after TerminateProcess at any moment puts the game folder back as
+// it was before the run, byte for byte. The journals go to the store's
+// folder of the test's own (LOCALAPPDATA of the children).
+TEST_F(Win32CrashPointTest, AnUndoAfterATerminationAnywherePutsTheTreeBack) {
+    const auto whole_run = TimeOneRun();
+    UndoTally tally;
+    for (const auto delay : Delays(whole_run)) {
+        TempDir dir;
+        ScopedUserStore store;
+        LargeGame game(dir.path(), kLines);
+        game.Write();
+        const TreeSnapshot before = GameTree(game.folder());
+        const std::string context = "terminated after " + std::to_string(delay.count()) + " ns";
+
+        StartedProcess child(SweepProgramPath(), game.SweepArguments(), store.ChildEnvironment(),
+                             dir.path() / "out", dir.path() / "err");
+        child.EndAfter(delay);
+        const LargeGame::State state = game.Inspect();
+        const ProcessResult undo = RunSweepProgram(store, {"--undo", game.FolderText()});
+
+        ++tally.kills;
+        tally.packages_restored += CountOf(undo.out, " - restored\n");
+        if (undo.exit_status == kExitNotStarted) {
+            ++tally.nothing_to_undo;
+            EXPECT_EQ(state.moved, 0u) << context << ": packages moved and nothing to undo";
+        } else {
+            EXPECT_EQ(undo.exit_status, kExitDone) << context << ": " << undo.err << undo.out;
+        }
+        const TreeSnapshot after = GameTree(game.folder());
+        EXPECT_EQ(Differences(before, after), "") << context << ": " << undo.out.substr(0, 2000);
+        if (after == before) ++tally.fully_restored;
+        if (HasFailure()) break;
+    }
+    tally.Print("undo after a terminated run, under Wine");
+    EXPECT_EQ(tally.fully_restored, tally.kills);
+    EXPECT_LT(tally.nothing_to_undo, tally.kills) << "no kill came after the journal";
 }
 
 }  // namespace

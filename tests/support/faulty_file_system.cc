@@ -56,6 +56,8 @@ const char* NameOf(FileOperation operation) {
             return "MoveWithoutReplacing";
         case FileOperation::kRemove:
             return "Remove";
+        case FileOperation::kFileSize:
+            return "FileSize";
         case FileOperation::kReadAttributes:
             return "ReadAttributes";
         case FileOperation::kWriteAttributes:
@@ -129,6 +131,11 @@ bool FaultyFileSystem::MoveWithoutReplacing(const std::string& from, const std::
 
 bool FaultyFileSystem::Remove(const std::string& path) {
     return !Count(FileOperation::kRemove) && FileSystemWrapper::Remove(path);
+}
+
+std::optional<std::uint64_t> FaultyFileSystem::FileSize(const std::string& path) {
+    if (Count(FileOperation::kFileSize)) return std::nullopt;
+    return FileSystemWrapper::FileSize(path);
 }
 
 FileAttributes FaultyFileSystem::ReadAttributes(const std::string& path) {

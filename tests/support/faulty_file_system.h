@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ enum class FileOperation {
     kFileExists,
     kMove,
     kRemove,
+    kFileSize,
     kReadAttributes,
     kWriteAttributes,
     kReplace,
@@ -35,7 +37,7 @@ bool RaisesIoError(FileOperation operation);
 // operation in order. One chosen operation can be made to fail: a raising
 // operation then throws IoError with the chosen message and number instead
 // of doing anything, a result operation returns false (kInvalidAttributes
-// for ReadAttributes) without doing anything.
+// for ReadAttributes, none for FileSize) without doing anything.
 class FaultyFileSystem final : public FileSystemWrapper {
   public:
     using FileSystemWrapper::FileSystemWrapper;
@@ -59,6 +61,7 @@ class FaultyFileSystem final : public FileSystemWrapper {
     bool FileExists(const std::string& path) override;
     bool MoveWithoutReplacing(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override;
+    std::optional<std::uint64_t> FileSize(const std::string& path) override;
     FileAttributes ReadAttributes(const std::string& path) override;
     bool WriteAttributes(const std::string& path, FileAttributes attributes) override;
     bool ReplaceAtomically(const std::string& replacement, const std::string& target) override;

@@ -75,9 +75,10 @@ ScopedUserStore::~ScopedUserStore() {
 
 std::vector<std::string> ScopedUserStore::ChildEnvironment() const {
 #ifdef _WIN32
-    return {std::string(kVariable) + "=" + root_};
+    return {std::string(kVariable) + "=" + root_, journal_folder_.ChildEnvironment()};
 #else
-    return {std::string(kVariable) + "=" + config_home_.path().string()};
+    return {std::string(kVariable) + "=" + config_home_.path().string(),
+            journal_folder_.ChildEnvironment()};
 #endif
 }
 

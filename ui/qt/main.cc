@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
 
     stowfold::Platform platform = stowfold::MakeHostPlatform();
     stowfold::QtMainView view;
-    stowfold::TMainForm form(view, *platform.file_system, *platform.locale, *platform.settings);
+    stowfold::TMainForm form(view, *platform.file_system, *platform.locale, *platform.settings,
+                             platform.journals.get());
     view.SetCommands({
         [&form] { form.BtnRunClick(); },
         [&form] { form.BtnBrowseClick(); },

@@ -15,7 +15,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     try {
         Platform platform = MakeHostPlatform();
         win32::Win32MainView view(instance);
-        TMainForm form(view, *platform.file_system, *platform.locale, *platform.settings);
+        TMainForm form(view, *platform.file_system, *platform.locale, *platform.settings,
+                       platform.journals.get());
         view.SetForm(&form);
         form.FormCreate();
         view.ShowCentred(show_command);

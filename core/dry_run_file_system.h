@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/file_system.h"
+#include "platform/locale.h"
+
+namespace stowfold {
+
+// A view of another file system in which nothing is ever changed: every
+// move, removal, replacement and attribute change is checked as the real
+// one would check it and, when it would succeed, only noted in memory;
+// writers take bytes and drop them. Later questions see what was noted, so a
+// name that an earlier move took is taken, and a file moved away is gone.
+// Reads go to the disk as it is: a run reads only the index, which it never
+// moves.
+//
+// Paths compare as equal after lower-casing (the locale's), as the host's
+// names do. What the view cannot know it does not foresee: a refusal of the
+// host for want of permission or room, and, on a host that can hold two
+// names differing only in case in one folder, which of them a move takes.
+class DryRunFileSystem final : public FileSystem {
+  public:
+    DryRunFileSystem(FileSystem& disk, const Locale& locale) : disk_(disk), locale_(locale) {}
+
+    char Separator() const override { return disk_.Separator(); }
+    bool FolderExists(const std::string& path) override;
+    bool FileExists(const std::string& path) override;
+    // Succeeds, in memory, when the source is a file, nothing is at the
+    // target and the target's folder exists.
+    bool MoveWithoutReplacing(const std::string& from, const std::string& to) override;
+    bool Remove(const std::string& path) override;
+    std::optional<std::uint64_t> FileSize(const std::string& path) override;
+    FileAttributes ReadAttributes(const std::string& path) override;
+    bool WriteAttributes(const std::string& path, FileAttributes attributes) override;
+    // Refuses a read-only target, as every host does.
+    bool ReplaceAtomically(const std::string& replacement, const std::string& target) override;
+    std::unique_ptr<SequentialFile> OpenReader(const std::string& path) override;
+    // "File access denied" where the host refuses to write: a folder, or a
+    // read-only, hidden or system file.
+    std::unique_ptr<WritableFile> CreateWriter(const std::string& path) override;
+    void ForgetCachedListings() override { disk_.ForgetCachedListings(); }
+
+  private:
+    // What the view holds at a path instead of what the disk holds.
+    struct Noted {
+        bool present = false;
+        // For a present file: the disk path of the file whose bytes it would
+        // hold, or empty for a file that a writer wrote.
+        std::string moved_from;
+    };
+
+    const Noted* Find(const std::string& path) const;
+    void Note(const std::string& path, Noted noted);
+    std::string Key(const std::string& path) const;
+
+    FileSystem& disk_;
+    const Locale& locale_;
+    std::unordered_map<std::string, Noted> noted_;
+};
+
+}  // namespace stowfold

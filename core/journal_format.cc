@@ -1,0 +1,328 @@
+#include "core/journal_format.h"
+
+#include <charconv>
+
+#include "core/cache_index.h"
+#include "core/fnv1a_digest.h"
+#include "core/game_folder.h"
+
+namespace stowfold {
+
+namespace {
+
+constexpr std::string_view kTitle = "Stowfold undo journal ";
+constexpr std::string_view kVersion = "1";
+constexpr std::string_view kDigestName = "fnv1a-64";
+constexpr std::size_t kIndexPieceBytes = 1024;
+constexpr std::size_t kLongestNamePart = 40;
+
+void AppendEscaped(std::string_view bytes, std::string& out) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (byte == '\\') {
+            out += "\\\\";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (code > ' ' && code < 0x7F) {
+            out += byte;
+        } else {
+            out += "\\x";
+            out += kDigits[code >> 4];
+            out += kDigits[code & 0xF];
+        }
+    }
+}
+
+std::string Escaped(std::string_view bytes) {
+    std::string out;
+    AppendEscaped(bytes, out);
+    return out;
+}
+
+int HexValue(char digit) {
+    if (digit >= '0' && digit <= '9') return digit - '0';
+    if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+    if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
+    return -1;
+}
+
+// The bytes of an escaped field; none when it is not escaped as written.
+std::optional<std::string> Unescaped(std::string_view field) {
+    std::string bytes;
+    bytes.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const auto code = static_cast<unsigned char>(field[i]);
+        if (code <= ' ' || code >= 0x7F) return std::nullopt;
+        if (field[i] != '\\') {
+            bytes += field[i];
+            continue;
+        }
+        if (++i == field.size()) return std::nullopt;
+        switch (field[i]) {
+            case '\\':
+                bytes += '\\';
+                break;
+            case 'r':
+                bytes += '\r';
+                break;
+            case 'n':
+                bytes += '\n';
+                break;
+            case 't':
+                bytes += '\t';
+                break;
+            case 'x': {
+                if (i + 2 >= field.size()) return std::nullopt;
+                const int high = HexValue(field[i + 1]);
+                const int low = HexValue(field[i + 2]);
+                if (high < 0 || low < 0) return std::nullopt;
+                bytes += static_cast<char>(high * 16 + low);
+                i += 2;
+                break;
+            }
+            default:
+                return std::nullopt;
+        }
+    }
+    return bytes;
+}
+
+std::optional<std::uint64_t> Number(std::string_view text) {
+    std::uint64_t value = 0;
+    if (text.empty() || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// The fields of a line, split at single blanks; none when a field is empty.
+std::optional<std::vector<std::string_view>> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t blank = line.find(' ', start);
+        const std::string_view field = line.substr(start, blank - start);
+        if (field.empty()) return std::nullopt;
+        fields.push_back(field);
+        if (blank == std::string_view::npos) return fields;
+        start = blank + 1;
+    }
+}
+
+std::optional<PackageKind> KindOfFolder(std::string_view folder) {
+    for (PackageKind kind : kAllKinds) {
+        if (InfoOf(kind).move_folder == folder) return kind;
+    }
+    return std::nullopt;
+}
+
+// A "move" line's fields; none when they do not make a move that a run
+// could have made.
+std::optional<JournalMove> ParseMove(const std::vector<std::string_view>& fields,
+                                     std::string& problem) {
+    problem = "a move line needs a destination, a size and an index line";
+    if (fields.size() != 4) return std::nullopt;
+    const std::optional<std::string> destination = Unescaped(fields[1]);
+    const std::optional<std::uint64_t> size = Number(fields[2]);
+    const std::optional<std::string> line = Unescaped(fields[3]);
+    problem = "a field of the move is not written as a journal writes it";
+    if (!destination || !size || !line) return std::nullopt;
+    const std::size_t separator = destination->find_first_of("/\\");
+    problem = "the move's destination is not in a kind's folder";
+    if (separator == std::string::npos) return std::nullopt;
+    const std::optional<PackageKind> kind = KindOfFolder(destination->substr(0, separator));
+    if (!kind) return std::nullopt;
+    const IndexLine parts = SplitIndexLine(*line);
+    problem = "the move's destination is not the name of its index line";
+    if (parts.name != std::string_view(*destination).substr(separator + 1)) return std::nullopt;
+    problem = "the move names a file outside the game's folders";
+    if (!IsSafePathPart(parts.key) || !IsSafePathPart(parts.name)) return std::nullopt;
+    problem.clear();
+    return JournalMove{*kind, *size, *line};
+}
+
+class Parser {
+  public:
+    explicit Parser(std::string_view text) : rest_(text) {}
+
+    JournalParse Parse() {
+        Journal journal;
+        std::string_view line;
+        if (!NextLine(line)) return Missing("the journal is empty");
+        if (!line.starts_with(kTitle)) return Damaged("this is not an undo journal");
+        if (line.substr(kTitle.size()) != kVersion) {
+            return Damaged("version " + std::string(line.substr(kTitle.size())) +
+                           " of the journal is not known");
+        }
+        if (!NextLine(line)) return Missing("the folder is missing");
+        if (!line.starts_with("folder ")) return Damaged("the folder is missing");
+        const std::optional<std::string> folder = Unescaped(line.substr(7));
+        if (!folder) return Damaged("the folder is not written as a journal writes it");
+        journal.folder = *folder;
+
+        bool in_index = false;
+        bool expected = false;
+        for (;;) {
+            if (!NextLine(line)) return Missing("the journal ends before its end line");
+            const std::optional<std::vector<std::string_view>> fields = Fields(line);
+            if (!fields) return Damaged("a line holds an empty field");
+            const std::string_view word = fields->front();
+            if (expected && word != "end") {
+                return Damaged("the end line does not follow the expected digest");
+            }
+            if (word == "move" && !in_index) {
+                std::string problem;
+                std::optional<JournalMove> move = ParseMove(*fields, problem);
+                if (!move) return Damaged(problem);
+                journal.moves.push_back(std::move(*move));
+            } else if (word == "index" && fields->size() == 2) {
+                in_index = true;
+                const std::optional<std::string> bytes = Unescaped((*fields)[1]);
+                if (!bytes) return Damaged("index bytes are not written as a journal writes them");
+                journal.old_index += *bytes;
+            } else if (word == "expect" && fields->size() == 3 && (*fields)[1] == kDigestName) {
+                const std::optional<std::uint64_t> digest = ParseDigest((*fields)[2]);
+                if (!digest) return Damaged("the digest is not 16 hex digits");
+                journal.expected_index_digest = *digest;
+                expected = true;
+            } else if (word == "end" && fields->size() == 3) {
+                if (!expected) return Damaged("the expected digest is missing");
+                if (Number((*fields)[1]) != journal.moves.size() ||
+                    Number((*fields)[2]) != journal.old_index.size()) {
+                    return Damaged("the end line does not count what stands before it");
+                }
+                break;
+            } else {
+                return Damaged("a line of a form that a journal does not hold");
+            }
+        }
+        return ParseTail(std::move(journal));
+    }
+
+  private:
+    // The lines after "end": the digest, then "done", each at most once.
+    JournalParse ParseTail(Journal journal) {
+        std::string_view line;
+        while (NextLine(line)) {
+            const std::optional<std::vector<std::string_view>> fields = Fields(line);
+            if (fields && fields->size() == 3 && (*fields)[0] == "digest" &&
+                (*fields)[1] == kDigestName && !journal.new_index_digest && !journal.done) {
+                journal.new_index_digest = ParseDigest((*fields)[2]);
+                if (!journal.new_index_digest) return Damaged("the digest is not 16 hex digits");
+            } else if (line == "done" && !journal.done) {
+                journal.done = true;
+            } else {
+                return Damaged("a line of a form that a journal does not hold");
+            }
+        }
+        return JournalParse{std::move(journal), 0, {}};
+    }
+
+    static std::optional<std::uint64_t> ParseDigest(std::string_view digits) {
+        if (digits.size() != 16) return std::nullopt;
+        std::uint64_t value = 0;
+        for (const char digit : digits) {
+            const int nibble = HexValue(digit);
+            if (nibble < 0 || (digit >= 'A' && digit <= 'F')) return std::nullopt;
+            value = value << 4 | static_cast<std::uint64_t>(nibble);
+        }
+        return value;
+    }
+
+    // The next whole line; false at the end of the text and before a last
+    // line that lacks its LF.
+    bool NextLine(std::string_view& line) {
+        const std::size_t end = rest_.find('\n');
+        if (end == std::string_view::npos) return false;
+        line = rest_.substr(0, end);
+        rest_.remove_prefix(end + 1);
+        ++number_;
+        return true;
+    }
+
+    // The line last read is wrong.
+    JournalParse Damaged(std::string problem) const {
+        return JournalParse{std::nullopt, number_, std::move(problem)};
+    }
+    // The text ends where a line was still due.
+    JournalParse Missing(std::string problem) const {
+        return JournalParse{std::nullopt, number_ + 1, std::move(problem)};
+    }
+
+    std::string_view rest_;
+    std::size_t number_ = 0;
+};
+
+}  // namespace
+
+std::string JournalFileName(std::string_view resolved_folder) {
+    std::string_view last = resolved_folder;
+    while (!last.empty() && (last.back() == '/' || last.back() == '\\')) last.remove_suffix(1);
+    const std::size_t separator = last.find_last_of("/\\:");
+    if (separator != std::string_view::npos) last.remove_prefix(separator + 1);
+    std::string name;
+    for (const char byte : last.substr(0, kLongestNamePart)) {
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
+        name += plain ? byte : '_';
+    }
+    if (name.empty()) name = "game";
+    return name + "-" + DigestText(DigestOf(resolved_folder)) + ".journal";
+}
+
+std::string JournalHeadLines(std::string_view folder) {
+    std::string lines(kTitle);
+    lines += kVersion;
+    lines += "\nfolder ";
+    AppendEscaped(folder, lines);
+    lines += '\n';
+    return lines;
+}
+
+std::string JournalMoveLine(const JournalMove& move, char separator) {
+    const IndexLine parts = SplitIndexLine(move.line);
+    std::string destination(InfoOf(move.kind).move_folder);
+    destination += separator;
+    destination += parts.name;
+    return "move " + Escaped(destination) + " " + std::to_string(move.size) + " " +
+           Escaped(move.line) + "\n";
+}
+
+std::string JournalExpectLine(std::uint64_t digest) {
+    return "expect " + std::string(kDigestName) + " " + DigestText(digest) + "\n";
+}
+
+std::string JournalEndLine(std::size_t moves, std::uint64_t index_bytes) {
+    return "end " + std::to_string(moves) + " " + std::to_string(index_bytes) + "\n";
+}
+
+std::string JournalDigestLine(std::uint64_t digest) {
+    return "digest " + std::string(kDigestName) + " " + DigestText(digest) + "\n";
+}
+
+void JournalIndexLines::Add(std::string_view bytes, std::string& out) {
+    for (const char byte : bytes) {
+        piece_ += byte;
+        if (byte == '\n' || piece_.size() == kIndexPieceBytes) Emit(out);
+    }
+}
+
+void JournalIndexLines::Finish(std::string& out) {
+    if (!piece_.empty()) Emit(out);
+}
+
+void JournalIndexLines::Emit(std::string& out) {
+    out += "index ";
+    AppendEscaped(piece_, out);
+    out += '\n';
+    piece_.clear();
+}
+
+JournalParse ParseJournal(std::string_view text) { return Parser(text).Parse(); }
+
+}  // namespace stowfold
