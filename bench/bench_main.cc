@@ -307,6 +307,14 @@ int Main(int argc, char** argv) {
     table.Row("  ratio to the floor", Ratio(sweep[1], Cells(sweep[1].size(), sweep[1][0])), "%.2f");
     table.Row("  growth 100,000 / 10,000", Ratio(sweep[1], sweep[0]), "%.2f");
 
+    // The same 100,000 packages, each header read before its move.
+    Cells checked = ProgramCells(bench, [&](const Program& program) {
+        return bench.TimeSweep(program, SampleGameShape{100'000}, {"--check-packages"});
+    });
+    checked[0] = sweep[1][0];
+    table.Row("sweep, 100,000 moving, --check-packages (s)", checked);
+    table.Row("  ratio to the floor", Ratio(checked, Cells(checked.size(), sweep[1][0])), "%.2f");
+
     // Names of no kind and no cached files: the runs differ only in the
     // exception list that the repeated names make.
     const auto index_cells = [&](std::size_t names, NameOrder order) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace stowfold::bench {
 
@@ -51,6 +52,26 @@ std::string KeyOf(std::size_t line) {
     std::snprintf(key, sizeof key, "%016llX%016llX", static_cast<unsigned long long>(Mix(line)),
                   static_cast<unsigned long long>(line));
     return key;
+}
+
+void Put32(std::string& bytes, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(value >> shift & 0xFF);
+}
+
+// A package of file version 69 whose GUID is the one `key` names (each 8
+// digits one little-endian word), as the game caches it.
+std::string PackageBytes(const std::string& key) {
+    std::string bytes;
+    Put32(bytes, 0x9E2A83C1);
+    Put32(bytes, 69);
+    Put32(bytes, 0x00000001);
+    for (std::uint32_t field : {1u, 64u, 0u, 64u, 0u, 64u}) Put32(bytes, field);
+    for (std::size_t word = 0; word < 4; ++word) {
+        Put32(bytes, static_cast<std::uint32_t>(std::stoul(key.substr(8 * word, 8), nullptr, 16)));
+    }
+    for (std::uint32_t field : {1u, 0u, 1u}) Put32(bytes, field);
+    // A name table of one entry.
+    return bytes.append("\x05None\0\x10\x07\0\0", 10);
 }
 
 std::string NameOf(std::size_t number) {
@@ -114,7 +135,7 @@ std::uint64_t MakeSampleGame(const std::string& root, const SampleGameShape& sha
         const std::string package_path = root + "Cache/" + key + ".uxx";
         const int package = open(package_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (package < 0) Fail("open " + package_path);
-        if (!shape.empty_packages) WriteAll(package, "cached " + key, package_path);
+        if (!shape.empty_packages) WriteAll(package, PackageBytes(key), package_path);
         close(package);
     }
     WriteAll(index, chunk, index_path);

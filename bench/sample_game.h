@@ -29,8 +29,9 @@ struct SampleGameShape {
 
 // Makes a game folder at `root` (which ends in "/"): the six folders, a
 // cache index of `shape.lines` entries with 32-hex-digit keys and names of
-// all five kinds in turn (or of the shape's names), and a small cached file
-// for each present key. Returns the size of the index in bytes.
+// all five kinds in turn (or of the shape's names), and a small cached
+// package (version 69, its GUID the key) for each present key. Returns the
+// size of the index in bytes.
 std::uint64_t MakeSampleGame(const std::string& root, const SampleGameShape& shape);
 
 // Removes the folder and everything in it.

@@ -74,6 +74,8 @@ std::variant<SweepArguments, UsageError> ParseSweepArguments(
                 return UsageError{"--dry-run and --undo do not go together"};
             }
             parsed.mode = mode;
+        } else if (argument == "--check-packages" || argument == "--no-check-packages") {
+            parsed.check_packages = argument == "--check-packages";
         } else if (argument.size() > 1 && argument[0] == '-') {
             return UsageError{"unknown option " + argument};
         } else {
@@ -85,17 +87,17 @@ std::variant<SweepArguments, UsageError> ParseSweepArguments(
         return UsageError{"--dry-run saves nothing: --save does not go with it"};
     }
     if (parsed.mode == SweepArguments::Mode::kUndo &&
-        (parsed.save || parsed.only || !parsed.list_edits.empty())) {
+        (parsed.save || parsed.only || !parsed.list_edits.empty() || parsed.check_packages)) {
         return UsageError{"--undo takes no option but FOLDER"};
     }
     return parsed;
 }
 
 std::string UsageText() {
-    return "Usage: stowfold-sweep [--only KINDS] [--except NAME]... [--remove NAME]... [--save] "
-           "[FOLDER]\n"
+    return "Usage: stowfold-sweep [--only KINDS] [--except NAME]... [--remove NAME]... [--save]\n"
+           "                      [--check-packages | --no-check-packages] [FOLDER]\n"
            "       stowfold-sweep --dry-run [--only KINDS] [--except NAME]... [--remove NAME]...\n"
-           "                      [FOLDER]\n"
+           "                      [--check-packages | --no-check-packages] [FOLDER]\n"
            "       stowfold-sweep --undo [FOLDER]\n"
            "       stowfold-sweep --list-exceptions\n"
            "       stowfold-sweep --help | --version\n"
@@ -115,6 +117,12 @@ std::string UsageText() {
            "                     back into the cache and its lines into cache.ini, by the\n"
            "                     journal that every run keeps in $XDG_STATE_HOME/stowfold\n"
            "                     (~/.local/state/stowfold; on Windows %LOCALAPPDATA%\\Stowfold)\n"
+           "  --check-packages   read each package's header before moving it: a damaged\n"
+           "                     one stays cached, a cached copy of an installed\n"
+           "                     package is deleted, another version is kept\n"
+           "  --no-check-packages\n"
+           "                     move by name alone; without either, the saved choice\n"
+           "                     holds (off at first), and a save keeps the last given\n"
            "  --list-exceptions  print the saved exception list and run nothing\n"
            "Exit status: 0 done, 1 done with errors, 2 not started, 3 an error ended the\n"
            "load or the run, 64 bad usage. For --undo: 0 undone, 1 some packages not\n"

@@ -24,6 +24,8 @@ struct SweepArguments {
     std::optional<KindSelection> only;       // --only: exactly these kinds
     std::vector<ListEdit> list_edits;
     bool save = false;  // --save
+    // --check-packages (true) or --no-check-packages (false), the last given.
+    std::optional<bool> check_packages;
 };
 
 // Why the command line could not be understood, for the usage message.

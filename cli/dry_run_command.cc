@@ -6,16 +6,16 @@
 
 namespace stowfold {
 
-void PreviewRun(ConsoleView& view, const KindSelection& kinds, const ExceptionList& exceptions,
-                Platform& platform) {
+void PreviewRun(ConsoleView& view, const KindSelection& kinds, PackageCheck check,
+                const ExceptionList& exceptions, Platform& platform) {
     const SweepOperations operations{
         [&view](const std::string& line) { view.AppendLogLine(line); },
         [] {},
         [&view](MessageKind kind, const std::string& text) { view.ShowMessage(kind, text); },
     };
     try {
-        DryRunSweep(*platform.file_system, *platform.locale, view.FolderText(), kinds, exceptions,
-                    operations);
+        DryRunSweep(*platform.file_system, *platform.locale, view.FolderText(), kinds, check,
+                    exceptions, operations);
     } catch (const Error& error) {
         view.ShowErrorBox(TopLevelErrorText(error.what()));
     }

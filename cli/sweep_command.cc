@@ -70,9 +70,11 @@ int RunSweepCommand(const SweepArguments& arguments, Platform& platform, std::FI
         }
     }
     if (arguments.save) view.SetChecked(Control::kChkBoxSaveSettings, true);
+    if (arguments.check_packages) form.SetCheckPackages(*arguments.check_packages);
 
     if (arguments.mode == SweepArguments::Mode::kDryRun) {
-        PreviewRun(view, CheckedKinds(view), form.exceptions(), platform);
+        const PackageCheck check = form.check_packages() ? PackageCheck::kOn : PackageCheck::kOff;
+        PreviewRun(view, CheckedKinds(view), check, form.exceptions(), platform);
     } else {
         form.BtnRunClick();
     }

@@ -8,10 +8,10 @@
 namespace stowfold {
 
 // Does what the window does, in its order: FormCreate, the folder text, the
-// kind boxes, the list edits, the save box, then the Run button (or, for
-// --list-exceptions, prints the loaded list; for --dry-run, previews the
-// run; for --undo, takes the last run back). Returns the exit status
-// (cli/exit_status.h).
+// kind boxes, the list edits, the save box, the package check, then the Run
+// button (or, for --list-exceptions, prints the loaded list; for --dry-run,
+// previews the run; for --undo, takes the last run back). Returns the exit
+// status (cli/exit_status.h).
 int RunSweepCommand(const SweepArguments& arguments, Platform& platform, std::FILE* out,
                     std::FILE* err);
 

@@ -17,7 +17,7 @@ namespace stowfold {
 // and text, through operations.show_message; operations.save_settings is
 // never called. Raises IoError or ListError where the run would.
 void DryRunSweep(FileSystem& file_system, const Locale& locale, const std::string& folder_text,
-                 const KindSelection& selections, const ExceptionList& exceptions,
-                 const SweepOperations& operations);
+                 const KindSelection& selections, PackageCheck check,
+                 const ExceptionList& exceptions, const SweepOperations& operations);
 
 }  // namespace stowfold

@@ -103,6 +103,15 @@ std::unique_ptr<SequentialFile> DryRunFileSystem::OpenReader(const std::string& 
     return disk_.OpenReader(path);
 }
 
+std::unique_ptr<RandomAccessFile> DryRunFileSystem::OpenRandomAccess(const std::string& path) {
+    const Noted* noted = Find(path);
+    if (noted == nullptr) return disk_.OpenRandomAccess(path);
+    if (!noted->present) throw IoError("File not found", 0);
+    // The bytes of a written file were dropped; the run reads none of them.
+    if (noted->moved_from.empty()) throw IoError("File access denied", 0);
+    return disk_.OpenRandomAccess(noted->moved_from);
+}
+
 std::unique_ptr<WritableFile> DryRunFileSystem::CreateWriter(const std::string& path) {
     if (FolderExists(path) || (FileExists(path) && HasAny(ReadAttributes(path), kRefusesWriting))) {
         // The host's own number for the refusal is not known here; the

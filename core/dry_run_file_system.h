@@ -40,6 +40,9 @@ class DryRunFileSystem final : public FileSystem {
     // Refuses a read-only target, as every host does.
     bool ReplaceAtomically(const std::string& replacement, const std::string& target) override;
     std::unique_ptr<SequentialFile> OpenReader(const std::string& path) override;
+    // Opens the disk file whose bytes the path would hold: a package moved
+    // in the view is read where it still stands.
+    std::unique_ptr<RandomAccessFile> OpenRandomAccess(const std::string& path) override;
     // "File access denied" where the host refuses to write: a folder, or a
     // read-only, hidden or system file.
     std::unique_ptr<WritableFile> CreateWriter(const std::string& path) override;

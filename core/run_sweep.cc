@@ -12,6 +12,7 @@
 #include "core/fnv1a_digest.h"
 #include "core/game_folder.h"
 #include "core/lowered_name_set.h"
+#include "core/package_fate.h"
 #include "core/run_journal.h"
 #include "core/sweep_validation.h"
 #include "platform/errors.h"
@@ -39,11 +40,12 @@ class CachedListingsScope final {
 
 class Sweep final {
   public:
-    Sweep(FileSystem& file_system, const Locale& locale, const GamePaths& paths,
+    Sweep(FileSystem& file_system, const Locale& locale, const GamePaths& paths, PackageCheck check,
           ExceptionList& exceptions, SweepShared& shared, const SweepOperations& operations)
         : file_system_(file_system),
           locale_(locale),
           paths_(paths),
+          check_(check),
           exceptions_(exceptions),
           shared_(shared),
           operations_(operations) {}
@@ -131,9 +133,10 @@ class Sweep final {
     // What the second pass did with a line; only a kept line is written to
     // the working file.
     enum class LineFate {
-        kKept,     // listed, of no kind, of a kind not selected, or its move failed
+        kKept,     // listed, of no kind, of a kind not selected, or its package stays cached
         kMoved,    // its package now stands in its kind's folder
         kDropped,  // an empty line or name, or its package is gone from the cache
+                   // (or was deleted, being installed already)
     };
 
     // Moves the line's package when its kind is selected and nothing stops
@@ -150,19 +153,20 @@ class Sweep final {
     }
 
     // Never over a file at the destination, and never through a key or name
-    // that is not a plain file name; a move that does not happen is an error.
+    // that is not a plain file name; a move that does not happen is an error,
+    // unless the check finds the package installed already.
     LineFate MovePackage(const IndexLine& line, PackageKind kind) {
-        const std::string label(InfoOf(kind).log_label);
-        if (IsSafePathPart(line.key) && IsSafePathPart(line.name) &&
-            file_system_.MoveWithoutReplacing(paths_.CachedPackage(line.key),
-                                              paths_.Destination(kind, line.name))) {
-            operations_.add_log_line(label + std::string(line.name) + " - copied");
-            if (move_observer_) move_observer_(line_, kind);
-            return LineFate::kMoved;
+        MoveFate fate = MoveFate::kDestinationTaken;
+        if (IsSafePathPart(line.key) && IsSafePathPart(line.name)) {
+            fate = MoveCachedPackage(file_system_, check_, line.key, paths_.CachedPackage(line.key),
+                                     paths_.Destination(kind, line.name));
         }
-        operations_.add_log_line(label + std::string(line.name) + " - error (file exists)");
-        errors_found_ = true;
-        return LineFate::kKept;
+        operations_.add_log_line(std::string(InfoOf(kind).log_label) + std::string(line.name) +
+                                 std::string(LogEnding(fate)));
+        if (fate == MoveFate::kMoved && move_observer_) move_observer_(line_, kind);
+        if (IsRunError(fate)) errors_found_ = true;
+        if (StaysCached(fate)) return LineFate::kKept;
+        return fate == MoveFate::kMoved ? LineFate::kMoved : LineFate::kDropped;
     }
 
     // A key holding a zero byte cannot name a file: its line is kept rather
@@ -175,6 +179,7 @@ class Sweep final {
     FileSystem& file_system_;
     const Locale& locale_;
     const GamePaths& paths_;
+    const PackageCheck check_;
     ExceptionList& exceptions_;
     SweepShared& shared_;
     const SweepOperations& operations_;
@@ -191,11 +196,12 @@ class Sweep final {
 // is killed before it adds the digest of the one it wrote. False when the
 // run is to move nothing: the journal is then left as it was.
 bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const GamePaths& paths,
-                         ExceptionList& exceptions, SweepShared& shared, RunJournal& journal) {
+                         PackageCheck check, ExceptionList& exceptions, SweepShared& shared,
+                         RunJournal& journal) {
     DryRunFileSystem preview(file_system, locale);
     const SweepOperations silent{[](const std::string&) {}, [] {},
                                  [](MessageKind, const std::string&) {}};
-    Sweep planner(preview, locale, paths, exceptions, shared, silent);
+    Sweep planner(preview, locale, paths, check, exceptions, shared, silent);
     planner.ObserveMoves(
         [&journal](std::string_view line, PackageKind kind) { journal.AddMove(line, kind); });
     planner.MovePackages();
@@ -205,8 +211,8 @@ bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const Ga
 }  // namespace
 
 void RunSweep(FileSystem& file_system, const Locale& locale, const std::string& folder_text,
-              const KindSelection& selections, ExceptionList& exceptions, SweepShared& shared,
-              const SweepOperations& operations, JournalStore* journals) {
+              const KindSelection& selections, PackageCheck check, ExceptionList& exceptions,
+              SweepShared& shared, const SweepOperations& operations, JournalStore* journals) {
     CachedListingsScope listings(file_system);
     operations.add_log_line(std::string(kRule));
     shared.ut_dir = RunForm(folder_text);
@@ -219,12 +225,13 @@ void RunSweep(FileSystem& file_system, const Locale& locale, const std::string& 
                                 "Job could not be started. See Log for Errors.");
     } else {
         const FileAttributes held_attributes = file_system.ReadAttributes(paths.Index());
-        Sweep sweep(file_system, locale, paths, exceptions, shared, operations);
+        Sweep sweep(file_system, locale, paths, check, exceptions, shared, operations);
         sweep.AddRepeatedNames();
         std::optional<RunJournal> journal;
         if (journals != nullptr) {
             journal.emplace(*journals, file_system, paths);
-            if (!JournalPlannedMoves(file_system, locale, paths, exceptions, shared, *journal)) {
+            if (!JournalPlannedMoves(file_system, locale, paths, check, exceptions, shared,
+                                     *journal)) {
                 journal.reset();
             }
         }

@@ -5,6 +5,7 @@
 
 #include "core/exception_list.h"
 #include "core/message_kind.h"
+#include "core/package_fate.h"
 #include "core/package_kind.h"
 #include "platform/file_system.h"
 #include "platform/journal_store.h"
@@ -28,11 +29,14 @@ struct SweepOperations {
 
 // The sweep run, from its first log line to its last. Raises IoError,
 // SettingsError (from save_settings) or ListError (from the exception list);
-// any of them ends the run where it occurs. With `journals`, a run that is
-// to move packages first writes the journal that RunUndo takes them back by
-// (core/run_journal.h); a failure to write it ends the run before any move.
+// any of them ends the run where it occurs. `check` says whether the
+// selected kinds' packages are known by their headers (core/package_fate.h).
+// With `journals`, a run that is to move packages first writes the journal
+// that RunUndo takes them back by (core/run_journal.h); a failure to write
+// it ends the run before any move.
 void RunSweep(FileSystem& file_system, const Locale& locale, const std::string& folder_text,
-              const KindSelection& selections, ExceptionList& exceptions, SweepShared& shared,
-              const SweepOperations& operations, JournalStore* journals = nullptr);
+              const KindSelection& selections, PackageCheck check, ExceptionList& exceptions,
+              SweepShared& shared, const SweepOperations& operations,
+              JournalStore* journals = nullptr);
 
 }  // namespace stowfold

@@ -229,7 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         previewed_boxes.push_back(kind);
     };
     try {
-        DryRunSweep(file_system, locale, folder_text, selected, exceptions, preview);
+        DryRunSweep(file_system, locale, folder_text, selected, PackageCheck::kOff, exceptions,
+                    preview);
     } catch (const Error& error) {
         Require(false, "a dry run over a sound game folder raises no error");
     }
@@ -250,7 +251,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     operations.save_settings = [] {};
     operations.show_message = [&](MessageKind kind, const std::string&) { boxes.push_back(kind); };
     try {
-        RunSweep(file_system, locale, folder_text, selected, exceptions, shared, operations);
+        RunSweep(file_system, locale, folder_text, selected, PackageCheck::kOff, exceptions, shared,
+                 operations);
     } catch (const Error& error) {
         Require(false, "a run over a sound game folder raises no error");
     }

@@ -32,6 +32,32 @@ public:
     virtual void Close() = 0;
 };
 
+// What tells one file from another while both are open: on POSIX the
+// device and inode numbers, on Windows the volume serial and file index.
+// Two names for one file (a link) give the same identity.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// A file open for reading at any offset. Every failure raises IoError.
+// The destructor releases the file if Close() was not called and never raises.
+class RandomAccessFile {
+public:
+    virtual ~RandomAccessFile() = default;
+    // The file's size in bytes when it was opened.
+    virtual std::uint64_t Size() const = 0;
+    // Which file is open, as found when it was opened.
+    virtual FileIdentity Identity() const = 0;
+    // Reads up to `room` bytes, from byte `offset` on, into `buffer`; returns
+    // how many were read: fewer than `room` only where the file ends, 0 at or
+    // past its end. Reads are independent of each other: no position is kept.
+    virtual std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t room) = 0;
+    // Releases the file. Raises IoError when the system reports an error.
+    virtual void Close() = 0;
+};
+
 // A file open for writing, created empty. Every failure raises IoError.
 // The destructor releases the file if Close() was not called and never raises.
 class WritableFile {
@@ -85,6 +111,11 @@ public:
 
     // Opens an existing file for reading only. Raises IoError.
     virtual std::unique_ptr<SequentialFile> OpenReader(const std::string& path) = 0;
+    // Opens an existing file for reading at any offset, refusing what the
+    // reader refuses, with the same messages, and anything but a plain file
+    // (a pipe, a device) with "File access denied", without waiting on it.
+    // Raises IoError.
+    virtual std::unique_ptr<RandomAccessFile> OpenRandomAccess(const std::string& path) = 0;
     // Creates a file, or empties an existing one, for writing. Refuses a
     // read-only (or, on Windows, hidden or system) existing file with
     // "File access denied". Raises IoError.

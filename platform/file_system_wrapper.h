@@ -40,6 +40,9 @@ class FileSystemWrapper : public FileSystem {
     std::unique_ptr<SequentialFile> OpenReader(const std::string& path) override {
         return target_.OpenReader(path);
     }
+    std::unique_ptr<RandomAccessFile> OpenRandomAccess(const std::string& path) override {
+        return target_.OpenRandomAccess(path);
+    }
     std::unique_ptr<WritableFile> CreateWriter(const std::string& path) override {
         return target_.CreateWriter(path);
     }

@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kUtDirValue = "UTDir";
 constexpr const char* kExceptionsValue = "ExceptionsStr";
+constexpr const char* kCheckPackagesValue = "CheckPackages";
 
 std::string SettingName(PackageKind kind) { return std::string(InfoOf(kind).setting); }
 
@@ -38,6 +39,7 @@ void LoadSettings(SettingsStoreFactory& factory, Settings& settings, SettingsFla
         settings.copy[IndexOf(kind)] = key.ReadBool(SettingName(kind));
     settings.ut_dir = key.ReadString(kUtDirValue);
     settings.exceptions_str = key.ReadString(kExceptionsValue);
+    settings.check_packages = key.ReadSwitch(kCheckPackagesValue);
 }
 
 void SaveSettings(SettingsStoreFactory& factory, const SaveInputs& inputs, SettingsFlags& flags) {
@@ -55,6 +57,7 @@ void SaveSettings(SettingsStoreFactory& factory, const SaveInputs& inputs, Setti
     const std::vector<std::string> no_names;
     key.WriteString(kExceptionsValue,
                     JoinExceptions(inputs.exceptions ? inputs.exceptions->names() : no_names));
+    key.WriteBool(kCheckPackagesValue, inputs.check_packages);
     key.CloseKey();
 }
 

@@ -14,6 +14,7 @@ struct Settings {
     KindSelection copy{true, true, true, true, true};  // CopyMaps ... CopyTextures
     std::string ut_dir = "c:\\UTDir";                  // UTDir, saved form
     std::string exceptions_str;                        // ExceptionsStr, encoded
+    bool check_packages = false;                       // CheckPackages
 };
 
 // Both live as long as the program and start false; the window's form holds
@@ -29,6 +30,7 @@ struct SaveInputs {
     bool save_box = false;                      // ChkBoxSaveSettings
     std::string run_game_folder;                // the run form G
     const ExceptionList* exceptions = nullptr;  // in list order
+    bool check_packages = false;                // the run's package check
 };
 
 // Joins names with "/" between them; splits a stored text back into names
@@ -38,10 +40,12 @@ std::vector<std::string> SplitExceptions(const std::string& text);
 
 // Fills `settings` from the store, value by value; sets
 // flags.settings_missing when the key does not open. Raises SettingsError
-// after some fields may have been filled.
+// after some fields may have been filled. CheckPackages, read last, is on
+// when it is a REG_DWORD other than 0, and off however else it is stored.
 void LoadSettings(SettingsStoreFactory& factory, Settings& settings, SettingsFlags& flags);
 
-// The save step: writes what the flags and the save box say, then clears
+// The save step: writes what the flags and the save box say, and
+// CheckPackages whenever it opens the key, then clears
 // flags.exceptions_changed however it ends. Raises SettingsError on a failed write.
 void SaveSettings(SettingsStoreFactory& factory, const SaveInputs& inputs, SettingsFlags& flags);
 

@@ -43,6 +43,15 @@ bool StoreKey::ReadBool(const std::string& name) {
     return data[0] != 0 || data[1] != 0 || data[2] != 0 || data[3] != 0;
 }
 
+bool StoreKey::ReadSwitch(const std::string& name) {
+    unsigned char data[4] = {0, 0, 0, 0};
+    std::uint32_t size = sizeof data;
+    ValueType type = kTypeNone;
+    if (store_->QueryValue(name, &type, data, &size) != QueryStatus::kOk) return false;
+    if (type != kTypeDword) return false;
+    return data[0] != 0 || data[1] != 0 || data[2] != 0 || data[3] != 0;
+}
+
 std::string StoreKey::ReadString(const std::string& name) {
     ValueType type = kTypeNone;
     std::uint32_t size = 0;

@@ -29,6 +29,10 @@ class StoreKey final {
     // "Failed to get data for '<name>'" when the query fails (missing, or
     // longer than 4 bytes); "Invalid data type for '<name>'" for another type.
     bool ReadBool(const std::string& name);
+    // True iff the value is a REG_DWORD other than 0, read as ReadBool reads
+    // it; false when it is missing, of another type, longer than 4 bytes, or
+    // cannot be read. Never raises.
+    bool ReadSwitch(const std::string& name);
     // A REG_SZ or REG_EXPAND_SZ (unexpanded) up to its first zero byte; the
     // empty text when the value is missing or empty. "Failed to get data for
     // '<name>'" when the data cannot be read, "Invalid data type for

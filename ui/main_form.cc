@@ -44,6 +44,7 @@ void TMainForm::FormCreate() {
         }
         view_.SetFolderText(ShownForm(settings.ut_dir, file_system_.Separator()));
         exceptions_.InsertAll(SplitExceptions(settings.exceptions_str));
+        check_packages_ = settings.check_packages;
     } catch (const Error& error) {
         view_.ShowErrorBox(TopLevelErrorText(error.what()));
     }
@@ -63,8 +64,9 @@ void TMainForm::BtnRunClick() {
             [this] { SaveStep(); },
             [this](MessageKind kind, const std::string& text) { view_.ShowMessage(kind, text); },
         };
-        RunSweep(file_system_, locale_, folder_text, selections, exceptions_, shared_, operations,
-                 journals_);
+        const PackageCheck check = check_packages_ ? PackageCheck::kOn : PackageCheck::kOff;
+        RunSweep(file_system_, locale_, folder_text, selections, check, exceptions_, shared_,
+                 operations, journals_);
         view_.SetCaption(kProgramTitle);
         SetBusyControlsEnabled(true);
     } catch (const Error& error) {
@@ -136,6 +138,7 @@ void TMainForm::SaveStep() {
     inputs.save_box = view_.IsChecked(Control::kChkBoxSaveSettings);
     inputs.run_game_folder = shared_.ut_dir;
     inputs.exceptions = &exceptions_;
+    inputs.check_packages = check_packages_;
     SaveSettings(settings_store_, inputs, flags_);
 }
 

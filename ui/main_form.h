@@ -36,6 +36,11 @@ class TMainForm final : private ExceptionListObserver {
     // Appends one line to the log pane.
     void AddLogLine(const std::string& line);
 
+    // Whether runs check the packages' headers: loaded from CheckPackages
+    // at start, changed for the next runs and saved by the next save step.
+    bool check_packages() const { return check_packages_; }
+    void SetCheckPackages(bool on) { check_packages_ = on; }
+
     const ExceptionList& exceptions() const { return exceptions_; }
     SettingsFlags flags() const { return flags_; }
 
@@ -58,6 +63,7 @@ class TMainForm final : private ExceptionListObserver {
     // SettingsMissing and ExceptionsChanged; the list's every change sets
     // the second (Inserting, Removed).
     SettingsFlags flags_;
+    bool check_packages_ = false;
     SweepShared shared_;
     std::string dialog_file_name_ = "UnrealTournament.exe";
 };

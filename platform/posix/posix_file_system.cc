@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <utility>
 
 #include "platform/posix/io_error_posix.h"
@@ -39,6 +40,16 @@ Answer IsFolder(const ResolvedPath& path) {
     struct stat info;
     if (!StatOf(path.host, info)) return Answer::kNeither;
     return S_ISDIR(info.st_mode) ? Answer::kYes : Answer::kNo;
+}
+
+// Opens a file, not a folder, for reading only, with `extra_flags`; `info`
+// is what the open file is.
+UniqueFd OpenExistingFile(const std::string& host_path, int extra_flags, struct stat& info) {
+    UniqueFd fd = OpenFile(host_path, O_RDONLY | extra_flags);
+    if (!fd.valid()) throw IoErrorFor(errno, host_path);
+    if (fstat(fd.get(), &info) != 0) throw IoErrorFor(errno, host_path);
+    if (S_ISDIR(info.st_mode)) throw IoErrorFor(EISDIR, host_path);
+    return fd;
 }
 
 }  // namespace
@@ -117,13 +128,23 @@ bool PosixFileSystem::ReplaceAtomically(const std::string& replacement, const st
 }
 
 std::unique_ptr<SequentialFile> PosixFileSystem::OpenReader(const std::string& path) {
-    const std::string host = resolver_.Resolve(path).host;
-    UniqueFd fd = OpenFile(host, O_RDONLY);
-    if (!fd.valid()) throw IoErrorFor(errno, host);
+    std::string host = resolver_.Resolve(path).host;
     struct stat info;
-    if (fstat(fd.get(), &info) != 0) throw IoErrorFor(errno, host);
-    if (S_ISDIR(info.st_mode)) throw IoErrorFor(EISDIR, host);
-    return std::make_unique<PosixSequentialFile>(std::move(fd), host);
+    UniqueFd fd = OpenExistingFile(host, 0, info);
+    return std::make_unique<PosixSequentialFile>(std::move(fd), std::move(host));
+}
+
+std::unique_ptr<RandomAccessFile> PosixFileSystem::OpenRandomAccess(const std::string& path) {
+    std::string host = resolver_.Resolve(path).host;
+    // O_NONBLOCK: opening a pipe does not wait for a writer; it has no
+    // effect on the reads of a plain file, the only kind read at offsets.
+    struct stat info;
+    UniqueFd fd = OpenExistingFile(host, O_NONBLOCK, info);
+    if (!S_ISREG(info.st_mode)) throw IoErrorFor(EACCES, host);
+    return std::make_unique<PosixRandomAccessFile>(
+        std::move(fd), std::move(host), static_cast<std::uint64_t>(info.st_size),
+        FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino)});
 }
 
 std::unique_ptr<WritableFile> PosixFileSystem::CreateWriter(const std::string& path) {

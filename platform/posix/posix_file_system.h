@@ -32,6 +32,7 @@ class PosixFileSystem final : public FileSystem {
     bool WriteAttributes(const std::string& path, FileAttributes attributes) override;
     bool ReplaceAtomically(const std::string& replacement, const std::string& target) override;
     std::unique_ptr<SequentialFile> OpenReader(const std::string& path) override;
+    std::unique_ptr<RandomAccessFile> OpenRandomAccess(const std::string& path) override;
     std::unique_ptr<WritableFile> CreateWriter(const std::string& path) override;
     void ForgetCachedListings() override;
 

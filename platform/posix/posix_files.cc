@@ -2,6 +2,7 @@
 
 #include <errno.h>
 
+#include <limits>
 #include <utility>
 
 #include "platform/posix/io_error_posix.h"
@@ -19,6 +20,32 @@ std::size_t PosixSequentialFile::Read(char* buffer, std::size_t room) {
 }
 
 void PosixSequentialFile::Close() {
+    const int error_number = fd_.Close();
+    if (error_number != 0) throw IoErrorFor(error_number, host_path_);
+}
+
+PosixRandomAccessFile::PosixRandomAccessFile(UniqueFd fd, std::string host_path, std::uint64_t size,
+                                             FileIdentity identity)
+    : fd_(std::move(fd)), host_path_(std::move(host_path)), size_(size), identity_(identity) {}
+
+std::size_t PosixRandomAccessFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t room) {
+    if (!fd_.valid()) throw OtherIoError(EBADF);
+    // pread(2) may stop short of the end; only 0 means the end is reached.
+    std::size_t done = 0;
+    while (done < room) {
+        const std::uint64_t at = offset + done;
+        // No file reaches past the largest off_t.
+        if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
+        const ssize_t got =
+            ReadSomeAt(fd_.get(), buffer + done, room - done, static_cast<off_t>(at));
+        if (got < 0) throw IoErrorFor(errno, host_path_);
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+void PosixRandomAccessFile::Close() {
     const int error_number = fd_.Close();
     if (error_number != 0) throw IoErrorFor(error_number, host_path_);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,24 @@ class PosixSequentialFile final : public SequentialFile {
   private:
     UniqueFd fd_;
     std::string host_path_;
+};
+
+// Reads an open descriptor at any offset; errors are reported for
+// `host_path`. `size` and `identity` are the file's at its opening.
+class PosixRandomAccessFile final : public RandomAccessFile {
+  public:
+    PosixRandomAccessFile(UniqueFd fd, std::string host_path, std::uint64_t size,
+                          FileIdentity identity);
+    std::uint64_t Size() const override { return size_; }
+    FileIdentity Identity() const override { return identity_; }
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t room) override;
+    void Close() override;
+
+  private:
+    UniqueFd fd_;
+    std::string host_path_;
+    std::uint64_t size_;
+    FileIdentity identity_;
 };
 
 // Writes an open descriptor through a buffer; Close() writes the rest,

@@ -47,6 +47,14 @@ ssize_t ReadSome(int fd, char* buffer, std::size_t room) {
     return got;
 }
 
+ssize_t ReadSomeAt(int fd, char* buffer, std::size_t room, off_t offset) {
+    ssize_t got;
+    do {
+        got = pread(fd, buffer, room, offset);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
 int ReadAll(int fd, std::string& bytes) {
     char buffer[16384];
     for (;;) {

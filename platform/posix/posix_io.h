@@ -43,6 +43,10 @@ UniqueFd OpenFile(const std::string& host_path, int flags, mode_t mode = 0);
 // or -1 with errno set.
 ssize_t ReadSome(int fd, char* buffer, std::size_t room);
 
+// One pread(2) of up to `room` bytes from byte `offset` on: the count (0 at
+// or past the end of the file), or -1 with errno set.
+ssize_t ReadSomeAt(int fd, char* buffer, std::size_t room, off_t offset);
+
 // Appends everything from the descriptor's position to its end to `bytes`.
 // 0 or the errno of the failed read.
 int ReadAll(int fd, std::string& bytes);

@@ -63,6 +63,10 @@ class Win32FileSystem final : public FileSystem {
         return win32::OpenFileReader(path);
     }
 
+    std::unique_ptr<RandomAccessFile> OpenRandomAccess(const std::string& path) override {
+        return win32::OpenRandomAccessFile(path);
+    }
+
     std::unique_ptr<WritableFile> CreateWriter(const std::string& path) override {
         return win32::CreateFileWriter(path);
     }

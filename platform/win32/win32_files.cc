@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "platform/win32/win32_error.h"
@@ -33,6 +34,49 @@ class FileReader final : public SequentialFile {
 
   private:
     ScopedHandle handle_;
+};
+
+class RandomAccessReader final : public RandomAccessFile {
+  public:
+    RandomAccessReader(HANDLE handle, std::uint64_t size, FileIdentity identity)
+        : handle_(handle), size_(size), identity_(identity) {}
+
+    std::uint64_t Size() const override { return size_; }
+    FileIdentity Identity() const override { return identity_; }
+
+    // Each read names its offset in an OVERLAPPED; the handle is synchronous,
+    // so ReadFile returns when the bytes are there.
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t room) override {
+        std::size_t done = 0;
+        while (done < room) {
+            const std::uint64_t at = offset + done;
+            // Windows takes offsets as signed 64-bit numbers: none past
+            // that can lie within a file.
+            if (at > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) break;
+            OVERLAPPED position{};
+            position.Offset = static_cast<DWORD>(at & 0xFFFFFFFF);
+            position.OffsetHigh = static_cast<DWORD>(at >> 32);
+            DWORD read = 0;
+            const DWORD asked = static_cast<DWORD>(std::min(room - done, kLargestTransfer));
+            if (!ReadFile(handle_.get(), buffer + done, asked, &read, &position)) {
+                if (GetLastError() == ERROR_HANDLE_EOF) break;
+                throw LastIoError();
+            }
+            if (read == 0) break;
+            done += read;
+        }
+        return done;
+    }
+
+    void Close() override {
+        if (!handle_.is_valid()) return;
+        if (!CloseHandle(handle_.Release())) throw LastIoError();
+    }
+
+  private:
+    ScopedHandle handle_;
+    std::uint64_t size_;
+    FileIdentity identity_;
 };
 
 class FileWriter final : public WritableFile {
@@ -77,13 +121,31 @@ class FileWriter final : public WritableFile {
     std::string buffer_;
 };
 
-}  // namespace
-
-std::unique_ptr<SequentialFile> OpenFileReader(const std::string& path) {
+// A folder is refused with "File access denied": without
+// FILE_FLAG_BACKUP_SEMANTICS, CreateFileA opens no folder.
+HANDLE OpenForReading(const std::string& path) {
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw LastIoError();
-    return std::make_unique<FileReader>(handle);
+    return handle;
+}
+
+}  // namespace
+
+std::unique_ptr<SequentialFile> OpenFileReader(const std::string& path) {
+    return std::make_unique<FileReader>(OpenForReading(path));
+}
+
+std::unique_ptr<RandomAccessFile> OpenRandomAccessFile(const std::string& path) {
+    ScopedHandle handle(OpenForReading(path));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle.get(), &info)) throw LastIoError();
+    const std::uint64_t size =
+        static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    const FileIdentity identity{
+        info.dwVolumeSerialNumber,
+        static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+    return std::make_unique<RandomAccessReader>(handle.Release(), size, identity);
 }
 
 std::unique_ptr<WritableFile> CreateFileWriter(const std::string& path) {

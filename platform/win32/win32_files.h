@@ -11,6 +11,9 @@ namespace stowfold::win32 {
 // meanwhile but neither write nor delete it. Raises IoError.
 std::unique_ptr<SequentialFile> OpenFileReader(const std::string& path);
 
+// The same for reading at any offset.
+std::unique_ptr<RandomAccessFile> OpenRandomAccessFile(const std::string& path);
+
 // Creates a file, or empties an existing one, for writing, with the same
 // sharing as the reader. Raises IoError ("File access denied" for an
 // existing read-only, hidden or system file, or a folder).

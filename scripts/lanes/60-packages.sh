@@ -131,6 +131,7 @@ expect_equal "complete --only maps,te" "$(complete_words stowfold-sweep --only m
 expect_equal "complete --remove O" "$(complete_words stowfold-sweep --remove O)" 'Old\ Map.unr'
 expect_equal "complete --vers" "$(complete_words stowfold-sweep --vers)" --version
 expect_equal "complete a second --vers" "$(complete_words stowfold-sweep --save --vers)" ""
+expect_equal "complete --no-c" "$(complete_words stowfold-sweep --save --no-c)" --no-check-packages
 
 # The installed icons side by side, for people to look at.
 mkdir -p build/screenshots

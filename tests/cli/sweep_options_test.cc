@@ -28,6 +28,7 @@ TEST_F(SweepOptionsTest, BadUsageEndsWithStatus64AndTheUsage) {
         {"--remove"},
         {"--only", "maps", "--only", "music"},
         {"--list-exceptions", "x"},
+        {"--check-packages", "--list-exceptions"},
         {"--save", "--help"},
         {"--version", "--version"},
         {"--dry-run", "--save"},

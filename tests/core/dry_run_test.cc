@@ -25,15 +25,15 @@ class DryRunTest : public SweepTest {
     RecordedRun DryRun(const KindSelection& selections = kAllSelected) {
         RecordedRun run;
         return run.Record([&](const SweepOperations& operations) {
-            DryRunSweep(*file_system_, *locale_, game_.FolderText(), selections, exceptions_,
-                        operations);
+            DryRunSweep(*file_system_, *locale_, game_.FolderText(), selections, PackageCheck::kOff,
+                        exceptions_, operations);
         });
     }
     RecordedRun RealRun(const KindSelection& selections = kAllSelected) {
         RecordedRun run;
         return run.Record([&](const SweepOperations& operations) {
-            RunSweep(*file_system_, *locale_, game_.FolderText(), selections, exceptions_, shared_,
-                     operations, journals_.get());
+            RunSweep(*file_system_, *locale_, game_.FolderText(), selections, PackageCheck::kOff,
+                     exceptions_, shared_, operations, journals_.get());
         });
     }
 
@@ -134,7 +134,8 @@ TEST(DryRunPropertyTest, LogsWhatTheRealRunThenLogs) {
 
         RecordedRun dry;
         dry.Record([&](const SweepOperations& operations) {
-            DryRunSweep(*file_system, *locale, folder_text, game.selection, exceptions, operations);
+            DryRunSweep(*file_system, *locale, folder_text, game.selection, PackageCheck::kOff,
+                        exceptions, operations);
         });
         ASSERT_EQ(SnapshotOf(dir.path()), before) << "the dry run changed the game folder";
         ASSERT_EQ(exceptions.names(), listed) << "the dry run changed the exception list";
@@ -143,8 +144,8 @@ TEST(DryRunPropertyTest, LogsWhatTheRealRunThenLogs) {
         RecordedRun real;
         SweepShared shared;
         real.Record([&](const SweepOperations& operations) {
-            RunSweep(*file_system, *locale, folder_text, game.selection, exceptions, shared,
-                     operations, journals.get());
+            RunSweep(*file_system, *locale, folder_text, game.selection, PackageCheck::kOff,
+                     exceptions, shared, operations, journals.get());
         });
         ASSERT_EQ(dry.log, real.log);
         ASSERT_EQ(dry.boxes, real.boxes);

@@ -24,7 +24,8 @@ void GameScene::Sweep(FileSystem& file_system, const std::string& folder_text,
     operations.show_message = [this](MessageKind kind, const std::string& text) {
         boxes_.emplace_back(kind, text);
     };
-    RunSweep(file_system, *locale_, folder_text, selections, exceptions_, shared_, operations);
+    RunSweep(file_system, *locale_, folder_text, selections, check_, exceptions_, shared_,
+             operations);
 }
 
 std::vector<std::string> GameScene::ProcessingLines() const {

@@ -37,6 +37,7 @@ class GameScene {
     SampleGame game_;
     std::unique_ptr<FileSystem> file_system_;
     std::unique_ptr<Locale> locale_;
+    PackageCheck check_ = PackageCheck::kOff;
     ExceptionList exceptions_;
     SweepShared shared_;
     std::vector<std::string> log_;

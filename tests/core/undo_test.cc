@@ -24,8 +24,8 @@ class UndoTest : public SweepTest {
     RecordedRun JournalledRun(const KindSelection& selections = kAllSelected) {
         RecordedRun run;
         return run.Record([&](const SweepOperations& operations) {
-            RunSweep(*file_system_, *locale_, game_.FolderText(), selections, exceptions_, shared_,
-                     operations, journals_.get());
+            RunSweep(*file_system_, *locale_, game_.FolderText(), selections, PackageCheck::kOff,
+                     exceptions_, shared_, operations, journals_.get());
         });
     }
     RecordedRun Undo(UndoOutcome expected) {
@@ -258,8 +258,8 @@ TEST(UndoPropertyTest, ARunAndItsUndoLeaveTheTreeAsItWas) {
         RecordedRun run;
         SweepShared shared;
         run.Record([&](const SweepOperations& operations) {
-            RunSweep(*file_system, *locale, folder_text, game.selection, exceptions, shared,
-                     operations, journals.get());
+            RunSweep(*file_system, *locale, folder_text, game.selection, PackageCheck::kOff,
+                     exceptions, shared, operations, journals.get());
         });
         const bool moved = std::any_of(run.log.begin(), run.log.end(), [](const std::string& line) {
             return line.ends_with(" - copied");

@@ -4,8 +4,10 @@
 #include "tests/platform/file_system_contract.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -179,13 +181,73 @@ TEST_P(FileSystemContractTest, WriterEmptiesAnExistingFile) {
     EXPECT_EQ(Bytes({"cache.new"}), "[Cache]\r\n");
 }
 
-TEST_P(FileSystemContractTest, ReaderReadsAReadOnlyFile) {
+TEST_P(FileSystemContractTest, RandomAccessReadsAnyRangeAndStopsAtTheEnd) {
+    std::string bytes;
+    for (int round = 0; round < 1200; ++round) {
+        for (int byte = 0; byte < 256; ++byte) bytes.push_back(static_cast<char>(byte ^ round));
+    }
+    Put({"Cache", "K1.uxx"}, bytes);
+    auto file = fs_->OpenRandomAccess(PathOf({"Cache", "K1.uxx"}));
+    EXPECT_EQ(file->Size(), bytes.size());
+
+    struct Range {
+        std::uint64_t offset;
+        std::size_t room;
+        std::size_t expected;  // bytes read
+    };
+    const std::uint64_t end = bytes.size();
+    // Out of order, so that a read that depends on a position shows.
+    const Range ranges[] = {
+        {40, 16, 16},
+        {0, 52, 52},
+        {end - 16, 16, 16},
+        {70'001, 65'536, 65'536},
+        {end - 10, 100, 10},
+        {0, bytes.size() + 1, bytes.size()},
+        {end, 16, 0},
+        {end + 1'000'000, 16, 0},
+        {std::numeric_limits<std::uint64_t>::max(), 16, 0},
+        {3, 0, 0},
+    };
+    std::string buffer(bytes.size() + 1, '\0');
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(::testing::Message() << "offset " << r.offset << ", room " << r.room);
+        const std::size_t got = file->ReadAt(r.offset, buffer.data(), r.room);
+        ASSERT_EQ(got, r.expected);
+        if (got > 0) {
+            EXPECT_EQ(buffer.substr(0, got), bytes.substr(static_cast<std::size_t>(r.offset), got));
+        }
+    }
+    file->Close();
+
+    Put({"Cache", "empty.uxx"}, "");
+    auto empty = fs_->OpenRandomAccess(PathOf({"Cache", "empty.uxx"}));
+    EXPECT_EQ(empty->Size(), 0u);
+    EXPECT_EQ(empty->ReadAt(0, buffer.data(), 16), 0u);
+    empty->Close();
+}
+
+TEST_P(FileSystemContractTest, RandomAccessTellsOneFileFromAnother) {
+    Put({"Cache", "K1.uxx"}, "same bytes");
+    Put({"Maps", "DM-A.unr"}, "same bytes");
+    auto file = fs_->OpenRandomAccess(PathOf({"Cache", "K1.uxx"}));
+    auto again = fs_->OpenRandomAccess(PathOf({"Cache", "K1.uxx"}));
+    auto other = fs_->OpenRandomAccess(PathOf({"Maps", "DM-A.unr"}));
+    EXPECT_TRUE(file->Identity() == again->Identity());
+    EXPECT_FALSE(file->Identity() == other->Identity());
+}
+
+TEST_P(FileSystemContractTest, ReadersReadAReadOnlyFile) {
     Put({"cache.ini"}, "index");
     MakeReadOnly({"cache.ini"});
     auto reader = fs_->OpenReader(PathOf({"cache.ini"}));
     char buffer[16];
     EXPECT_EQ(std::string(buffer, reader->Read(buffer, sizeof buffer)), "index");
     reader->Close();
+
+    auto random_access = fs_->OpenRandomAccess(PathOf({"cache.ini"}));
+    EXPECT_EQ(std::string(buffer, random_access->ReadAt(1, buffer, sizeof buffer)), "ndex");
+    random_access->Close();
 }
 
 TEST_P(FileSystemContractTest, OpeningFailsWithTheMessageOfItsCondition) {
@@ -209,6 +271,21 @@ TEST_P(FileSystemContractTest, OpeningFailsWithTheMessageOfItsCondition) {
          },
          "Invalid filename"},
         {"reader, folder", [&] { fs_->OpenReader(PathOf({"Cache"})); }, "File access denied"},
+        {"random access, missing file",
+         [&] {
+             fs_->OpenRandomAccess(PathOf({"Cache", "K1.uxx"}));
+         },
+         "File not found"},
+        {"random access, missing folder",
+         [&] {
+             fs_->OpenRandomAccess(PathOf({"Nowhere", "K1.uxx"}));
+         },
+         "Invalid filename"},
+        {"random access, folder",
+         [&] {
+             fs_->OpenRandomAccess(PathOf({"Cache"}));
+         },
+         "File access denied"},
         {"writer, missing folder",
          [&] {
              fs_->CreateWriter(PathOf({"Nowhere", "cache.new"}));

@@ -168,6 +168,17 @@ TEST_F(PosixFileSystemTest, ErrorsCarryErrnoAndResolveTheFolderWithoutCase) {
     EXPECT_STREQ(below_a_file.what(), "Invalid filename");
 }
 
+// Nothing but a plain file is read at offsets; a pipe is refused at once,
+// not opened once a writer comes.
+TEST_F(PosixFileSystemTest, RandomAccessRefusesWhatIsNoPlainFileWithoutWaiting) {
+    ASSERT_EQ(mkfifo(Host("pipe.uxx").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", Host("device.uxx"));
+    for (const char* name : {"pipe.uxx", "device.uxx"}) {
+        const IoError error = CaughtIoError([&] { files_.OpenRandomAccess(At(name)); });
+        EXPECT_STREQ(error.what(), "File access denied") << name;
+    }
+}
+
 TEST_F(PosixFileSystemTest, ADiskFullWriteIsAnIoErrorWithItsNumberAndReleasesTheFile) {
     const auto open_descriptors = [] {
         return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());

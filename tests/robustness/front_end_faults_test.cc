@@ -182,7 +182,8 @@ TEST(FrontEndFaultsTest, EveryStoreWriteFailingOnce) {
         ASSERT_EQ(scene.Run().status, kExitDoneWithErrors);
         written = scene.store().set_names();
     }
-    ASSERT_EQ(written.size(), 7u);
+    // The seven settings and CheckPackages.
+    ASSERT_EQ(written.size(), 8u);
 
     for (std::size_t n = 1; n <= written.size(); ++n) {
         const std::string context = "write " + std::to_string(n) + " of " + written[n - 1];

@@ -22,8 +22,8 @@ InProcessRun RunOver(const LargeGame& game, FileSystem& file_system, const Local
         run.boxes.emplace_back(kind, text);
     };
     try {
-        RunSweep(file_system, locale, game.FolderText(), LargeGame::Selection(), exceptions, shared,
-                 operations);
+        RunSweep(file_system, locale, game.FolderText(), LargeGame::Selection(), PackageCheck::kOff,
+                 exceptions, shared, operations);
     } catch (const Error& error) {
         run.error = error.what();
     }

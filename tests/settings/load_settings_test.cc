@@ -109,6 +109,31 @@ TEST_F(LoadSettingsTest, MissingTextValuesReadAsEmpty) {
     EXPECT_FALSE(flags_.settings_missing);
 }
 
+// A switch of our own beside the seven: any trouble with it reads as off.
+TEST_F(LoadSettingsTest, CheckPackagesIsOnOnlyAsADwordOtherThanZero) {
+    const std::pair<std::optional<StoredValue>, bool> cases[] = {
+        {std::nullopt, false},
+        {DwordValue("CheckPackages", 0), false},
+        {DwordValue("CheckPackages", 1), true},
+        {DwordValue("CheckPackages", 0x100), true},
+        {StoredValue{"CheckPackages", kTypeDword, "\x01"}, true},
+        {StoredValue{"CheckPackages", kTypeDword, DwordBytes(1) + DwordBytes(1)}, false},
+        {StringValue("CheckPackages", "1"), false},
+        {StoredValue{"CheckPackages", kTypeBinary, DwordBytes(1)}, false},
+    };
+    for (const auto& [value, on] : cases) {
+        SCOPED_TRACE(value ? ::testing::PrintToString(*value) : "missing");
+        ScopedUserStore store;
+        SeedAllBut(store, "", std::nullopt);
+        if (value) store.Seed(*value);
+        Settings settings;
+        SettingsFlags flags;
+        LoadSettings(store.factory(), settings, flags);
+        EXPECT_EQ(settings.check_packages, on);
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(Field(settings, i), Field(kStored, i)) << i;
+    }
+}
+
 struct BadValueCase {
     std::string name;
     std::optional<StoredValue> value;  // none: the value is missing

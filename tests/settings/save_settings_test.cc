@@ -49,6 +49,7 @@ const std::vector<StoredValue> kNewValues =
 
 void SeedOldValues(ScopedUserStore& store) {
     for (const StoredValue& value : kOldValues) store.Seed(value);
+    store.Seed(DwordValue("CheckPackages", 2));
 }
 
 class SaveSettingsTest : public ::testing::Test {
@@ -66,6 +67,7 @@ class SaveSettingsTest : public ::testing::Test {
         inputs.save_box = save_box;
         inputs.run_game_folder = "c:\\UnrealTournament\\";
         inputs.exceptions = list_.get();
+        inputs.check_packages = true;
         return inputs;
     }
 
@@ -96,14 +98,15 @@ TEST_F(SaveSettingsTest, TheFlagsAndTheSaveBoxChooseWhatIsWritten) {
         const bool runs = write_all || row.exceptions_changed;
         EXPECT_EQ(counted.stores_made(), runs ? 1 : 0);
         EXPECT_EQ(counted.stores_alive(), 0);
-        EXPECT_EQ(counted.set_names(), write_all ? kValueNames
-                                       : runs    ? Names{"ExceptionsStr"}
-                                                 : Names{});
+        Names written = write_all ? kValueNames : runs ? Names{"ExceptionsStr"} : Names{};
+        if (runs) written.push_back("CheckPackages");
+        EXPECT_EQ(counted.set_names(), written);
         for (std::size_t i = 0; i < kValueNames.size(); ++i) {
             const bool written = write_all || (runs && kValueNames[i] == "ExceptionsStr");
             EXPECT_EQ(store.Read(kValueNames[i]), written ? kNewValues[i] : kOldValues[i])
                 << kValueNames[i];
         }
+        EXPECT_EQ(store.Read("CheckPackages"), DwordValue("CheckPackages", runs ? 1 : 2));
         EXPECT_EQ(flags.settings_missing, row.settings_missing);
         EXPECT_EQ(flags.exceptions_changed, runs ? false : row.exceptions_changed);
     }
@@ -174,6 +177,20 @@ TEST_F(SaveSettingsTest, LoadedNonZeroBooleansAreWrittenBackAsOne) {
     SaveSettings(store.factory(), inputs, flags);
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(store.Read(kValueNames[i]), DwordValue(kValueNames[i], 1));
+    }
+}
+
+TEST_F(SaveSettingsTest, CheckPackagesIsSavedAsADwordAndLoadedBack) {
+    ScopedUserStore store;
+    for (const bool on : {true, false, true}) {
+        SaveInputs inputs = Inputs(true);
+        inputs.check_packages = on;
+        SettingsFlags flags;
+        SaveSettings(store.factory(), inputs, flags);
+        EXPECT_EQ(store.Read("CheckPackages"), DwordValue("CheckPackages", on ? 1 : 0));
+        Settings loaded;
+        LoadSettings(store.factory(), loaded, flags);
+        EXPECT_EQ(loaded.check_packages, on);
     }
 }
 

@@ -26,6 +26,26 @@ class FaultySequentialFile final : public SequentialFile {
     FaultyFileSystem& counter_;
 };
 
+class FaultyRandomAccessFile final : public RandomAccessFile {
+  public:
+    FaultyRandomAccessFile(std::unique_ptr<RandomAccessFile> target, FaultyFileSystem& counter)
+        : target_(std::move(target)), counter_(counter) {}
+    std::uint64_t Size() const override { return target_->Size(); }
+    FileIdentity Identity() const override { return target_->Identity(); }
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t room) override {
+        counter_.CountRaising(FileOperation::kReadAt);
+        return target_->ReadAt(offset, buffer, room);
+    }
+    void Close() override {
+        counter_.CountRaising(FileOperation::kCloseRandomAccess);
+        target_->Close();
+    }
+
+  private:
+    std::unique_ptr<RandomAccessFile> target_;
+    FaultyFileSystem& counter_;
+};
+
 class FaultyWritableFile final : public WritableFile {
   public:
     FaultyWritableFile(std::unique_ptr<WritableFile> target, FaultyFileSystem& counter)
@@ -70,6 +90,12 @@ const char* NameOf(FileOperation operation) {
             return "Read";
         case FileOperation::kCloseReader:
             return "CloseReader";
+        case FileOperation::kOpenRandomAccess:
+            return "OpenRandomAccess";
+        case FileOperation::kReadAt:
+            return "ReadAt";
+        case FileOperation::kCloseRandomAccess:
+            return "CloseRandomAccess";
         case FileOperation::kCreateWriter:
             return "CreateWriter";
         case FileOperation::kAppend:
@@ -85,6 +111,9 @@ bool RaisesIoError(FileOperation operation) {
         case FileOperation::kOpenReader:
         case FileOperation::kRead:
         case FileOperation::kCloseReader:
+        case FileOperation::kOpenRandomAccess:
+        case FileOperation::kReadAt:
+        case FileOperation::kCloseRandomAccess:
         case FileOperation::kCreateWriter:
         case FileOperation::kAppend:
         case FileOperation::kCloseWriter:
@@ -157,6 +186,12 @@ bool FaultyFileSystem::ReplaceAtomically(const std::string& replacement,
 std::unique_ptr<SequentialFile> FaultyFileSystem::OpenReader(const std::string& path) {
     CountRaising(FileOperation::kOpenReader);
     return std::make_unique<FaultySequentialFile>(FileSystemWrapper::OpenReader(path), *this);
+}
+
+std::unique_ptr<RandomAccessFile> FaultyFileSystem::OpenRandomAccess(const std::string& path) {
+    CountRaising(FileOperation::kOpenRandomAccess);
+    return std::make_unique<FaultyRandomAccessFile>(FileSystemWrapper::OpenRandomAccess(path),
+                                                    *this);
 }
 
 std::unique_ptr<WritableFile> FaultyFileSystem::CreateWriter(const std::string& path) {

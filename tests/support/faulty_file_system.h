@@ -25,6 +25,9 @@ enum class FileOperation {
     kOpenReader,
     kRead,
     kCloseReader,
+    kOpenRandomAccess,
+    kReadAt,
+    kCloseRandomAccess,
     kCreateWriter,
     kAppend,
     kCloseWriter,
@@ -66,6 +69,7 @@ class FaultyFileSystem final : public FileSystemWrapper {
     bool WriteAttributes(const std::string& path, FileAttributes attributes) override;
     bool ReplaceAtomically(const std::string& replacement, const std::string& target) override;
     std::unique_ptr<SequentialFile> OpenReader(const std::string& path) override;
+    std::unique_ptr<RandomAccessFile> OpenRandomAccess(const std::string& path) override;
     std::unique_ptr<WritableFile> CreateWriter(const std::string& path) override;
     void ForgetCachedListings() override {
         ++forget_calls_;

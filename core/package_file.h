@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/package_header.h"
+#include "platform/file_system.h"
+
+namespace stowfold {
+
+// A package's header read from its file: the first kPackageHeaderPrefixSize
+// bytes and, below file version 68, the 16 bytes of its GUID-table entry.
+// None when the file is not a package or cannot be opened or read.
+std::optional<PackageHeader> ReadPackageHeader(FileSystem& file_system, const std::string& path);
+
+// How two files compare, read whole. kOneFile when both names lead to the
+// same file (a link); kOther at the first difference (sizes first) and
+// when either cannot be read.
+enum class FileComparison { kSameBytes, kOneFile, kOther };
+FileComparison CompareFiles(FileSystem& file_system, const std::string& first,
+                            const std::string& second);
+
+}  // namespace stowfold
