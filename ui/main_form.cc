@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "core/dry_run.h"
 #include "core/game_folder.h"
+#include "core/run_undo.h"
 #include "platform/errors.h"
 #include "ui/browse_folder.h"
 #include "ui/control_rows.h"
@@ -12,6 +14,7 @@ namespace stowfold {
 namespace {
 
 constexpr const char* kBusyCaption = "Stowfold - running";
+constexpr const char* kDryRunPrefix = "Dry run: ";
 
 // The controls a run disables, in the order it disables them, and enables
 // again in the same order.
@@ -19,7 +22,6 @@ constexpr std::array<Control, 9> kBusyControls = {
     Control::kBtnRun,         Control::kBtnBrowse,          Control::kChkBoxMaps,
     Control::kChkBoxMusic,    Control::kChkBoxSounds,       Control::kChkBoxSystem,
     Control::kChkBoxTextures, Control::kChkBoxSaveSettings, Control::kUTFolder};
-
 
 }  // namespace
 
@@ -64,8 +66,7 @@ void TMainForm::BtnRunClick() {
             [this] { SaveStep(); },
             [this](MessageKind kind, const std::string& text) { view_.ShowMessage(kind, text); },
         };
-        const PackageCheck check = check_packages_ ? PackageCheck::kOn : PackageCheck::kOff;
-        RunSweep(file_system_, locale_, folder_text, selections, check, exceptions_, shared_,
+        RunSweep(file_system_, locale_, folder_text, selections, Check(), exceptions_, shared_,
                  operations, journals_);
         view_.SetCaption(kProgramTitle);
         SetBusyControlsEnabled(true);
@@ -103,6 +104,68 @@ void TMainForm::BtnRemoveClick() {
     }
 }
 
+std::vector<LogMenuItem> TMainForm::LogMenu(bool has_selection) const {
+    return LogMenuItems({has_selection, busy_, journals_ != nullptr, check_packages_});
+}
+
+void TMainForm::LogMenuChosen(LogMenuCommand command) {
+    for (const LogMenuItem& item : LogMenu(false)) {
+        if (item.command == command && !item.enabled) return;
+    }
+    switch (command) {
+        case LogMenuCommand::kPreviewRun:
+            PreviewRun();
+            break;
+        case LogMenuCommand::kUndoLastRun:
+            UndoLastRun();
+            break;
+        case LogMenuCommand::kCheckPackageVersions:
+            check_packages_ = !check_packages_;
+            break;
+        case LogMenuCommand::kCopy:
+        case LogMenuCommand::kSelectAll:
+            break;
+    }
+}
+
+void TMainForm::PreviewRun() {
+    WhileBusy([this](const std::string& folder_text) {
+        const SweepOperations operations{
+            [this](const std::string& line) { AddLogLine(line); },
+            [] {},
+            [this](MessageKind kind, const std::string& text) {
+                view_.ShowMessage(kind, kDryRunPrefix + text);
+            },
+        };
+        DryRunSweep(file_system_, locale_, folder_text, CheckedKinds(), Check(), exceptions_,
+                    operations);
+    });
+}
+
+void TMainForm::UndoLastRun() {
+    WhileBusy([this](const std::string& folder_text) {
+        const SweepOperations operations{
+            [this](const std::string& line) { AddLogLine(line); },
+            [] {},
+            [this](MessageKind kind, const std::string& text) { view_.ShowMessage(kind, text); },
+        };
+        RunUndo(file_system_, *journals_, folder_text, operations);
+    });
+}
+
+void TMainForm::WhileBusy(const std::function<void(const std::string& folder_text)>& work) {
+    SetBusyControlsEnabled(false);
+    view_.ClearLog();
+    view_.SetCaption(kBusyCaption);
+    try {
+        work(view_.FolderText());
+    } catch (const Error& error) {
+        view_.ShowErrorBox(TopLevelErrorText(error.what()));
+    }
+    view_.SetCaption(kProgramTitle);
+    SetBusyControlsEnabled(true);
+}
+
 void TMainForm::AddLogLine(const std::string& line) { view_.AppendLogLine(line); }
 
 // Every change of the list, by Add, Remove or the run, passes here. An
@@ -123,6 +186,7 @@ void TMainForm::Removed(std::size_t index) {
 }
 
 void TMainForm::SetBusyControlsEnabled(bool enabled) {
+    busy_ = !enabled;
     for (Control control : kBusyControls) view_.SetEnabled(control, enabled);
 }
 
