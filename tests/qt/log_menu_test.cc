@@ -95,8 +95,13 @@ class QtLogMenu : public QtMainWindow {
     }
 };
 
-const SeenMenu kIdleMenu = {"&Copy [off]",    "Select &All", "--", "&Preview run",
-                            "&Undo last run", "--",          "Check package &versions [ ]"};
+const SeenMenu kIdleMenu = {"&Copy [off]",
+                            "Select &All",
+                            "--",
+                            "&Preview run",
+                            "&Undo last run",
+                            "--",
+                            "Check package &versions [ ]"};
 
 TEST_F(QtLogMenu, EachMenuKeyOpensTheMenuOnceOnTheLogPane) {
     Start();
@@ -212,7 +217,8 @@ TEST_F(QtLogMenu, CheckMarkChangesTheNextRunAndIsSavedByItsSaveStep) {
     Widget<QCheckBox>("ChkBoxSaveSettings")->setChecked(true);
     const std::vector<SeenBox> boxes = Run();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(Log().contains("Map: DM-Example.unr - error (damaged package)\n")) << Log().toStdString();
+    EXPECT_TRUE(Log().contains("Map: DM-Example.unr - error (damaged package)\n"))
+        << Log().toStdString();
     EXPECT_TRUE(game_.Holds("Cache/K1.uxx"));
     EXPECT_EQ(store_.Read("CheckPackages"), DwordValue("CheckPackages", 1));
 }
@@ -229,9 +235,9 @@ TEST_F(QtLogMenu, ExtrasWaitWhileAnErrorLeavesTheWindowBusy) {
 
     const std::vector<SeenMenu> menus = Choose(Qt::Key_Escape);
     ASSERT_EQ(menus.size(), 1u);
-    EXPECT_EQ(menus[0], (SeenMenu{"&Copy [off]", "Select &All", "--", "&Preview run [off]",
-                                  "&Undo last run [off]", "--",
-                                  "Check package &versions [off] [ ]"}));
+    EXPECT_EQ(menus[0],
+              (SeenMenu{"&Copy [off]", "Select &All", "--", "&Preview run [off]",
+                        "&Undo last run [off]", "--", "Check package &versions [off] [ ]"}));
     EXPECT_EQ(Log(), "------------------\n");
 }
 

@@ -22,15 +22,16 @@
 
 namespace stowfold::testing {
 
-inline const char* const kAllControls[] = {"UTFolder",        "BtnBrowse",          "Memo",
-                                    "GroupBox1",       "ChkBoxMaps",         "ChkBoxTextures",
-                                    "ChkBoxSounds",    "ChkBoxMusic",        "ChkBoxSystem",
-                                    "BtnRun",          "ChkBoxSaveSettings", "ComboBoxExceptions",
-                                    "BtnAddException", "BtnRemove"};
+inline const char* const kAllControls[] = {
+    "UTFolder",        "BtnBrowse",          "Memo",
+    "GroupBox1",       "ChkBoxMaps",         "ChkBoxTextures",
+    "ChkBoxSounds",    "ChkBoxMusic",        "ChkBoxSystem",
+    "BtnRun",          "ChkBoxSaveSettings", "ComboBoxExceptions",
+    "BtnAddException", "BtnRemove"};
 
 inline const char* const kBusyControls[] = {"BtnRun",         "BtnBrowse",          "ChkBoxMaps",
-                                     "ChkBoxMusic",    "ChkBoxSounds",       "ChkBoxSystem",
-                                     "ChkBoxTextures", "ChkBoxSaveSettings", "UTFolder"};
+                                            "ChkBoxMusic",    "ChkBoxSounds",       "ChkBoxSystem",
+                                            "ChkBoxTextures", "ChkBoxSaveSettings", "UTFolder"};
 
 // The window as the program starts it: the real view and form over the host's
 // file system, locale, settings store and undo journals, the store and the

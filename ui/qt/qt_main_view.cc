@@ -206,8 +206,7 @@ void QtMainView::SetCommands(MainViewCommands commands) { commands_ = std::move(
 bool QtMainView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == memo_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<const QKeyEvent*>(event);
-        const bool shift_f10 =
-            key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
+        const bool shift_f10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
         if (key->key() == Qt::Key_Menu || shift_f10) {
             // At the caret, as the menu key places it.
             OpenLogMenu(memo_->viewport()->mapToGlobal(memo_->cursorRect().bottomLeft()));
