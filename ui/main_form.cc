@@ -1,6 +1,7 @@
 #include "ui/main_form.h"
 
 #include <array>
+#include <utility>
 
 #include "core/dry_run.h"
 #include "core/game_folder.h"
@@ -61,13 +62,8 @@ void TMainForm::BtnRunClick() {
         view_.SetCaption(kBusyCaption);
         const std::string folder_text = view_.FolderText();
         const KindSelection selections = CheckedKinds();
-        const SweepOperations operations{
-            [this](const std::string& line) { AddLogLine(line); },
-            [this] { SaveStep(); },
-            [this](MessageKind kind, const std::string& text) { view_.ShowMessage(kind, text); },
-        };
         RunSweep(file_system_, locale_, folder_text, selections, Check(), exceptions_, shared_,
-                 operations, journals_);
+                 PaneOperations([this] { SaveStep(); }), journals_);
         view_.SetCaption(kProgramTitle);
         SetBusyControlsEnabled(true);
     } catch (const Error& error) {
@@ -130,27 +126,26 @@ void TMainForm::LogMenuChosen(LogMenuCommand command) {
 
 void TMainForm::PreviewRun() {
     WhileBusy([this](const std::string& folder_text) {
-        const SweepOperations operations{
-            [this](const std::string& line) { AddLogLine(line); },
-            [] {},
-            [this](MessageKind kind, const std::string& text) {
-                view_.ShowMessage(kind, kDryRunPrefix + text);
-            },
-        };
         DryRunSweep(file_system_, locale_, folder_text, CheckedKinds(), Check(), exceptions_,
-                    operations);
+                    PaneOperations([] {}, kDryRunPrefix));
     });
 }
 
 void TMainForm::UndoLastRun() {
     WhileBusy([this](const std::string& folder_text) {
-        const SweepOperations operations{
-            [this](const std::string& line) { AddLogLine(line); },
-            [] {},
-            [this](MessageKind kind, const std::string& text) { view_.ShowMessage(kind, text); },
-        };
-        RunUndo(file_system_, *journals_, folder_text, operations);
+        RunUndo(file_system_, *journals_, folder_text, PaneOperations([] {}));
     });
+}
+
+SweepOperations TMainForm::PaneOperations(std::function<void()> save_settings,
+                                          std::string box_prefix) {
+    return SweepOperations{
+        [this](const std::string& line) { AddLogLine(line); },
+        std::move(save_settings),
+        [this, box_prefix = std::move(box_prefix)](MessageKind kind, const std::string& text) {
+            view_.ShowMessage(kind, box_prefix + text);
+        },
+    };
 }
 
 void TMainForm::WhileBusy(const std::function<void(const std::string& folder_text)>& work) {

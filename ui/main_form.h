@@ -72,6 +72,10 @@ class TMainForm final : private ExceptionListObserver {
     // so an error that ends either leaves the window idle again, where one
     // that ends a run leaves it busy.
     void WhileBusy(const std::function<void(const std::string& folder_text)>& work);
+    // The operations of a run in the window: each line to the log pane, the
+    // outcome box with its text after `box_prefix`.
+    SweepOperations PaneOperations(std::function<void()> save_settings,
+                                   std::string box_prefix = {});
     void SetBusyControlsEnabled(bool enabled);
     PackageCheck Check() const { return check_packages_ ? PackageCheck::kOn : PackageCheck::kOff; }
     KindSelection CheckedKinds();
