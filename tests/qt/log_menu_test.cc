@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <filesystem>
 
 #include "tests/qt/main_window_fixture.h"
 #include "tests/qt/qt_printers.h"
@@ -177,7 +178,7 @@ TEST_F(QtLogMenu, PreviewLeavesTheTreeAndTheStoreAndShowsTheDryRun) {
     EXPECT_EQ(Log(), expected_log);
 }
 
-TEST_F(QtLogMenu, UndoPutsTheTreeBackAndThenHasNothingToUndo) {
+TEST_F(QtLogMenu, UndoPutsTheTreeBackThenHasNothingToUndoAndRefusesADamagedJournal) {
     MakeGame();
     Start();
     const TreeSnapshot tree = SnapshotOf(game_.folder());
@@ -199,6 +200,16 @@ TEST_F(QtLogMenu, UndoPutsTheTreeBackAndThenHasNothingToUndo) {
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].caption, "Information");
     EXPECT_EQ(again[0].text, "Nothing to undo");
+
+    for (const auto& journal : std::filesystem::directory_iterator(store_.journals())) {
+        WriteFileBytes(journal.path(), "not a journal\n");
+    }
+    const std::vector<SeenBox> damaged = ChooseAndAnswer(Qt::Key_U);
+    ASSERT_EQ(damaged.size(), 1u);
+    EXPECT_EQ(damaged[0].caption, "Error");
+    EXPECT_EQ(damaged[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(damaged[0].text, "Undo journal damaged. Nothing was changed.");
+    EXPECT_EQ(SnapshotOf(game_.folder()), tree);
 }
 
 TEST_F(QtLogMenu, CheckMarkChangesTheNextRunAndIsSavedByItsSaveStep) {
