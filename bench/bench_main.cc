@@ -114,8 +114,11 @@ class Bench {
 
     // Seconds of one run of `program` on a fresh game of `shape`, with the
     // store as a returning user left it, holding `other_keys` keys besides.
-    double TimeSweep(const Program& program, const SampleGameShape& shape,
-                     const std::vector<std::string>& options, std::size_t other_keys = 0) {
+    // A program that does not know one of `options` (usage, status 64) gives
+    // no figure.
+    std::optional<double> TimeSweep(const Program& program, const SampleGameShape& shape,
+                                    const std::vector<std::string>& options,
+                                    std::size_t other_keys = 0) {
         const std::string root = work_ + "/game/";
         const std::string home = work_ + "/home";
         MakeSampleGame(root, shape);
@@ -127,6 +130,7 @@ class Bench {
         arguments.push_back(root + "System");
         const ProcessRun run = RunProgram(program.path, arguments, home, work_ + "/log");
         RemoveTree(root);
+        if (run.status == 64) return std::nullopt;
         if (run.status < 0 || run.status > 1) Fail(program.name + " failed on a sample game");
         return run.seconds;
     }
@@ -224,21 +228,26 @@ class Table {
 
 using Cells = std::vector<std::optional<double>>;
 
-// The same run of every program, alternated so that all see the same machine.
-Cells ProgramCells(Bench& bench, const std::function<double(const Program&)>& once) {
+// The same run of every program, alternated so that all see the same machine;
+// a program whose run gives no figure gets an empty cell.
+Cells ProgramCells(Bench& bench, const std::function<std::optional<double>(const Program&)>& once) {
     const std::vector<Program>& programs = bench.options().programs;
-    std::vector<double> best(programs.size(), 1e300);
+    Cells cells(programs.size() + 1);
     std::vector<double> total(programs.size(), 0);
+    std::vector<bool> failed(programs.size(), false);
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         for (std::size_t i = 0; i < programs.size(); ++i) {
-            if (total[i] >= kCellBudgetSeconds) continue;
-            const double taken = once(programs[i]);
-            best[i] = std::min(best[i], taken);
-            total[i] += taken;
+            if (failed[i] || total[i] >= kCellBudgetSeconds) continue;
+            const std::optional<double> taken = once(programs[i]);
+            if (!taken) {
+                failed[i] = true;
+                cells[i + 1].reset();
+                continue;
+            }
+            cells[i + 1] = std::min(cells[i + 1].value_or(1e300), *taken);
+            total[i] += *taken;
         }
     }
-    Cells cells{std::nullopt};
-    for (double value : best) cells.push_back(value);
     return cells;
 }
 
@@ -307,13 +316,13 @@ int Main(int argc, char** argv) {
     table.Row("  ratio to the floor", Ratio(sweep[1], Cells(sweep[1].size(), sweep[1][0])), "%.2f");
     table.Row("  growth 100,000 / 10,000", Ratio(sweep[1], sweep[0]), "%.2f");
 
-    // The same 100,000 packages, each header read before its move.
+    // The same 100,000 with every cached package's header read before its move.
     Cells checked = ProgramCells(bench, [&](const Program& program) {
         return bench.TimeSweep(program, SampleGameShape{100'000}, {"--check-packages"});
     });
     checked[0] = sweep[1][0];
     table.Row("sweep, 100,000 moving, --check-packages (s)", checked);
-    table.Row("  ratio to the floor", Ratio(checked, Cells(checked.size(), sweep[1][0])), "%.2f");
+    table.Row("  ratio to the floor", Ratio(checked, Cells(checked.size(), checked[0])), "%.2f");
 
     // Names of no kind and no cached files: the runs differ only in the
     // exception list that the repeated names make.

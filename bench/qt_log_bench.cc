@@ -41,7 +41,7 @@ double CoreRun(const std::string& root) {
                                      [](MessageKind, const std::string&) {}};
     return Seconds([&] {
         RunSweep(*platform.file_system, *platform.locale, root + "System", {true, true, true, true, true},
-                 exceptions, shared, operations);
+                 PackageCheck::kOff, exceptions, shared, operations);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "cli/arguments.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 
 namespace stowfold {
@@ -8,7 +10,10 @@ namespace {
 
 constexpr const char* kKindNames[kKindCount] = {"maps", "music", "sounds", "system", "textures"};
 
-std::optional<PackageKind> KindOfArgument(const std::string& text) {
+// A kind by its name in any case ("maps", "Maps", "MAPS").
+std::optional<PackageKind> KindOfArgument(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char byte) { return static_cast<char>(std::tolower(byte)); });
     for (PackageKind kind : kAllKinds) {
         if (text == kKindNames[IndexOf(kind)]) return kind;
     }
@@ -39,23 +44,55 @@ std::optional<SweepArguments::Mode> SoleOption(const std::string& argument) {
     return std::nullopt;
 }
 
+bool TakesValue(const std::string& option) {
+    return option == "--only" || option == "--except" || option == "--remove";
+}
+
+// An argument split at its first "=" when it is an option ("--only=maps"):
+// the option's name and the value given with it, if any.
+struct OptionWord {
+    std::string name;
+    std::optional<std::string> attached_value;
+};
+
+OptionWord SplitOption(const std::string& argument) {
+    const std::size_t equals = argument.find('=');
+    if (argument.rfind("--", 0) != 0 || equals == std::string::npos) return {argument, {}};
+    return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
 }  // namespace
 
 std::variant<SweepArguments, UsageError> ParseSweepArguments(
     const std::vector<std::string>& arguments) {
     SweepArguments parsed;
+    bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
+        const bool is_option =
+            !options_ended && arguments[i].size() > 1 && arguments[i][0] == '-';
+        if (!is_option) {
+            if (parsed.folder_text) return UsageError{"more than one FOLDER"};
+            parsed.folder_text = arguments[i];
+            continue;
+        }
+        if (arguments[i] == "--") {
+            options_ended = true;
+            continue;
+        }
+        const auto [argument, attached_value] = SplitOption(arguments[i]);
+        if (attached_value && !TakesValue(argument)) {
+            return UsageError{argument + " takes no value"};
+        }
         if (const std::optional<SweepArguments::Mode> mode = SoleOption(argument)) {
             if (arguments.size() != 1) return UsageError{argument + " stands alone"};
             parsed.mode = *mode;
             return parsed;
         }
-        const bool takes_value =
-            argument == "--only" || argument == "--except" || argument == "--remove";
-        if (takes_value) {
-            if (i + 1 == arguments.size()) return UsageError{argument + " needs a value"};
-            const std::string& value = arguments[++i];
+        if (TakesValue(argument)) {
+            if (!attached_value && i + 1 == arguments.size()) {
+                return UsageError{argument + " needs a value"};
+            }
+            const std::string value = attached_value ? *attached_value : arguments[++i];
             if (argument == "--only") {
                 if (parsed.only) return UsageError{"--only given twice"};
                 parsed.only = ParseKindList(value);
@@ -67,6 +104,8 @@ std::variant<SweepArguments, UsageError> ParseSweepArguments(
             }
         } else if (argument == "--save") {
             parsed.save = true;
+        } else if (argument == "--check-packages" || argument == "--no-check-packages") {
+            parsed.check_packages = argument == "--check-packages";
         } else if (argument == "--dry-run" || argument == "--undo") {
             const auto mode =
                 argument == "--undo" ? SweepArguments::Mode::kUndo : SweepArguments::Mode::kDryRun;
@@ -74,13 +113,8 @@ std::variant<SweepArguments, UsageError> ParseSweepArguments(
                 return UsageError{"--dry-run and --undo do not go together"};
             }
             parsed.mode = mode;
-        } else if (argument == "--check-packages" || argument == "--no-check-packages") {
-            parsed.check_packages = argument == "--check-packages";
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return UsageError{"unknown option " + argument};
         } else {
-            if (parsed.folder_text) return UsageError{"more than one FOLDER"};
-            parsed.folder_text = argument;
+            return UsageError{"unknown option " + argument};
         }
     }
     if (parsed.mode == SweepArguments::Mode::kDryRun && parsed.save) {
@@ -106,24 +140,30 @@ std::string UsageText() {
            "Stowfold window's Run button does, with the same saved settings.\n"
            "  FOLDER             the game's System folder (the window's folder text)\n"
            "  --only KINDS       move only these kinds: a comma list of\n"
-           "                     maps,music,sounds,system,textures\n"
+           "                     maps,music,sounds,system,textures, in any case\n"
            "  --except NAME      add NAME to the exception list\n"
            "  --remove NAME      remove NAME from the exception list\n"
            "  --save             save the settings as default\n"
-           "  --dry-run          show what a run would do and change nothing: the log is\n"
-           "                     the run's, standard error begins \"Dry run: nothing was\n"
-           "                     changed.\" and then gives the run's outcome\n"
-           "  --undo             take back the last run on the game folder: its packages go\n"
-           "                     back into the cache and its lines into cache.ini, by the\n"
-           "                     journal that every run keeps in $XDG_STATE_HOME/stowfold\n"
-           "                     (~/.local/state/stowfold; on Windows %LOCALAPPDATA%\\Stowfold)\n"
            "  --check-packages   read each package's header before moving it: a damaged\n"
            "                     one stays cached, a cached copy of an installed\n"
            "                     package is deleted, another version is kept\n"
            "  --no-check-packages\n"
            "                     move by name alone; without either, the saved choice\n"
            "                     holds (off at first), and a save keeps the last given\n"
+           "  --dry-run          show what a run would do and change nothing: the log is\n"
+           "                     the run's, standard error begins \"Dry run: nothing was\n"
+           "                     changed.\" and then gives the run's outcome\n"
+           "  --undo             take back the last run on the game folder: its packages go\n"
+           "                     back into the cache (the installed copies it deleted, as\n"
+           "                     copies of the installed files) and its lines into\n"
+           "                     cache.ini, by the journal that every run keeps in\n"
+           "                     $XDG_STATE_HOME/stowfold\n"
+           "                     (~/.local/state/stowfold; on Windows %LOCALAPPDATA%\\Stowfold)\n"
            "  --list-exceptions  print the saved exception list and run nothing\n"
+           "  --                 end of the options: the next argument is FOLDER even when\n"
+           "                     it starts with \"-\"\n"
+           "An option's value may follow it as the next argument or after \"=\"\n"
+           "(--only=maps,music).\n"
            "Exit status: 0 done, 1 done with errors, 2 not started, 3 an error ended the\n"
            "load or the run, 64 bad usage. For --undo: 0 undone, 1 some packages not\n"
            "restored, 2 nothing to undo, 3 the journal is damaged or an error ended it.\n";

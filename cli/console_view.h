@@ -54,7 +54,7 @@ class ConsoleView final : public MainView {
 
   private:
     void WriteLine(std::FILE* stream, const std::string& line);
-    // Writes out what `out` holds first, and the preamble before the first line.
+    // Writes out what `out` holds first.
     void WriteErrorLine(const std::string& line);
 
     std::FILE* out_;

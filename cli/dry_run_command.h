@@ -12,8 +12,8 @@ namespace stowfold {
 inline constexpr char kDryRunPreamble[] = "Dry run: nothing was changed.";
 
 // The dry run of what Run would do now with the view's folder text, these
-// kinds, this package check and this exception list: the log to the view,
-// then the outcome box that the run would show, or the error that would end it.
+// kinds, this package check and this exception list: the log to the view, then the outcome box
+// that the run would show, or the error that would end it.
 void PreviewRun(ConsoleView& view, const KindSelection& kinds, PackageCheck check,
                 const ExceptionList& exceptions, Platform& platform);
 

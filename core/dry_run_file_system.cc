@@ -106,9 +106,8 @@ std::unique_ptr<SequentialFile> DryRunFileSystem::OpenReader(const std::string& 
 std::unique_ptr<RandomAccessFile> DryRunFileSystem::OpenRandomAccess(const std::string& path) {
     const Noted* noted = Find(path);
     if (noted == nullptr) return disk_.OpenRandomAccess(path);
-    if (!noted->present) throw IoError("File not found", 0);
-    // The bytes of a written file were dropped; the run reads none of them.
-    if (noted->moved_from.empty()) throw IoError("File access denied", 0);
+    // A written file's bytes were dropped: there is nothing to read.
+    if (!noted->present || noted->moved_from.empty()) throw IoError("File not found", 0);
     return disk_.OpenRandomAccess(noted->moved_from);
 }
 

@@ -16,8 +16,8 @@ namespace stowfold {
 // one would check it and, when it would succeed, only noted in memory;
 // writers take bytes and drop them. Later questions see what was noted, so a
 // name that an earlier move took is taken, and a file moved away is gone.
-// Reads go to the disk as it is: a run reads only the index, which it never
-// moves.
+// Reads go to the disk as it is: a run reads the index, which it never
+// moves, and packages, which are read where the view puts them.
 //
 // Paths compare as equal after lower-casing (the locale's), as the host's
 // names do. What the view cannot know it does not foresee: a refusal of the
@@ -40,8 +40,8 @@ class DryRunFileSystem final : public FileSystem {
     // Refuses a read-only target, as every host does.
     bool ReplaceAtomically(const std::string& replacement, const std::string& target) override;
     std::unique_ptr<SequentialFile> OpenReader(const std::string& path) override;
-    // Opens the disk file whose bytes the path would hold: a package moved
-    // in the view is read where it still stands.
+    // The disk's file at the path, or the one whose bytes a noted move put
+    // there; a file the view removed is not found.
     std::unique_ptr<RandomAccessFile> OpenRandomAccess(const std::string& path) override;
     // "File access denied" where the host refuses to write: a folder, or a
     // read-only, hidden or system file.

@@ -121,15 +121,23 @@ std::optional<PackageKind> KindOfFolder(std::string_view folder) {
     return std::nullopt;
 }
 
-// A "move" line's fields; none when they do not make a move that a run
-// could have made.
+// A "move" or "delete" line's fields; none when they do not make a move or
+// a deletion that a run could have made.
 std::optional<JournalMove> ParseMove(const std::vector<std::string_view>& fields,
                                      std::string& problem) {
-    problem = "a move line needs a destination, a size and an index line";
-    if (fields.size() != 4) return std::nullopt;
+    const bool deletion = fields.front() == "delete";
+    problem = deletion ? "a delete line needs a file, a size, a GUID and an index line"
+                       : "a move line needs a destination, a size and an index line";
+    if (fields.size() != (deletion ? 5u : 4u)) return std::nullopt;
     const std::optional<std::string> destination = Unescaped(fields[1]);
     const std::optional<std::uint64_t> size = Number(fields[2]);
-    const std::optional<std::string> line = Unescaped(fields[3]);
+    const std::optional<std::string> line = Unescaped(fields.back());
+    std::optional<PackageGuid> guid;
+    if (deletion) {
+        guid = GuidOfKey(fields[3]);
+        problem = "the deleted package's GUID is not 32 hexadecimal digits";
+        if (!guid) return std::nullopt;
+    }
     problem = "a field of the move is not written as a journal writes it";
     if (!destination || !size || !line) return std::nullopt;
     const std::size_t separator = destination->find_first_of("/\\");
@@ -143,7 +151,7 @@ std::optional<JournalMove> ParseMove(const std::vector<std::string_view>& fields
     problem = "the move names a file outside the game's folders";
     if (!IsSafePathPart(parts.key) || !IsSafePathPart(parts.name)) return std::nullopt;
     problem.clear();
-    return JournalMove{*kind, *size, *line};
+    return JournalMove{*kind, *size, *line, guid};
 }
 
 class Parser {
@@ -175,7 +183,7 @@ class Parser {
             if (expected && word != "end") {
                 return Damaged("the end line does not follow the expected digest");
             }
-            if (word == "move" && !in_index) {
+            if ((word == "move" || word == "delete") && !in_index) {
                 std::string problem;
                 std::optional<JournalMove> move = ParseMove(*fields, problem);
                 if (!move) return Damaged(problem);
@@ -289,8 +297,10 @@ std::string JournalMoveLine(const JournalMove& move, char separator) {
     std::string destination(InfoOf(move.kind).move_folder);
     destination += separator;
     destination += parts.name;
-    return "move " + Escaped(destination) + " " + std::to_string(move.size) + " " +
-           Escaped(move.line) + "\n";
+    std::string text = move.deleted_copy_of ? "delete " : "move ";
+    text += Escaped(destination) + " " + std::to_string(move.size) + " ";
+    if (move.deleted_copy_of) text += GuidKey(*move.deleted_copy_of) + " ";
+    return text + Escaped(move.line) + "\n";
 }
 
 std::string JournalExpectLine(std::uint64_t digest) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/package_header.h"
 #include "core/package_kind.h"
 
 namespace stowfold {
@@ -17,6 +18,7 @@ namespace stowfold {
 //   Stowfold undo journal 1
 //   folder /home/ann/UnrealTournament
 //   move maps/DM-A.unr 5120 K1=DM-A.unr
+//   delete maps/DM-Deck.unr 4096 8B4CF5D111D3A2E65000A28C1B6D1A05 K2=DM-Deck.unr
 //   index [Cache]\r\n
 //   index K1=DM-A.unr\r\n
 //   expect fnv1a-64 7d3a9bc5e06f1a42
@@ -27,11 +29,14 @@ namespace stowfold {
 // "folder" is the game folder as the journal store resolved it. Each "move"
 // is a move the run expected to make: the package's destination below the
 // game folder, its size in bytes and its index line, whose key names the
-// cached package. The "index"
+// cached package. Each "delete" is a cached package the run expected to
+// delete as a copy of the installed one: the installed file below the game
+// folder, its size and its GUID (as 32 hexadecimal digits) and the index
+// line. The "index"
 // lines hold the bytes of cache.ini as they were before the run, cut after
 // each LF and every 1024 bytes; "expect" is the digest (FNV-1a 64) of the
 // index that the run is to write if every move goes as expected; "end"
-// gives the number of moves and of index bytes, and closes what is written
+// gives the number of moves and deletes and of index bytes, and closes what is written
 // before the first move. "digest", the digest of the index the run wrote, is
 // added once the index has been replaced, "done" once the run has been
 // undone. Every text field is its
@@ -39,11 +44,15 @@ namespace stowfold {
 // and \t, and every other byte outside "!" to "~" as \xHH, so that any
 // byte round-trips and no field holds a blank.
 
-// One move of a run.
+// One move of a run, or the deletion of a cached copy of an installed package.
 struct JournalMove {
     PackageKind kind;
-    std::uint64_t size = 0;  // of the cached package, in bytes
-    std::string line;        // its index line; the key and the name are its parts
+    // Of the cached package, in bytes; for a deletion, of the installed copy.
+    std::uint64_t size = 0;
+    std::string line;  // its index line; the key and the name are its parts
+    // For a deletion: the GUID of the installed copy, the one the cached
+    // package had.
+    std::optional<PackageGuid> deleted_copy_of;
     bool operator==(const JournalMove&) const = default;
 };
 

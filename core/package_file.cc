@@ -11,7 +11,7 @@ namespace stowfold {
 
 namespace {
 
-constexpr std::size_t kCompareChunk = 64 * 1024;
+constexpr std::size_t kChunkBytes = 64 * 1024;
 
 }  // namespace
 
@@ -44,8 +44,8 @@ FileComparison CompareFiles(FileSystem& file_system, const std::string& first,
         if (a->Identity() == b->Identity()) return FileComparison::kOneFile;
         const std::uint64_t size = a->Size();
         if (b->Size() != size) return FileComparison::kOther;
-        std::vector<char> a_bytes(kCompareChunk);
-        std::vector<char> b_bytes(kCompareChunk);
+        std::vector<char> a_bytes(kChunkBytes);
+        std::vector<char> b_bytes(kChunkBytes);
         for (std::uint64_t at = 0; at < size;) {
             const std::size_t a_got = a->ReadAt(at, a_bytes.data(), a_bytes.size());
             const std::size_t b_got = b->ReadAt(at, b_bytes.data(), b_bytes.size());
@@ -68,6 +68,41 @@ FileComparison CompareFiles(FileSystem& file_system, const std::string& first,
     } catch (const IoError&) {
         return FileComparison::kOther;
     }
+}
+
+CopyOutcome CopyPackage(FileSystem& file_system, const std::string& from, const std::string& to,
+                        std::uint64_t size, const PackageGuid& guid) {
+    const auto is_that_package = [&](const std::string& path) {
+        const std::optional<PackageHeader> header = ReadPackageHeader(file_system, path);
+        return header && header->guid == guid && file_system.FileSize(path) == size;
+    };
+    if (!is_that_package(from)) return CopyOutcome::kNotThatPackage;
+    const std::string part = to + ".restoring";
+    bool part_made = false;
+    try {
+        const std::unique_ptr<RandomAccessFile> source = file_system.OpenRandomAccess(from);
+        const std::unique_ptr<WritableFile> copy = file_system.CreateWriter(part);
+        part_made = true;
+        std::vector<char> chunk(kChunkBytes);
+        std::uint64_t at = 0;
+        while (const std::size_t got = source->ReadAt(at, chunk.data(), chunk.size())) {
+            copy->Append(std::string_view(chunk.data(), got));
+            at += got;
+        }
+        copy->Close();
+        source->Close();
+    } catch (const IoError&) {
+        if (part_made) file_system.Remove(part);
+        return CopyOutcome::kFailed;
+    }
+    // The file may have changed while it was read.
+    if (!is_that_package(part)) {
+        file_system.Remove(part);
+        return CopyOutcome::kNotThatPackage;
+    }
+    if (file_system.MoveWithoutReplacing(part, to)) return CopyOutcome::kCopied;
+    file_system.Remove(part);
+    return CopyOutcome::kFailed;
 }
 
 }  // namespace stowfold

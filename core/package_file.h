@@ -20,4 +20,12 @@ enum class FileComparison { kSameBytes, kOneFile, kOther };
 FileComparison CompareFiles(FileSystem& file_system, const std::string& first,
                             const std::string& second);
 
+// Puts a copy of the package at `from` at `to`, never replacing anything,
+// when it is `size` bytes long and of `guid`: written in full under a name
+// of its own beside `to`, checked again, then moved into place, so that `to`
+// never holds part of a copy. Any outcome but kCopied leaves nothing behind.
+enum class CopyOutcome { kCopied, kNotThatPackage, kFailed };
+CopyOutcome CopyPackage(FileSystem& file_system, const std::string& from, const std::string& to,
+                        std::uint64_t size, const PackageGuid& guid);
+
 }  // namespace stowfold

@@ -113,13 +113,19 @@ bool IsGuidKey(std::string_view key) {
     return true;
 }
 
-bool GuidMatchesKey(const PackageGuid& guid, std::string_view key) {
-    if (!IsGuidKey(key)) return false;
-    const std::string expected = GuidKey(guid);
+std::optional<PackageGuid> GuidOfKey(std::string_view key) {
+    if (!IsGuidKey(key)) return std::nullopt;
+    PackageGuid guid;
     for (std::size_t i = 0; i < key.size(); ++i) {
-        if (HexValue(key[i]) != HexValue(expected[i])) return false;
+        std::uint32_t& word = guid.words[i / 8];
+        word = word << 4 | static_cast<std::uint32_t>(HexValue(key[i]));
     }
-    return true;
+    return guid;
+}
+
+bool GuidMatchesKey(const PackageGuid& guid, std::string_view key) {
+    const std::optional<PackageGuid> keyed = GuidOfKey(key);
+    return keyed && *keyed == guid;
 }
 
 }  // namespace stowfold

@@ -66,6 +66,10 @@ std::optional<PackageHeader> ParsePackageHeader(std::string_view file);
 // digits, 32 in all.
 std::string GuidKey(const PackageGuid& guid);
 
+// The GUID whose key `key` is, in either case; none when `key` is not 32
+// hexadecimal digits.
+std::optional<PackageGuid> GuidOfKey(std::string_view key);
+
 // True iff `key` is 32 hexadecimal digits, of either case.
 bool IsGuidKey(std::string_view key);
 

@@ -38,6 +38,15 @@ void RunJournal::AddMove(std::string_view line, PackageKind kind) {
     if (!size) {
         throw IoError("The size of " + cached + " cannot be read (undo journal " + path_ + ")", 0);
     }
+    Add(JournalMove{kind, *size, std::string(line), std::nullopt});
+}
+
+void RunJournal::AddDeletion(std::string_view line, PackageKind kind, std::uint64_t size,
+                             const PackageGuid& guid) {
+    Add(JournalMove{kind, size, std::string(line), guid});
+}
+
+void RunJournal::Add(const JournalMove& move) {
     if (!file_) {
         try {
             file_ = store_.CreateJournal(name_);
@@ -46,8 +55,7 @@ void RunJournal::AddMove(std::string_view line, PackageKind kind) {
         }
         pending_ = JournalHeadLines(resolved_folder_);
     }
-    pending_ +=
-        JournalMoveLine(JournalMove{kind, *size, std::string(line)}, file_system_.Separator());
+    pending_ += JournalMoveLine(move, file_system_.Separator());
     ++moves_;
     if (pending_.size() >= kPendingBytes) WritePending();
 }

@@ -25,6 +25,11 @@ class RunJournal final {
     // of the line's key to the destination of the line's name of `kind`.
     // Reads the package's size; the first move starts the journal.
     void AddMove(std::string_view line, PackageKind kind);
+    // A deletion the run expects to make, in the same order: the cached
+    // package of the line's key, a copy of the installed file of `size`
+    // bytes and of `guid` at the destination of the line's name.
+    void AddDeletion(std::string_view line, PackageKind kind, std::uint64_t size,
+                     const PackageGuid& guid);
     // Copies the index as it is now, adds `expected_digest`, the digest of
     // the index the run is to write, and puts the journal in place, forced
     // to the disk. False, with the old journal left as it was, when no move
@@ -39,6 +44,8 @@ class RunJournal final {
     const std::string& path() const { return path_; }
 
   private:
+    // Gathers one move or deletion; the first starts the journal.
+    void Add(const JournalMove& move);
     // Hands the gathered lines to the journal's writer.
     void WritePending();
     // The failure `error` of the journal, with its place.

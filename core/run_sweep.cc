@@ -13,6 +13,7 @@
 #include "core/game_folder.h"
 #include "core/lowered_name_set.h"
 #include "core/package_fate.h"
+#include "core/package_file.h"
 #include "core/run_journal.h"
 #include "core/sweep_validation.h"
 #include "platform/errors.h"
@@ -95,8 +96,9 @@ class Sweep final {
         return false;
     }
 
-    // Told of every move that succeeds, with its line and kind.
-    void ObserveMoves(std::function<void(std::string_view, PackageKind)> observer) {
+    // Told of every move that succeeds and every cached copy of an installed
+    // package that is deleted, with its line, kind and fate.
+    void ObserveMoves(std::function<void(std::string_view, PackageKind, MoveFate)> observer) {
         move_observer_ = std::move(observer);
     }
 
@@ -163,7 +165,7 @@ class Sweep final {
         }
         operations_.add_log_line(std::string(InfoOf(kind).log_label) + std::string(line.name) +
                                  std::string(LogEnding(fate)));
-        if (fate == MoveFate::kMoved && move_observer_) move_observer_(line_, kind);
+        if (!StaysCached(fate) && move_observer_) move_observer_(line_, kind, fate);
         if (IsRunError(fate)) errors_found_ = true;
         if (StaysCached(fate)) return LineFate::kKept;
         return fate == MoveFate::kMoved ? LineFate::kMoved : LineFate::kDropped;
@@ -184,17 +186,32 @@ class Sweep final {
     SweepShared& shared_;
     const SweepOperations& operations_;
     bool errors_found_ = false;
-    std::function<void(std::string_view, PackageKind)> move_observer_;
+    std::function<void(std::string_view, PackageKind, MoveFate)> move_observer_;
     Fnv1a64 written_digest_;
     std::string line_;
     std::string lowered_;
 };
 
-// Works out the moves of the second pass as a dry run of it would, and
-// writes them with the index as it is and the digest of the index it is to
+// Notes in the journal the deletion of the line's cached package beside
+// the installed copy that `view` shows at its destination.
+void JournalDeletion(RunJournal& journal, FileSystem& view, const GamePaths& paths,
+                     std::string_view line, PackageKind kind) {
+    const std::string installed = paths.Destination(kind, SplitIndexLine(line).name);
+    const std::optional<PackageHeader> header = ReadPackageHeader(view, installed);
+    const std::optional<std::uint64_t> size = view.FileSize(installed);
+    if (!header || !size) {
+        throw IoError("The installed copy " + installed + " cannot be read (undo journal " +
+                          journal.path() + ")",
+                      0);
+    }
+    journal.AddDeletion(line, kind, *size, header->guid);
+}
+
+// Works out the moves and deletions of the second pass as a dry run of it
+// would, and writes them with the index as it is and the digest of the index it is to
 // write to the journal, so that an undo knows that index even when the run
 // is killed before it adds the digest of the one it wrote. False when the
-// run is to move nothing: the journal is then left as it was.
+// run is to move or delete nothing: the journal is then left as it was.
 bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const GamePaths& paths,
                          PackageCheck check, ExceptionList& exceptions, SweepShared& shared,
                          RunJournal& journal) {
@@ -202,8 +219,13 @@ bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const Ga
     const SweepOperations silent{[](const std::string&) {}, [] {},
                                  [](MessageKind, const std::string&) {}};
     Sweep planner(preview, locale, paths, check, exceptions, shared, silent);
-    planner.ObserveMoves(
-        [&journal](std::string_view line, PackageKind kind) { journal.AddMove(line, kind); });
+    planner.ObserveMoves([&](std::string_view line, PackageKind kind, MoveFate fate) {
+        if (fate == MoveFate::kMoved) {
+            journal.AddMove(line, kind);
+        } else {
+            JournalDeletion(journal, preview, paths, line, kind);
+        }
+    });
     planner.MovePackages();
     return journal.Commit(planner.written_digest());
 }

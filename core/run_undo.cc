@@ -9,6 +9,7 @@
 #include "core/game_folder.h"
 #include "core/journal_format.h"
 #include "core/memory_file.h"
+#include "core/package_file.h"
 #include "core/run_journal.h"
 #include "core/undo_index.h"
 
@@ -57,7 +58,15 @@ class Undo final {
         // A journal of another folder that happens to bear this name is not ours.
         if (journal.done || journal.folder != *resolved) return UndoOutcome::kNothingToUndo;
 
-        for (const JournalMove& move : journal.moves) Reconcile(move);
+        // No run moves onto a name that it also deletes a copy of: a name
+        // on two lines is on the exception list.
+        for (const JournalMove& move : journal.moves) {
+            if (move.deleted_copy_of) {
+                RestoreCopy(move, *move.deleted_copy_of);
+            } else {
+                Reconcile(move);
+            }
+        }
         RestoreIndex(journal);
         MarkDone(name, path);
         return all_back_ && index_written_ ? UndoOutcome::kUndone : UndoOutcome::kSomeNotRestored;
@@ -86,13 +95,46 @@ class Undo final {
         } else if (!file_system_.MoveWithoutReplacing(destination, cached)) {
             reason = "moving it back failed";
         }
+        Conclude(label, reason, move.line);
+    }
+
+    // A cached package that the run deleted as a copy of the installed one
+    // comes back as a copy of that file while it is still the same package
+    // (its GUID) of the same size; one still in the cache was never deleted.
+    void RestoreCopy(const JournalMove& deletion, const PackageGuid& guid) {
+        const IndexLine parts = SplitIndexLine(deletion.line);
+        const std::string cached = paths_.CachedPackage(parts.key);
+        const std::string label =
+            std::string(InfoOf(deletion.kind).log_label) + std::string(parts.name);
+        if (file_system_.FileExists(cached)) {
+            back_.push_back(deletion.line);
+            return;
+        }
+        const char* reason = nullptr;
+        switch (CopyPackage(file_system_, paths_.Destination(deletion.kind, parts.name), cached,
+                            deletion.size, guid)) {
+            case CopyOutcome::kCopied:
+                break;
+            case CopyOutcome::kNotThatPackage:
+                reason = "installed copy changed";
+                break;
+            case CopyOutcome::kFailed:
+                reason = "copying it back failed";
+                break;
+        }
+        Conclude(label, reason, deletion.line);
+    }
+
+    // Logs a package that came back, whose line then goes back too, or, with
+    // a reason, one that did not.
+    void Conclude(const std::string& label, const char* reason, const std::string& line) {
         if (reason != nullptr) {
             operations_.add_log_line(label + " - not restored (" + reason + ")");
             all_back_ = false;
             return;
         }
         operations_.add_log_line(label + " - restored");
-        back_.push_back(move.line);
+        back_.push_back(line);
     }
 
     void RestoreIndex(const Journal& journal) {

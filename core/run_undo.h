@@ -26,6 +26,10 @@ enum class UndoOutcome {
 //  - it is in the cache and not at its destination: nothing to do, no line;
 //  - anything else: left as it is, logged "<label><name> - not restored
 //    (<reason>)".
+// A cached copy of an installed package that the run deleted is made again
+// as a copy of the installed file while that has the GUID and size it had
+// ("- restored"; otherwise "- not restored (installed copy changed)"); one
+// still in the cache was never deleted: nothing to do, no line.
 // Then the index: when cache.ini is the file the run wrote (its digest) and
 // every package is back, the old bytes are put back whole; when it is still
 // the old index, it is left alone; otherwise the line of each package now in

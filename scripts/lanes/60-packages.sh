@@ -132,6 +132,10 @@ expect_equal "complete --remove O" "$(complete_words stowfold-sweep --remove O)"
 expect_equal "complete --vers" "$(complete_words stowfold-sweep --vers)" --version
 expect_equal "complete a second --vers" "$(complete_words stowfold-sweep --save --vers)" ""
 expect_equal "complete --no-c" "$(complete_words stowfold-sweep --save --no-c)" --no-check-packages
+expect_equal "complete --only=maps,te" "$(complete_words stowfold-sweep --only = maps,te)" \
+  maps,textures
+expect_equal "complete --dr" "$(complete_words stowfold-sweep --dr)" --dry-run
+expect_equal "complete --un" "$(complete_words stowfold-sweep --un)" --undo
 
 # The installed icons side by side, for people to look at.
 mkdir -p build/screenshots

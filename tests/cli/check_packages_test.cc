@@ -10,6 +10,8 @@
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/package_bytes.h"
+#include "tests/support/package_cases.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace stowfold::testing {
 namespace {
@@ -17,50 +19,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-constexpr const char* kSound = "8B4CF5D111D3A2E65000A28C1B6D1A01";
-constexpr const char* kCut = "8B4CF5D111D3A2E65000A28C1B6D1A02";
-constexpr const char* kOtherTag = "8B4CF5D111D3A2E65000A28C1B6D1A03";
-constexpr const char* kNotItsKey = "8B4CF5D111D3A2E65000A28C1B6D1A04";
-constexpr const char* kDuplicate = "8B4CF5D111D3A2E65000A28C1B6D1A05";
-constexpr const char* kOtherVersion = "8B4CF5D111D3A2E65000A28C1B6D1A06";
-constexpr const char* kInstalledVersion = "0D0E0F1011D3A2E65000A28C1B6D1A06";
-constexpr const char* kSameGuidOtherBytes = "8B4CF5D111D3A2E65000A28C1B6D1A07";
-constexpr const char* kOldForm = "8B4CF5D111D3A2E65000A28C1B6D1A08";
-constexpr const char* kSmallLetters = "8b4cf5d111d3a2e65000a28c1b6d1a0a";
-constexpr const char* kPlainKeyGuid = "0102030405060708090A0B0C0D0E0F10";
-
 using CheckPackagesTest = CliTest;
-
-// One line of each case; the installed files in the kinds' folders.
-void MakeOneOfEachCase(const SampleGame& game) {
-    game.WriteIndex({
-        std::string(kSound) + "=DM-New.unr",
-        std::string(kCut) + "=DM-Cut.unr",
-        std::string(kOtherTag) + "=Sky.utx",
-        std::string(kNotItsKey) + "=Song.umx",
-        std::string(kDuplicate) + "=DM-Deck.unr",
-        std::string(kOtherVersion) + "=Botpack.u",
-        std::string(kSameGuidOtherBytes) + "=Wind.uax",
-        std::string(kOldForm) + "=DM-Old.unr",
-        std::string(kSmallLetters) + "=Rock.utx",
-        "MyLevel=DM-Own.unr",
-    });
-    game.AddCachedPackage(kSound, PackageBytes(kSound, "new map"));
-    game.AddCachedPackage(kCut, PackageBytes(kCut).substr(0, 40));
-    std::string other_tag = PackageBytes(kOtherTag);
-    other_tag[3] = 'X';
-    game.AddCachedPackage(kOtherTag, other_tag);
-    game.AddCachedPackage(kNotItsKey, PackageBytes(kSound));
-    game.AddCachedPackage(kDuplicate, PackageBytes(kDuplicate, "deck"));
-    WriteFileBytes(game.At("Maps/dm-deck.unr"), PackageBytes(kDuplicate, "deck"));
-    game.AddCachedPackage(kOtherVersion, PackageBytes(kOtherVersion, "botpack 2"));
-    WriteFileBytes(game.At("System/Botpack.u"), PackageBytes(kInstalledVersion, "botpack 1"));
-    game.AddCachedPackage(kSameGuidOtherBytes, PackageBytes(kSameGuidOtherBytes, "cached"));
-    WriteFileBytes(game.At("Sounds/Wind.uax"), PackageBytes(kSameGuidOtherBytes, "edited"));
-    game.AddCachedPackage(kOldForm, OldFormPackageBytes(kOldForm, "old map"));
-    game.AddCachedPackage(kSmallLetters, PackageBytes(kSmallLetters));
-    game.AddCachedPackage("MyLevel", PackageBytes(kPlainKeyGuid));
-}
 
 std::string Framed(const std::string& processing) {
     return "------------------\nProcessing files.....\n" + processing +
@@ -86,29 +45,67 @@ TEST_F(CheckPackagesTest, EachCaseHasItsFate) {
     EXPECT_EQ(run.err, "Warning: Done. Some Errors encountered. See Log for Errors\n");
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(game_.ReadIndex(), IndexBytes({
-                                     std::string(kCut) + "=DM-Cut.unr",
-                                     std::string(kOtherTag) + "=Sky.utx",
+                                     std::string(kCutKey) + "=DM-Cut.unr",
+                                     std::string(kOtherTagKey) + "=Sky.utx",
                                      std::string(kNotItsKey) + "=Song.umx",
-                                     std::string(kOtherVersion) + "=Botpack.u",
-                                     std::string(kSameGuidOtherBytes) + "=Wind.uax",
+                                     std::string(kOtherVersionKey) + "=Botpack.u",
+                                     std::string(kSameGuidOtherBytesKey) + "=Wind.uax",
                                  }));
     // The damaged and the other versions stay cached, the duplicate is gone.
-    for (const char* key : {kCut, kOtherTag, kNotItsKey, kOtherVersion, kSameGuidOtherBytes}) {
+    for (const char* key :
+         {kCutKey, kOtherTagKey, kNotItsKey, kOtherVersionKey, kSameGuidOtherBytesKey}) {
         EXPECT_TRUE(game_.Holds(std::string("Cache/") + key + ".uxx")) << key;
     }
-    EXPECT_FALSE(game_.Holds(std::string("Cache/") + kDuplicate + ".uxx"));
-    EXPECT_EQ(ReadFileBytes(game_.At("Maps/dm-deck.unr")), PackageBytes(kDuplicate, "deck"));
+    EXPECT_FALSE(game_.Holds(std::string("Cache/") + kDuplicateKey + ".uxx"));
+    EXPECT_EQ(ReadFileBytes(game_.At("Maps/dm-deck.unr")), PackageBytes(kDuplicateKey, "deck"));
     EXPECT_EQ(ReadFileBytes(game_.At("System/Botpack.u")),
-              PackageBytes(kInstalledVersion, "botpack 1"));
+              PackageBytes(kInstalledVersionKey, "botpack 1"));
     EXPECT_EQ(ReadFileBytes(game_.At("Sounds/Wind.uax")),
-              PackageBytes(kSameGuidOtherBytes, "edited"));
-    EXPECT_EQ(ReadFileBytes(game_.At("Maps/DM-New.unr")), PackageBytes(kSound, "new map"));
-    EXPECT_EQ(ReadFileBytes(game_.At("Maps/DM-Old.unr")), OldFormPackageBytes(kOldForm, "old map"));
+              PackageBytes(kSameGuidOtherBytesKey, "edited"));
+    EXPECT_EQ(ReadFileBytes(game_.At("Maps/DM-New.unr")), PackageBytes(kNewMapKey, "new map"));
+    EXPECT_EQ(ReadFileBytes(game_.At("Maps/DM-Old.unr")),
+              OldFormPackageBytes(kOldFormKey, "old map"));
     EXPECT_TRUE(game_.Holds("Textures/Rock.utx"));
     EXPECT_TRUE(game_.Holds("Maps/DM-Own.unr"));
     EXPECT_FALSE(game_.Holds("Maps/DM-Cut.unr"));
     EXPECT_FALSE(game_.Holds("Textures/Sky.utx"));
     EXPECT_FALSE(game_.Holds("Music/Song.umx"));
+}
+
+// The dry run foresees each fate; the run's journal lists the deleted copies,
+// and its undo brings them back as copies of the installed files, leaving
+// the tree as it was byte for byte.
+TEST_F(CheckPackagesTest, DryRunAndUndoKnowEachFate) {
+    StoreAllValues();
+    MakeOneOfEachCase(game_);
+    const TreeSnapshot before = SnapshotOf(game_.folder());
+
+    const ProcessResult dry = Sweep({"--dry-run", "--check-packages", game_.FolderText()});
+    EXPECT_EQ(SnapshotOf(game_.folder()), before);
+    const ProcessResult run = Sweep({"--check-packages", game_.FolderText()});
+    EXPECT_EQ(dry.out, run.out);
+    EXPECT_EQ(dry.err, "Dry run: nothing was changed.\n" + run.err);
+    EXPECT_EQ(dry.exit_status, run.exit_status);
+    EXPECT_THAT(run.out, HasSubstr("\nMap: DM-Deck.unr - already installed\n"));
+
+    const std::vector<std::string> journals = NamesIn(store_.journals());
+    ASSERT_EQ(journals.size(), 1u);
+    const std::string journal = ReadFileBytes(store_.journals() / journals[0]);
+    EXPECT_THAT(journal, HasSubstr("\ndelete maps/DM-Deck.unr " +
+                                   std::to_string(PackageBytes(kDuplicateKey, "deck").size()) +
+                                   " " + kDuplicateKey + " " + kDuplicateKey + "=DM-Deck.unr\n"));
+
+    const ProcessResult undo = Sweep({"--undo", game_.FolderText()});
+    EXPECT_EQ(undo.exit_status, 0);
+    EXPECT_EQ(undo.out,
+              "------------------\n"
+              "Map: DM-New.unr - restored\n"
+              "Map: DM-Deck.unr - restored\n"
+              "Map: DM-Old.unr - restored\n"
+              "Textures: Rock.utx - restored\n"
+              "Map: DM-Own.unr - restored\n"
+              "------------------\n \n");
+    EXPECT_EQ(SnapshotOf(game_.folder()), before);
 }
 
 // Off, the run knows names alone: every conflict is an error and every
@@ -125,9 +122,9 @@ TEST_F(CheckPackagesTest, WithTheCheckOffTheRunGoesByNamesAlone) {
         "Map: DM-Old.unr - copied\n"
         "Textures: Rock.utx - copied\n"
         "Map: DM-Own.unr - copied\n");
-    const std::string kept_index = IndexBytes({std::string(kDuplicate) + "=DM-Deck.unr",
-                                               std::string(kOtherVersion) + "=Botpack.u",
-                                               std::string(kSameGuidOtherBytes) + "=Wind.uax"});
+    const std::string kept_index = IndexBytes({std::string(kDuplicateKey) + "=DM-Deck.unr",
+                                               std::string(kOtherVersionKey) + "=Botpack.u",
+                                               std::string(kSameGuidOtherBytesKey) + "=Wind.uax"});
     struct Case {
         const char* what;
         std::optional<std::uint32_t> stored;  // CheckPackages, when stored
@@ -155,25 +152,25 @@ TEST_F(CheckPackagesTest, WithTheCheckOffTheRunGoesByNamesAlone) {
         EXPECT_EQ(run.err, "Warning: Done. Some Errors encountered. See Log for Errors\n");
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(game.ReadIndex(), kept_index);
-        EXPECT_EQ(ReadFileBytes(game.At("Maps/DM-Cut.unr")), PackageBytes(kCut).substr(0, 40));
-        EXPECT_TRUE(game.Holds(std::string("Cache/") + kDuplicate + ".uxx"));
+        EXPECT_EQ(ReadFileBytes(game.At("Maps/DM-Cut.unr")), PackageBytes(kCutKey).substr(0, 40));
+        EXPECT_TRUE(game.Holds(std::string("Cache/") + kDuplicateKey + ".uxx"));
     }
 }
 
 TEST_F(CheckPackagesTest, InstalledCopiesAndOtherVersionsAreNoErrors) {
     StoreAllValues();
-    game_.WriteIndex(
-        {std::string(kDuplicate) + "=DM-Deck.unr", std::string(kOtherVersion) + "=Botpack.u"});
-    game_.AddCachedPackage(kDuplicate, PackageBytes(kDuplicate, "deck"));
-    WriteFileBytes(game_.At("Maps/DM-Deck.unr"), PackageBytes(kDuplicate, "deck"));
-    game_.AddCachedPackage(kOtherVersion, PackageBytes(kOtherVersion));
-    WriteFileBytes(game_.At("System/Botpack.u"), PackageBytes(kInstalledVersion));
+    game_.WriteIndex({std::string(kDuplicateKey) + "=DM-Deck.unr",
+                      std::string(kOtherVersionKey) + "=Botpack.u"});
+    game_.AddCachedPackage(kDuplicateKey, PackageBytes(kDuplicateKey, "deck"));
+    WriteFileBytes(game_.At("Maps/DM-Deck.unr"), PackageBytes(kDuplicateKey, "deck"));
+    game_.AddCachedPackage(kOtherVersionKey, PackageBytes(kOtherVersionKey));
+    WriteFileBytes(game_.At("System/Botpack.u"), PackageBytes(kInstalledVersionKey));
 
     ProcessResult run = Sweep({"--check-packages", game_.FolderText()});
 
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "Information: Completed successfully\n");
-    EXPECT_EQ(game_.ReadIndex(), IndexBytes({std::string(kOtherVersion) + "=Botpack.u"}));
+    EXPECT_EQ(game_.ReadIndex(), IndexBytes({std::string(kOtherVersionKey) + "=Botpack.u"}));
 
     // The next run finds the other version again, and is still no error.
     run = Sweep({"--check-packages", game_.FolderText()});
@@ -184,11 +181,11 @@ TEST_F(CheckPackagesTest, InstalledCopiesAndOtherVersionsAreNoErrors) {
 // Only the selected kinds are looked at, and listed names not at all.
 TEST_F(CheckPackagesTest, KindsNotSelectedAndListedNamesStayUnread) {
     StoreAllValues("DM-Cut.unr");
-    game_.WriteIndex({std::string(kCut) + "=DM-Cut.unr", std::string(kOtherTag) + "=Sky.utx",
-                      std::string(kSound) + "=DM-New.unr"});
-    game_.AddCachedPackage(kCut, "not a package");
-    game_.AddCachedPackage(kOtherTag, "not a package");
-    game_.AddCachedPackage(kSound, PackageBytes(kSound));
+    game_.WriteIndex({std::string(kCutKey) + "=DM-Cut.unr", std::string(kOtherTagKey) + "=Sky.utx",
+                      std::string(kNewMapKey) + "=DM-New.unr"});
+    game_.AddCachedPackage(kCutKey, "not a package");
+    game_.AddCachedPackage(kOtherTagKey, "not a package");
+    game_.AddCachedPackage(kNewMapKey, PackageBytes(kNewMapKey));
 
     const ProcessResult run = Sweep({"--check-packages", "--only", "maps", game_.FolderText()});
 
@@ -211,8 +208,8 @@ TEST_F(CheckPackagesTest, TheSwitchIsSavedWithTheSettingsAndLoadedByTheNextRun) 
 #endif
 
     // Loaded on: a damaged package stays.
-    game_.WriteIndex({std::string(kCut) + "=DM-Cut.unr"});
-    game_.AddCachedPackage(kCut, "not a package");
+    game_.WriteIndex({std::string(kCutKey) + "=DM-Cut.unr"});
+    game_.AddCachedPackage(kCutKey, "not a package");
     run = Sweep({game_.FolderText()});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_THAT(run.out, HasSubstr("\nMap: DM-Cut.unr - error (damaged package)\n"));

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "cli/arguments.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace stowfold::testing {
@@ -22,7 +23,15 @@ TEST_F(SweepOptionsTest, BadUsageEndsWithStatus64AndTheUsage) {
         {"--only", "maps,bogus"},
         {"--only", ""},
         {"--only", "maps,"},
-        {"--only", "Maps"},
+        {"--only="},
+        {"--only=maps,"},
+        {"--only=maps", "--only", "music"},
+        {"--save=yes"},
+        {"--dry-run=1"},
+        {"--help=x"},
+        {"--bogus=x"},
+        {"--", "a", "b"},
+        {"--undo", "--except=A.u"},
         {"--only"},
         {"--except"},
         {"--remove"},
@@ -37,6 +46,8 @@ TEST_F(SweepOptionsTest, BadUsageEndsWithStatus64AndTheUsage) {
         {"--undo", "--only", "maps"},
         {"--undo", "--except", "A.u"},
         {"--undo", "--remove", "A.u"},
+        {"--undo", "--check-packages"},
+        {"--no-check-packages", "--undo"},
         {"--undo", "--list-exceptions"},
         {"--dry-run", "--list-exceptions"},
     };
@@ -61,6 +72,58 @@ TEST_F(SweepOptionsTest, BadUsageEndsWithStatus64AndTheUsage) {
     EXPECT_EQ(store_.Read(), store_before);
 }
 
+// What the parser made of a command line, in a few words.
+std::string Described(const SweepArguments& parsed) {
+    static constexpr const char* kModes[] = {"run",  "dry-run", "undo",
+                                             "list", "help",    "version"};
+    std::string text = kModes[static_cast<int>(parsed.mode)];
+    if (parsed.only) {
+        text += " only=";
+        for (PackageKind kind : kAllKinds) text += (*parsed.only)[IndexOf(kind)] ? '1' : '0';
+    }
+    for (const ListEdit& edit : parsed.list_edits) {
+        text += edit.action == ListEdit::Action::kAdd ? " +" : " -";
+        text += edit.name;
+    }
+    if (parsed.save) text += " save";
+    if (parsed.check_packages) text += *parsed.check_packages ? " check" : " no-check";
+    if (parsed.folder_text) text += " folder=" + *parsed.folder_text;
+    return text;
+}
+
+// A value after "=" or as the next argument, kinds in any case, and "--"
+// before a folder that starts with "-".
+TEST(SweepArgumentsTest, ValuesKindsAndFoldersInEveryAcceptedForm) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string parsed;
+    } cases[] = {
+        {{"--only", "maps,music"}, "run only=11000"},
+        {{"--only=maps,music"}, "run only=11000"},
+        {{"--only=MAPS,Textures"}, "run only=10001"},
+        {{"--only", "System"}, "run only=00010"},
+        {{"--only=sounds", "/game/System"}, "run only=00100 folder=/game/System"},
+        {{"--except=A.u", "--remove", "B.u", "--except", "C=D.u"}, "run +A.u -B.u +C=D.u"},
+        {{"--except=", "--remove=x=y"}, "run + -x=y"},
+        {{"--except", "-odd.u"}, "run +-odd.u"},
+        {{"--", "-game"}, "run folder=-game"},
+        {{"--save", "--", "--only"}, "run save folder=--only"},
+        {{"--dry-run", "--only=MUSIC", "--", "-g"}, "dry-run only=01000 folder=-g"},
+        {{"--check-packages", "--dry-run", "--no-check-packages"}, "dry-run no-check"},
+        {{"--no-check-packages", "--check-packages", "--save"}, "run save check"},
+        {{"--undo", "--", "--"}, "undo folder=--"},
+        {{"-"}, "run folder=-"},
+        {{"--help"}, "help"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(::testing::PrintToString(test.arguments));
+        const auto parsed = ParseSweepArguments(test.arguments);
+        ASSERT_TRUE(std::holds_alternative<SweepArguments>(parsed))
+            << std::get<UsageError>(parsed).problem;
+        EXPECT_EQ(Described(std::get<SweepArguments>(parsed)), test.parsed);
+    }
+}
+
 TEST_F(SweepOptionsTest, HelpAndVersionPrintAndRunNothing) {
     ProcessResult run = Sweep({"--help"});
     EXPECT_EQ(run.exit_status, 0);
@@ -78,7 +141,7 @@ TEST_F(SweepOptionsTest, OnlySelectsExactlyTheKindsNamed) {
     game_.WriteIndex({"K1=DM-A.unr", "K2=Sky.utx", "K3=Song.umx"});
     for (const char* key : {"K1", "K2", "K3"}) game_.AddCachedPackage(key);
 
-    const ProcessResult run = Sweep({"--only", "textures,music", game_.FolderText()});
+    const ProcessResult run = Sweep({"--only=Textures,MUSIC", "--", game_.FolderText()});
 
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_TRUE(game_.Holds("Cache/K1.uxx"));

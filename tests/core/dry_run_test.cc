@@ -14,6 +14,7 @@
 #include "tests/core/recorded_run.h"
 #include "tests/core/sweep_fixture.h"
 #include "tests/support/journal_folder.h"
+#include "tests/support/package_cases.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tree_snapshot.h"
 
@@ -25,15 +26,15 @@ class DryRunTest : public SweepTest {
     RecordedRun DryRun(const KindSelection& selections = kAllSelected) {
         RecordedRun run;
         return run.Record([&](const SweepOperations& operations) {
-            DryRunSweep(*file_system_, *locale_, game_.FolderText(), selections, PackageCheck::kOff,
+            DryRunSweep(*file_system_, *locale_, game_.FolderText(), selections, check_,
                         exceptions_, operations);
         });
     }
     RecordedRun RealRun(const KindSelection& selections = kAllSelected) {
         RecordedRun run;
         return run.Record([&](const SweepOperations& operations) {
-            RunSweep(*file_system_, *locale_, game_.FolderText(), selections, PackageCheck::kOff,
-                     exceptions_, shared_, operations, journals_.get());
+            RunSweep(*file_system_, *locale_, game_.FolderText(), selections, check_, exceptions_,
+                     shared_, operations, journals_.get());
         });
     }
 
@@ -62,6 +63,39 @@ TEST_F(DryRunTest, LaterLinesSeeTheMovesOfEarlierOnes) {
     expected.saves = 1;
     EXPECT_EQ(RealRun(), expected);
     EXPECT_EQ(game_.ReadIndex(), "[Cache]\r\nK3=CTF-Face.unr\r\n");
+}
+
+// With the check on, the dry run reads the packages as the run does and
+// foresees each fate, the deletion of a cached copy too.
+TEST_F(DryRunTest, ForeseesEachFateOfThePackageCheck) {
+    game_.MakeFolders();
+    MakeOneOfEachCase(game_);
+    check_ = PackageCheck::kOn;
+    const TreeSnapshot before = SnapshotOf(game_.folder());
+
+    const RecordedRun dry = DryRun();
+
+    EXPECT_EQ(SnapshotOf(game_.folder()), before) << "the dry run changed the game folder";
+    EXPECT_EQ(dry.log, (std::vector<std::string>{
+                           "------------------",
+                           "Processing files.....",
+                           "Map: DM-New.unr - copied",
+                           "Map: DM-Cut.unr - error (damaged package)",
+                           "Textures: Sky.utx - error (damaged package)",
+                           "Music: Song.umx - error (damaged package)",
+                           "Map: DM-Deck.unr - already installed",
+                           "System: Botpack.u - kept (another version installed)",
+                           "Sounds: Wind.uax - error (file exists)",
+                           "Map: DM-Old.unr - copied",
+                           "Textures: Rock.utx - copied",
+                           "Map: DM-Own.unr - copied",
+                           "Done",
+                           "------------------",
+                           " ",
+                       }));
+    RecordedRun expected = dry;
+    expected.saves = 1;
+    EXPECT_EQ(RealRun(), expected);
 }
 
 // The view itself: a name that an earlier move took is taken, the file it

@@ -24,23 +24,30 @@ std::string JournalText(const std::string& folder, const std::vector<JournalMove
 }
 
 TEST(JournalFormatTest, ReadsAsAPersonWouldWriteIt) {
+    const PackageGuid guid{{0x8B4CF5D1, 0x11D3A2E6, 0x5000A28C, 0x1B6D1A05}};
+    const std::vector<JournalMove> moves = {
+        {PackageKind::kMaps, 5120, "K1=DM-Deck.unr", std::nullopt},
+        {PackageKind::kSounds, 4096, "8b4cf5d111d3a2e65000a28c1b6d1a05=Wind.uax", guid},
+    };
     const std::string text =
-        JournalText("/home/ann/UT 99", {{PackageKind::kMaps, 5120, "K1=DM-Deck.unr"}},
-                    "[Cache]\r\nK1=DM-Deck.unr\r\n") +
+        JournalText("/home/ann/UT 99", moves, "[Cache]\r\nK1=DM-Deck.unr\r\n") +
         JournalDigestLine(0x7d3a9bc5e06f1a42) + std::string(kJournalDoneLine);
     EXPECT_EQ(text,
               "Stowfold undo journal 1\n"
               "folder /home/ann/UT\\x2099\n"
               "move maps/DM-Deck.unr 5120 K1=DM-Deck.unr\n"
+              "delete sounds/Wind.uax 4096 8B4CF5D111D3A2E65000A28C1B6D1A05 "
+              "8b4cf5d111d3a2e65000a28c1b6d1a05=Wind.uax\n"
               "index [Cache]\\r\\n\n"
               "index K1=DM-Deck.unr\\r\\n\n"
               "expect fnv1a-64 0123456789abcdef\n"
-              "end 1 25\n"
+              "end 2 25\n"
               "digest fnv1a-64 7d3a9bc5e06f1a42\n"
               "done\n");
     const JournalParse parsed = ParseJournal(text);
     ASSERT_TRUE(parsed.journal) << parsed.problem;
     EXPECT_EQ(parsed.journal->folder, "/home/ann/UT 99");
+    EXPECT_EQ(parsed.journal->moves, moves);
     EXPECT_EQ(parsed.journal->expected_index_digest, 0x0123456789abcdefu);
     EXPECT_EQ(parsed.journal->new_index_digest, 0x7d3a9bc5e06f1a42u);
     EXPECT_TRUE(parsed.journal->done);
@@ -58,9 +65,11 @@ TEST(JournalFormatTest, EveryByteRoundTrips) {
         }
     }
     const std::vector<JournalMove> moves = {
-        {PackageKind::kTextures, 0, plain_bytes + "=" + plain_bytes + ".utx"},
-        {PackageKind::kSystem, 18446744073709551615u, "=Core.u"},
-        {PackageKind::kMusic, 1, "K=a=b.umx"},
+        {PackageKind::kTextures, 0, plain_bytes + "=" + plain_bytes + ".utx", std::nullopt},
+        {PackageKind::kSystem, 18446744073709551615u, "=Core.u", std::nullopt},
+        {PackageKind::kMusic, 1, "K=a=b.umx", std::nullopt},
+        {PackageKind::kMaps, 7, plain_bytes + "=" + plain_bytes + ".unr",
+         PackageGuid{{0, 0xFFFFFFFF, 0x12345678, 0x9ABCDEF0}}},
     };
     std::string index = every_byte + "\r\n" + std::string(3000, '\x1a') + every_byte;
     for (std::size_t feed : {1u, 7u, 1024u, 5000u}) {
@@ -85,7 +94,7 @@ TEST(JournalFormatTest, EveryByteRoundTrips) {
 // finish: the journal stands as it was before it.
 TEST(JournalFormatTest, ALastLineCutShortAfterTheEndIsNotWritten) {
     const std::string whole =
-        JournalText("/g", {{PackageKind::kMaps, 1, "K=A.unr"}}, "[Cache]\r\n");
+        JournalText("/g", {{PackageKind::kMaps, 1, "K=A.unr", std::nullopt}}, "[Cache]\r\n");
     for (const std::string& cut :
          {std::string("dig"), JournalDigestLine(1).substr(0, 30), JournalDigestLine(1) + "do"}) {
         const JournalParse parsed = ParseJournal(whole + cut);
@@ -117,6 +126,13 @@ TEST(JournalFormatTest, ADamagedJournalIsNeverAccepted) {
         {"a move against its line", head + "move maps/B.unr 3 K1=A.unr\n" + index + end, 3},
         {"a move outside the folders", head + "move maps/../A.unr 3 K1=../A.unr\n" + index + end,
          3},
+        {"a delete without its GUID", head + "delete maps/A.unr 3 K1=A.unr\n" + index + end, 3},
+        {"a delete of a GUID one digit short",
+         head + "delete maps/A.unr 3 " + std::string(31, 'A') + " K1=A.unr\n" + index + end, 3},
+        {"a delete of a GUID with another digit",
+         head + "delete maps/A.unr 3 " + std::string(31, 'A') + "G K1=A.unr\n" + index + end, 3},
+        {"a delete against its line",
+         head + "delete maps/B.unr 3 " + std::string(32, 'A') + " K1=A.unr\n" + index + end, 3},
         {"a size that is no number", head + "move maps/A.unr 3x K1=A.unr\n" + index + end, 3},
         {"a size too large", head + "move maps/A.unr 18446744073709551616 K1=A.unr\n", 3},
         {"a bad escape", head + move + "index [Cache]\\q\n" + end, 4},

@@ -13,6 +13,7 @@
 #include "tests/core/recorded_run.h"
 #include "tests/core/sweep_fixture.h"
 #include "tests/support/journal_folder.h"
+#include "tests/support/package_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tree_snapshot.h"
 
@@ -24,8 +25,8 @@ class UndoTest : public SweepTest {
     RecordedRun JournalledRun(const KindSelection& selections = kAllSelected) {
         RecordedRun run;
         return run.Record([&](const SweepOperations& operations) {
-            RunSweep(*file_system_, *locale_, game_.FolderText(), selections, PackageCheck::kOff,
-                     exceptions_, shared_, operations, journals_.get());
+            RunSweep(*file_system_, *locale_, game_.FolderText(), selections, check_, exceptions_,
+                     shared_, operations, journals_.get());
         });
     }
     RecordedRun Undo(UndoOutcome expected) {
@@ -233,6 +234,99 @@ TEST_F(UndoTest, HasNothingToUndoWithoutAJournalOfThisFolder) {
     EXPECT_EQ(outcome, UndoOutcome::kNothingToUndo);
     EXPECT_EQ(missing.log.at(1), "UT directory not found.(" + game_.RunForm() + "Gone" +
                                      file_system_->Separator() + ")");
+}
+
+// With the check on, a run deletes a cached copy of an installed package;
+// the undo recreates it from the installed file, byte for byte, while that
+// is the same package of the same size, and otherwise leaves it and says so.
+TEST_F(UndoTest, RecreatesADeletedCopyWhileTheInstalledFileIsTheSame) {
+    const std::string key = "8B4CF5D111D3A2E65000A28C1B6D1A05";
+    const std::string sky = "8B4CF5D111D3A2E65000A28C1B6D1A0B";
+    const std::string package = PackageBytes(key, std::string(200'000, 'd'));
+    const std::string copy_line = "Map: DM-Deck.unr - not restored (installed copy changed)";
+    struct Change {
+        const char* what;
+        std::function<void(const SampleGame&)> make;
+        std::string line;
+    };
+    const std::vector<Change> changes = {
+        {"nothing", [](const SampleGame&) {}, "Map: DM-Deck.unr - restored"},
+        {"another version installed of the same size",
+         [&](const SampleGame& game) {
+             WriteFileBytes(
+                 game.At("Maps/dm-deck.unr"),
+                 PackageBytes("0D0E0F1011D3A2E65000A28C1B6D1A05", std::string(200'000, 'd')));
+         },
+         copy_line},
+        {"the installed file edited",
+         [&](const SampleGame& game) {
+             WriteFileBytes(game.At("Maps/dm-deck.unr"), package + "more");
+         },
+         copy_line},
+        {"the installed file cut short",
+         [&](const SampleGame& game) {
+             WriteFileBytes(game.At("Maps/dm-deck.unr"), package.substr(0, 40));
+         },
+         copy_line},
+        {"the installed file deleted",
+         [](const SampleGame& game) { std::filesystem::remove(game.At("Maps/dm-deck.unr")); },
+         copy_line},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        std::filesystem::remove_all(game_.folder());
+        game_.MakeFolders();
+        game_.WriteIndex({key + "=DM-Deck.unr", sky + "=Sky.utx"});
+        game_.AddCachedPackage(key, package);
+        game_.AddCachedPackage(sky, PackageBytes(sky));
+        WriteFileBytes(game_.At("Maps/dm-deck.unr"), package);
+        const TreeSnapshot before = SnapshotOf(game_.folder());
+        check_ = PackageCheck::kOn;
+        const RecordedRun run = JournalledRun();
+        ASSERT_EQ(run.log.at(2), "Map: DM-Deck.unr - already installed");
+        ASSERT_FALSE(game_.Holds("Cache/" + key + ".uxx"));
+        change.make(game_);
+        const TreeSnapshot changed = SnapshotOf(game_.folder());
+
+        const bool restored = change.line.ends_with(" - restored");
+        const RecordedRun undo =
+            Undo(restored ? UndoOutcome::kUndone : UndoOutcome::kSomeNotRestored);
+
+        EXPECT_EQ(undo.log, (std::vector<std::string>{"------------------", change.line,
+                                                      "Textures: Sky.utx - restored",
+                                                      "------------------", " "}));
+        if (restored) {
+            EXPECT_EQ(SnapshotOf(game_.folder()), before);
+            continue;
+        }
+        TreeSnapshot expected = changed;
+        expected.erase("Textures/Sky.utx");
+        expected["Cache/" + sky + ".uxx"] = PackageBytes(sky);
+        expected["Cache/cache.ini"] = IndexBytes({sky + "=Sky.utx"});
+        EXPECT_EQ(SnapshotOf(game_.folder()), expected);
+    }
+}
+
+// A copy the run never got to delete is still in the cache: nothing to do.
+TEST_F(UndoTest, LeavesACopyThatWasNeverDeleted) {
+    const std::string key = "8B4CF5D111D3A2E65000A28C1B6D1A05";
+    game_.MakeFolders();
+    game_.WriteIndex({key + "=DM-Deck.unr"});
+    game_.AddCachedPackage(key, PackageBytes(key));
+    WriteFileBytes(game_.At("Maps/DM-Deck.unr"), PackageBytes(key));
+    const TreeSnapshot before = SnapshotOf(game_.folder());
+    check_ = PackageCheck::kOn;
+    JournalledRun();
+    // As if the run had been killed before its delete: the copy is back in
+    // the cache and the index is the old one.
+    game_.AddCachedPackage(key, PackageBytes(key));
+    game_.WriteIndex({key + "=DM-Deck.unr"});
+
+    const RecordedRun undo = Undo(UndoOutcome::kUndone);
+
+    EXPECT_EQ(undo.log,
+              (std::vector<std::string>{"------------------", "------------------", " "}));
+    EXPECT_EQ(SnapshotOf(game_.folder()), before);
 }
 
 // The property: on game folders of every sort whose keys have one spelling

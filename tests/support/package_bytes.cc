@@ -30,19 +30,13 @@ std::string GuidBytes(const PackageGuid& guid) {
 
 const std::string kNameTable("\x05None\0\x10\x07\0\0", 10);
 
+// The GUID that a 32-digit key names.
+PackageGuid KeyGuid(std::string_view key) { return GuidOfKey(key).value(); }
+
 }  // namespace
 
-PackageGuid GuidOfKey(std::string_view key) {
-    PackageGuid guid;
-    for (std::size_t word = 0; word < guid.words.size(); ++word) {
-        guid.words[word] = static_cast<std::uint32_t>(
-            std::stoul(std::string(key.substr(8 * word, 8)), nullptr, 16));
-    }
-    return guid;
-}
-
 std::string PackageBytes(std::string_view key, std::string_view body) {
-    std::string bytes = CommonHeader(69) + GuidBytes(GuidOfKey(key));
+    std::string bytes = CommonHeader(69) + GuidBytes(KeyGuid(key));
     // One generation: its export and name counts.
     for (std::uint32_t field : {1u, 0u, 1u}) Put32(bytes, field);
     return bytes + kNameTable + std::string(body);
@@ -53,7 +47,7 @@ std::string OldFormPackageBytes(std::string_view key, std::string_view body) {
     const std::size_t table = bytes.size() + 8 + kNameTable.size() + body.size();
     Put32(bytes, 1);
     Put32(bytes, static_cast<std::uint32_t>(table));
-    return bytes + kNameTable + std::string(body) + GuidBytes(GuidOfKey(key));
+    return bytes + kNameTable + std::string(body) + GuidBytes(KeyGuid(key));
 }
 
 }  // namespace stowfold::testing

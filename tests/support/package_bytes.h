@@ -7,11 +7,9 @@
 
 namespace stowfold::testing {
 
-// The GUID that a 32-digit key names: each 8 digits one word.
-PackageGuid GuidOfKey(std::string_view key);
-
-// A package as the game writes it, of file version 69: the header with the
-// GUID at byte 36, a name table of one entry, then `body`.
+// A package of the GUID that `key` (32 hexadecimal digits) names, as the
+// game writes it, of file version 69: the header with the GUID at byte 36,
+// a name table of one entry, then `body`.
 std::string PackageBytes(std::string_view key, std::string_view body = "");
 // The same package in the form before version 68 (version 61): the header
 // names a GUID table of one entry, at the file's end.
