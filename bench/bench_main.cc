@@ -3,7 +3,8 @@
 // loop, on generated game folders. Prints one table with a column for each
 // program given, so that two builds can be set side by side in one run.
 // Usage: stowfold_bench [--work DIR] [--memory-work DIR] [--qt-bench NAME=PATH]
-//                       NAME=PATH...
+//                       [--sweep-only] NAME=PATH...
+// --sweep-only stops after the rows of packages moving.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,7 @@ struct Options {
     std::string work = "/tmp";
     std::string memory_work;
     std::optional<Program> qt_bench;
+    bool sweep_only = false;
     std::vector<Program> programs;
 };
 
@@ -64,11 +66,13 @@ Options ParseOptions(int argc, char** argv) {
         } else if (argument == "--qt-bench" && has_value) {
             options.qt_bench = ParseProgram(argv[++i]);
             if (!options.qt_bench) Fail("--qt-bench takes NAME=PATH");
+        } else if (argument == "--sweep-only") {
+            options.sweep_only = true;
         } else if (const auto program = ParseProgram(argument)) {
             options.programs.push_back(*program);
         } else {
             Fail("usage: stowfold_bench [--work DIR] [--memory-work DIR] "
-                 "[--qt-bench NAME=PATH] NAME=PATH...");
+                 "[--qt-bench NAME=PATH] [--sweep-only] NAME=PATH...");
         }
     }
     if (options.programs.empty()) Fail("no program to time");
@@ -315,6 +319,10 @@ int Main(int argc, char** argv) {
     table.Row("sweep, 100,000 packages moving (s)", sweep[1]);
     table.Row("  ratio to the floor", Ratio(sweep[1], Cells(sweep[1].size(), sweep[1][0])), "%.2f");
     table.Row("  growth 100,000 / 10,000", Ratio(sweep[1], sweep[0]), "%.2f");
+    if (bench.options().sweep_only) {
+        table.Print();
+        return 0;
+    }
 
     // The same 100,000 with every cached package's header read before its move.
     Cells checked = ProgramCells(bench, [&](const Program& program) {

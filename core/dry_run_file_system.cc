@@ -29,9 +29,12 @@ std::string DryRunFileSystem::Key(const std::string& path) const {
     return key;
 }
 
-const DryRunFileSystem::Noted* DryRunFileSystem::Find(const std::string& path) const {
+const DryRunFileSystem::Noted* DryRunFileSystem::Find(const std::string& path) {
     if (noted_.empty()) return nullptr;
-    const auto found = noted_.find(Key(path));
+    // Lowered into one reused buffer: a run asks about every path it meets.
+    lowered_path_.assign(path);
+    locale_.LowerInPlace(lowered_path_);
+    const auto found = noted_.find(lowered_path_);
     return found == noted_.end() ? nullptr : &found->second;
 }
 
@@ -45,15 +48,32 @@ bool DryRunFileSystem::FolderExists(const std::string& path) {
     return disk_.FolderExists(path);
 }
 
+// The view never makes or removes a folder, and notes no file where a
+// folder stands, so a folder's answer holds for the view's life.
+bool DryRunFileSystem::TargetFolderExists(const std::string& folder) {
+    const auto known = target_folders_.find(folder);
+    if (known != target_folders_.end()) return known->second;
+    const bool exists = FolderExists(folder);
+    target_folders_.emplace(folder, exists);
+    return exists;
+}
+
 bool DryRunFileSystem::FileExists(const std::string& path) {
     if (const Noted* noted = Find(path)) return noted->present;
     return disk_.FileExists(path);
 }
 
+bool DryRunFileSystem::NameTaken(const std::string& path) {
+    if (const Noted* noted = Find(path)) return noted->present;
+    return disk_.NameTaken(path);
+}
+
 bool DryRunFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
-    if (!FileExists(from) || FileExists(to) || FolderExists(to)) return false;
+    if (!FileExists(from) || NameTaken(to)) return false;
     const std::size_t separator = to.find_last_of(Separator());
-    if (separator != std::string::npos && !FolderExists(to.substr(0, separator))) return false;
+    if (separator != std::string::npos && !TargetFolderExists(to.substr(0, separator))) {
+        return false;
+    }
     const Noted* source = Find(from);
     Noted moved{true, source != nullptr ? source->moved_from : from};
     Note(from, Noted{});

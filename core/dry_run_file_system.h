@@ -30,6 +30,7 @@ class DryRunFileSystem final : public FileSystem {
     char Separator() const override { return disk_.Separator(); }
     bool FolderExists(const std::string& path) override;
     bool FileExists(const std::string& path) override;
+    bool NameTaken(const std::string& path) override;
     // Succeeds, in memory, when the source is a file, nothing is at the
     // target and the target's folder exists.
     bool MoveWithoutReplacing(const std::string& from, const std::string& to) override;
@@ -57,13 +58,17 @@ class DryRunFileSystem final : public FileSystem {
         std::string moved_from;
     };
 
-    const Noted* Find(const std::string& path) const;
+    const Noted* Find(const std::string& path);
+    // FolderExists, asked once per folder: a run moves into a few folders.
+    bool TargetFolderExists(const std::string& folder);
     void Note(const std::string& path, Noted noted);
     std::string Key(const std::string& path) const;
 
     FileSystem& disk_;
     const Locale& locale_;
     std::unordered_map<std::string, Noted> noted_;
+    std::string lowered_path_;
+    std::unordered_map<std::string, bool> target_folders_;
 };
 
 }  // namespace stowfold

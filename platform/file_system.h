@@ -87,6 +87,12 @@ public:
     virtual bool FolderExists(const std::string& path) = 0;
     // True iff the path names an existing file that is not a folder.
     virtual bool FileExists(const std::string& path) = 0;
+    // True iff a file or folder of the path's name exists, compared without
+    // regard to case: what stops MoveWithoutReplacing at its target. Like
+    // that move, it may answer from the cached listings.
+    virtual bool NameTaken(const std::string& path) {
+        return FileExists(path) || FolderExists(path);
+    }
     // Moves a file. Never replaces: fails, leaving both places as they were,
     // when a file of the target's name exists (names compared without regard
     // to case), when the target's folder is missing, or when the source is

@@ -21,6 +21,7 @@ class FileSystemWrapper : public FileSystem {
     char Separator() const override { return target_.Separator(); }
     bool FolderExists(const std::string& path) override { return target_.FolderExists(path); }
     bool FileExists(const std::string& path) override { return target_.FileExists(path); }
+    bool NameTaken(const std::string& path) override { return target_.NameTaken(path); }
     bool MoveWithoutReplacing(const std::string& from, const std::string& to) override {
         return target_.MoveWithoutReplacing(from, to);
     }

@@ -5,9 +5,10 @@
 # the Qt window's log and the peak memory on a 1,000,000-line index. The
 # built program is the column "built"; NAME=PATH adds another program's
 # column before it (another build of stowfold-sweep, to compare with).
-# Usage: scripts/bench.sh [--work DIR] [NAME=PATH]...
+# Usage: scripts/bench.sh [--work DIR] [--sweep-only] [NAME=PATH]...
 #   (default work folder /tmp, needs ~1 GB free; the large index goes to
-#   /dev/shm when there is one; about 4 minutes a column)
+#   /dev/shm when there is one; about 4 minutes a column; --sweep-only stops
+#   after the rows of packages moving)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build >&2

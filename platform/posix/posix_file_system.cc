@@ -66,6 +66,10 @@ bool PosixFileSystem::FileExists(const std::string& path) {
     return IsFolder(resolver_.Resolve(path)) == Answer::kNo;
 }
 
+bool PosixFileSystem::NameTaken(const std::string& path) {
+    return resolver_.ResolveNewName(path).found;
+}
+
 bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
     // The listings answer for both ends, so a move costs the rename alone.
     // A stale answer is safe: a source gone meanwhile fails the rename, and

@@ -23,6 +23,8 @@ class PosixFileSystem final : public FileSystem {
     char Separator() const override { return '/'; }
     bool FolderExists(const std::string& path) override;
     bool FileExists(const std::string& path) override;
+    // From the listing alone, as the move's own target lookup.
+    bool NameTaken(const std::string& path) override;
     bool MoveWithoutReplacing(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override;
     std::optional<std::uint64_t> FileSize(const std::string& path) override;
