@@ -319,10 +319,6 @@ int Main(int argc, char** argv) {
     table.Row("sweep, 100,000 packages moving (s)", sweep[1]);
     table.Row("  ratio to the floor", Ratio(sweep[1], Cells(sweep[1].size(), sweep[1][0])), "%.2f");
     table.Row("  growth 100,000 / 10,000", Ratio(sweep[1], sweep[0]), "%.2f");
-    if (bench.options().sweep_only) {
-        table.Print();
-        return 0;
-    }
 
     // The same 100,000 with every cached package's header read before its move.
     Cells checked = ProgramCells(bench, [&](const Program& program) {
@@ -331,6 +327,10 @@ int Main(int argc, char** argv) {
     checked[0] = sweep[1][0];
     table.Row("sweep, 100,000 moving, --check-packages (s)", checked);
     table.Row("  ratio to the floor", Ratio(checked, Cells(checked.size(), checked[0])), "%.2f");
+    if (bench.options().sweep_only) {
+        table.Print();
+        return 0;
+    }
 
     // Names of no kind and no cached files: the runs differ only in the
     // exception list that the repeated names make.

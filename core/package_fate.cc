@@ -51,13 +51,15 @@ bool StaysCached(MoveFate fate) {
     return fate != MoveFate::kMoved && fate != MoveFate::kAlreadyInstalled;
 }
 
-MoveFate MoveCachedPackage(FileSystem& file_system, PackageCheck check, std::string_view key,
-                           const std::string& cached, const std::string& destination) {
-    if (check == PackageCheck::kOff) {
-        return file_system.MoveWithoutReplacing(cached, destination) ? MoveFate::kMoved
-                                                                     : MoveFate::kDestinationTaken;
-    }
-    const std::optional<PackageHeader> header = ReadPackageHeader(file_system, cached);
+MoveFate MovePackageByName(FileSystem& file_system, const std::string& cached,
+                           const std::string& destination) {
+    return file_system.MoveWithoutReplacing(cached, destination) ? MoveFate::kMoved
+                                                                 : MoveFate::kDestinationTaken;
+}
+
+MoveFate MoveCheckedPackage(FileSystem& file_system, const std::optional<PackageHeader>& header,
+                            std::string_view key, const std::string& cached,
+                            const std::string& destination) {
     // A key of another form than a GUID's is taken as it is.
     if (!header || (IsGuidKey(key) && !GuidMatchesKey(header->guid, key))) {
         return MoveFate::kDamaged;

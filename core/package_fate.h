@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/package_header.h"
 #include "platform/file_system.h"
 
 namespace stowfold {
@@ -28,14 +30,20 @@ bool IsRunError(MoveFate fate);
 // True when the package is still in the cache, so that its index line stays.
 bool StaysCached(MoveFate fate);
 
-// Moves a cached package to its destination, never replacing anything. With
-// the check on, first reads its header and refuses a file that is not a
+// Moves a cached package to its destination, never replacing anything: the
+// run with the check off. The key and the destination's name are plain file
+// names, here and below.
+MoveFate MovePackageByName(FileSystem& file_system, const std::string& cached,
+                           const std::string& destination);
+
+// The same with the check on, `header` being what the cached package's
+// header read gave (core/package_file.h): refuses a file that is not a
 // package or, when `key` is a GUID key, whose GUID is not the key; and when
-// the destination turns out to be taken, reads its header too: the same GUID
-// and the same bytes make the cached copy redundant, and it is deleted;
-// another GUID is another version, and both stay. `key` and the destination's
-// name are plain file names.
-MoveFate MoveCachedPackage(FileSystem& file_system, PackageCheck check, std::string_view key,
-                           const std::string& cached, const std::string& destination);
+// the destination turns out to be taken, reads its header: the same GUID and
+// the same bytes make the cached copy redundant, and it is deleted; another
+// GUID is another version, and both stay.
+MoveFate MoveCheckedPackage(FileSystem& file_system, const std::optional<PackageHeader>& header,
+                            std::string_view key, const std::string& cached,
+                            const std::string& destination);
 
 }  // namespace stowfold

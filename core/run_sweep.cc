@@ -11,6 +11,7 @@
 #include "core/dry_run_file_system.h"
 #include "core/fnv1a_digest.h"
 #include "core/game_folder.h"
+#include "core/header_memo.h"
 #include "core/lowered_name_set.h"
 #include "core/package_fate.h"
 #include "core/package_file.h"
@@ -76,6 +77,7 @@ class Sweep final {
         operations_.add_log_line("Processing files.....");
         while (!reader.AtEnd()) {
             reader.ReadLine(line_);
+            ++line_number_;
             if (ProcessLine(SplitIndexLine(line_)) == LineFate::kKept) writer.WriteLine(line_);
         }
         writer.Close();
@@ -101,6 +103,11 @@ class Sweep final {
     void ObserveMoves(std::function<void(std::string_view, PackageKind, MoveFate)> observer) {
         move_observer_ = std::move(observer);
     }
+
+    // The headers this pass reads go to `memo`, for the next pass.
+    void NoteHeadersIn(HeaderMemo& memo) { headers_read_ = &memo; }
+    // Headers that an earlier pass noted in `memo` are not read again.
+    void TakeHeadersFrom(HeaderMemo& memo) { headers_read_before_ = &memo; }
 
     bool errors_found() const { return errors_found_; }
     // The digest of what MovePackages wrote to the working file.
@@ -160,8 +167,12 @@ class Sweep final {
     LineFate MovePackage(const IndexLine& line, PackageKind kind) {
         MoveFate fate = MoveFate::kDestinationTaken;
         if (IsSafePathPart(line.key) && IsSafePathPart(line.name)) {
-            fate = MoveCachedPackage(file_system_, check_, line.key, paths_.CachedPackage(line.key),
-                                     paths_.Destination(kind, line.name));
+            const std::string cached = paths_.CachedPackage(line.key);
+            const std::string destination = paths_.Destination(kind, line.name);
+            fate = check_ == PackageCheck::kOff
+                       ? MovePackageByName(file_system_, cached, destination)
+                       : MoveCheckedPackage(file_system_, CachedHeader(line.key, cached), line.key,
+                                            cached, destination);
         }
         operations_.add_log_line(std::string(InfoOf(kind).log_label) + std::string(line.name) +
                                  std::string(LogEnding(fate)));
@@ -169,6 +180,17 @@ class Sweep final {
         if (IsRunError(fate)) errors_found_ = true;
         if (StaysCached(fate)) return LineFate::kKept;
         return fate == MoveFate::kMoved ? LineFate::kMoved : LineFate::kDropped;
+    }
+
+    // The header of the line's cached package: as an earlier pass over the
+    // same lines read it, or read now.
+    std::optional<PackageHeader> CachedHeader(std::string_view key, const std::string& cached) {
+        if (headers_read_before_ != nullptr) {
+            if (auto known = headers_read_before_->Take(line_number_, key)) return *known;
+        }
+        std::optional<PackageHeader> header = ReadPackageHeader(file_system_, cached);
+        if (headers_read_ != nullptr) headers_read_->Note(line_number_, key, header);
+        return header;
     }
 
     // A key holding a zero byte cannot name a file: its line is kept rather
@@ -188,6 +210,9 @@ class Sweep final {
     bool errors_found_ = false;
     std::function<void(std::string_view, PackageKind, MoveFate)> move_observer_;
     Fnv1a64 written_digest_;
+    HeaderMemo* headers_read_ = nullptr;
+    HeaderMemo* headers_read_before_ = nullptr;
+    std::size_t line_number_ = 0;
     std::string line_;
     std::string lowered_;
 };
@@ -208,17 +233,19 @@ void JournalDeletion(RunJournal& journal, FileSystem& view, const GamePaths& pat
 }
 
 // Works out the moves and deletions of the second pass as a dry run of it
-// would, and writes them with the index as it is and the digest of the index it is to
-// write to the journal, so that an undo knows that index even when the run
-// is killed before it adds the digest of the one it wrote. False when the
-// run is to move or delete nothing: the journal is then left as it was.
+// would, and writes them with the index as it is and the digest of the
+// index it is to write to the journal, so that an undo knows that index even
+// when the run is killed before it adds the digest of the one it wrote. The
+// headers it reads go to `headers`. False when the run is to move or delete
+// nothing: the journal is then left as it was.
 bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const GamePaths& paths,
                          PackageCheck check, ExceptionList& exceptions, SweepShared& shared,
-                         RunJournal& journal) {
+                         RunJournal& journal, HeaderMemo& headers) {
     DryRunFileSystem preview(file_system, locale);
     const SweepOperations silent{[](const std::string&) {}, [] {},
                                  [](MessageKind, const std::string&) {}};
     Sweep planner(preview, locale, paths, check, exceptions, shared, silent);
+    planner.NoteHeadersIn(headers);
     planner.ObserveMoves([&](std::string_view line, PackageKind kind, MoveFate fate) {
         if (fate == MoveFate::kMoved) {
             journal.AddMove(line, kind);
@@ -250,12 +277,15 @@ void RunSweep(FileSystem& file_system, const Locale& locale, const std::string& 
         Sweep sweep(file_system, locale, paths, check, exceptions, shared, operations);
         sweep.AddRepeatedNames();
         std::optional<RunJournal> journal;
+        // The run reads each header once: the plan's reads serve the moves.
+        HeaderMemo headers;
         if (journals != nullptr) {
             journal.emplace(*journals, file_system, paths);
             if (!JournalPlannedMoves(file_system, locale, paths, check, exceptions, shared,
-                                     *journal)) {
+                                     *journal, headers)) {
                 journal.reset();
             }
+            sweep.TakeHeadersFrom(headers);
         }
         sweep.MovePackages();
         if (sweep.ReplaceIndex(held_attributes) && journal &&

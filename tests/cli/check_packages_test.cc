@@ -91,7 +91,13 @@ TEST_F(CheckPackagesTest, DryRunAndUndoKnowEachFate) {
     const std::vector<std::string> journals = NamesIn(store_.journals());
     ASSERT_EQ(journals.size(), 1u);
     const std::string journal = ReadFileBytes(store_.journals() / journals[0]);
-    EXPECT_THAT(journal, HasSubstr("\ndelete maps/DM-Deck.unr " +
+    // The journal names the file with the host's separator, escaped.
+#ifdef _WIN32
+    const std::string separator = "\\\\";
+#else
+    const std::string separator = "/";
+#endif
+    EXPECT_THAT(journal, HasSubstr("\ndelete maps" + separator + "DM-Deck.unr " +
                                    std::to_string(PackageBytes(kDuplicateKey, "deck").size()) +
                                    " " + kDuplicateKey + " " + kDuplicateKey + "=DM-Deck.unr\n"));
 

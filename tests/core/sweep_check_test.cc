@@ -12,9 +12,13 @@
 #include <sys/stat.h>
 #endif
 
+#include "core/run_sweep.h"
 #include "platform/errors.h"
+#include "platform/platform.h"
+#include "tests/core/recorded_run.h"
 #include "tests/core/sweep_fixture.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/journal_folder.h"
 #include "tests/support/package_bytes.h"
 
 namespace stowfold::testing {
@@ -128,6 +132,36 @@ TEST_F(SweepCheckTest, ReadsOneHeaderPerPackageDueToMove) {
         // Song's comparison one chunk of each copy and a read past its end.
         EXPECT_EQ(count(FileOperation::kReadAt), 6 + 1 + 2 * 2);
     }
+}
+
+// A run that writes its journal works out its moves first; the headers that
+// plan read serve the moves, so each is still read once.
+TEST_F(SweepCheckTest, AJournalledRunReadsEachHeaderOnce) {
+    ScopedJournalFolder journal_folder;
+    const std::unique_ptr<JournalStore> journals = MakeHostJournalStore();
+    const std::vector<std::string> keys = {"8B4CF5D111D3A2E65000A28C1B6D1A01",
+                                           "8B4CF5D111D3A2E65000A28C1B6D1A02", kOtherKey};
+    game_.WriteIndex({keys[0] + "=DM-A.unr", keys[1] + "=Old.utx", keys[2] + "=Cut.u"});
+    game_.AddCachedPackage(keys[0], PackageBytes(keys[0]));
+    game_.AddCachedPackage(keys[1], OldFormPackageBytes(keys[1]));
+    game_.AddCachedPackage(keys[2], PackageBytes(keys[2]).substr(0, 50));
+    FaultyFileSystem recorder(*file_system_);
+
+    RecordedRun run;
+    run.Record([&](const SweepOperations& operations) {
+        RunSweep(recorder, *locale_, game_.FolderText(), kAllSelected, PackageCheck::kOn,
+                 exceptions_, shared_, operations, journals.get());
+    });
+
+    EXPECT_EQ(run.log.at(2), "Map: DM-A.unr - copied");
+    EXPECT_EQ(run.log.at(3), "Textures: Old.utx - copied");
+    EXPECT_EQ(run.log.at(4), "System: Cut.u - error (damaged package)");
+    const auto count = [&](FileOperation operation) {
+        return std::count(recorder.operations().begin(), recorder.operations().end(), operation);
+    };
+    EXPECT_EQ(count(FileOperation::kOpenRandomAccess), 3);
+    EXPECT_EQ(count(FileOperation::kReadAt), 3 + 1);
+    EXPECT_EQ(NamesIn(journal_folder.journals()).size(), 1u);
 }
 
 // A failing open, read or close of a package, a refused move or delete: the
