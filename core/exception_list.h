@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/locale.h"
@@ -35,8 +34,9 @@ class ExceptionListObserver {
 // without regard to case (the locale's comparator; a new name goes after the
 // entries that compare equal to it). The entries are held in an
 // order-statistic tree, so that an insertion costs O(log n) comparisons
-// and finds its index on the way, with a hash of the lower-cased names so
-// that a membership test costs one lookup. Names may be empty and have no
+// and finds its index on the way; each entry keeps the locale's sort key of
+// its name, so that a comparison is one of bytes. A hash of the lower-cased
+// names makes a membership test one lookup. Names may be empty and have no
 // length limit.
 class ExceptionList {
   public:
@@ -71,14 +71,16 @@ class ExceptionList {
   private:
     struct Entry {
         std::string name;
+        std::string sort_key;   // the locale's, of the name
         std::uint64_t arrival;  // orders entries that compare equal
+        std::string lowered;    // the name lower-cased
     };
     struct Tree;
+    class LoweredIndex;
 
-    Entry NewEntry(std::string name) { return Entry{std::move(name), next_arrival_++}; }
-    // Where an entry with this name would go now: after its equals.
-    std::size_t PlaceOf(const std::string& name) const;
-    void Add(Entry entry, std::string lowered);
+    // The entry of a name arriving now, after every entry there.
+    Entry NewEntry(std::string name);
+    void Add(Entry entry);
 
     const Locale& locale_;
     ExceptionListObserver* observer_ = nullptr;
@@ -86,7 +88,7 @@ class ExceptionList {
     std::uint64_t next_arrival_ = 0;
     // Each entry of the tree under its lowered name; the case variants of
     // one name are all there. Entries stay where the tree put them.
-    std::unordered_multimap<std::string, const Entry*> lowered_;
+    std::unique_ptr<LoweredIndex> lowered_;
 };
 
 }  // namespace stowfold

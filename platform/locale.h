@@ -15,6 +15,11 @@ public:
     // Orders two texts alphabetically without regard to case, by the rules of
     // the user's locale: negative, zero or positive.
     virtual int Compare(std::string_view a, std::string_view b) const = 0;
+    // A key of the text by the same rules: two texts' keys, compared byte by
+    // byte as unsigned bytes (a key before every longer key it begins),
+    // order them as Compare() does, so that a text compared many times is
+    // ordered once.
+    virtual std::string SortKey(std::string_view text) const = 0;
 
     std::string Lower(std::string_view text) const {
         std::string lowered(text);

@@ -2,6 +2,7 @@
 
 #include <unicode/ucol.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -13,6 +14,9 @@ namespace stowfold::posix {
 void Cp1252Locale::CollatorCloser::operator()(UCollator* collator) const { ucol_close(collator); }
 
 namespace {
+
+// ICU takes lengths as int32_t; longer texts are ordered by the code page.
+constexpr auto kMaxLength = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
 
 UCollator* OpenCollator(const char* locale_name) {
     UErrorCode status = U_ZERO_ERROR;
@@ -131,7 +135,6 @@ Cp1252Locale::~Cp1252Locale() = default;
 void Cp1252Locale::LowerInPlace(std::string& text) const { LowerCp1252InPlace(text); }
 
 int Cp1252Locale::Compare(std::string_view a, std::string_view b) const {
-    constexpr auto kMaxLength = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
     if (collator_ == nullptr || a.size() > kMaxLength || b.size() > kMaxLength) {
         return CompareCodePageLetters(a, b);
     }
@@ -152,6 +155,25 @@ int Cp1252Locale::Compare(std::string_view a, std::string_view b) const {
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
+std::string Cp1252Locale::SortKey(std::string_view text) const {
+    if (collator_ == nullptr || text.size() > kMaxLength) return CodePageLettersSortKey(text);
+    const std::u16string wide = Cp1252ToUtf16(text);
+    const auto length = static_cast<int32_t>(wide.size());
+    // Room for the key of most names, so that ICU is asked once.
+    std::string key(wide.size() * 4 + 16, '\0');
+    for (;;) {
+        const int32_t needed = ucol_getSortKey(
+            collator_.get(), wide.data(), length, reinterpret_cast<uint8_t*>(key.data()),
+            static_cast<int32_t>(std::min(key.size(), kMaxLength)));
+        // ICU gives no key only when it cannot allocate.
+        if (needed <= 0) return CodePageLettersSortKey(text);
+        const auto size = static_cast<std::size_t>(needed);
+        const bool complete = size <= key.size();
+        key.resize(size);
+        if (complete) return key;
+    }
+}
+
 int CompareCodePageLetters(std::string_view a, std::string_view b) {
     BaseLetterCursor letters_a(a);
     BaseLetterCursor letters_b(b);
@@ -162,6 +184,26 @@ int CompareCodePageLetters(std::string_view a, std::string_view b) {
         if (letter_a < 0) break;
     }
     return CompareLoweredBytes(a, b);
+}
+
+std::string CodePageLettersSortKey(std::string_view text) {
+    // The base letters with bytes 0 and 1 escaped as 1 1 and 1 2, so that a
+    // lone 0 can end them and sort before every letter; then the lowered
+    // bytes, which decide between texts equal in their letters.
+    std::string key;
+    key.reserve(text.size() * 2 + 1);
+    BaseLetterCursor letters(text);
+    for (int letter = letters.Next(); letter >= 0; letter = letters.Next()) {
+        if (letter <= 1) {
+            key.push_back('\x01');
+            key.push_back(static_cast<char>(letter + 1));
+        } else {
+            key.push_back(static_cast<char>(letter));
+        }
+    }
+    key.push_back('\0');
+    for (const char byte : text) key.push_back(LowerCp1252(byte));
+    return key;
 }
 
 }  // namespace stowfold::posix

@@ -25,6 +25,7 @@ class Cp1252Locale final : public Locale {
 
     void LowerInPlace(std::string& text) const override;
     int Compare(std::string_view a, std::string_view b) const override;
+    std::string SortKey(std::string_view text) const override;
 
   private:
     struct CollatorCloser {
@@ -38,5 +39,7 @@ class Cp1252Locale final : public Locale {
 // their lowered bytes, so that only texts equal after lowering compare
 // equal: negative, zero or positive.
 int CompareCodePageLetters(std::string_view a, std::string_view b);
+// The sort key of that order.
+std::string CodePageLettersSortKey(std::string_view text);
 
 }  // namespace stowfold::posix

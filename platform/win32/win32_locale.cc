@@ -9,7 +9,8 @@ namespace stowfold {
 namespace {
 
 // The system code page's rules: CharLowerBuffA for lower-casing,
-// CompareStringA of the user's locale for the order.
+// CompareStringA of the user's locale for the order, LCMapStringA for its
+// sort keys.
 class Win32Locale final : public Locale {
   public:
     void LowerInPlace(std::string& text) const override {
@@ -26,6 +27,22 @@ class Win32Locale final : public Locale {
                                           ClampedLength(a), b.data(), ClampedLength(b));
         // CSTR_LESS_THAN, CSTR_EQUAL, CSTR_GREATER_THAN are 1, 2, 3.
         return result == 0 ? 0 : result - CSTR_EQUAL;
+    }
+
+    std::string SortKey(std::string_view text) const override {
+        // LCMapStringA refuses an empty text; an empty key sorts first, as
+        // CompareStringA puts the empty text before every other.
+        if (text.empty()) return std::string();
+        constexpr DWORD kFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
+        const int length = ClampedLength(text);
+        const int needed =
+            LCMapStringA(LOCALE_USER_DEFAULT, kFlags, text.data(), length, nullptr, 0);
+        if (needed <= 0) return std::string();
+        std::string key(static_cast<std::size_t>(needed), '\0');
+        const int written =
+            LCMapStringA(LOCALE_USER_DEFAULT, kFlags, text.data(), length, key.data(), needed);
+        key.resize(static_cast<std::size_t>(written > 0 ? written : 0));
+        return key;
     }
 
   private:

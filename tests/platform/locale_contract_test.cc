@@ -65,6 +65,48 @@ TEST_P(LocaleContractTest, OrdersAlphabeticallyNotByBytes) {
     }
 }
 
+TEST_P(LocaleContractTest, SortKeysOrderAsTheComparisonDoes) {
+    // Case variants, accents, ligatures, punctuation, digits, a zero byte,
+    // the empty text and a text that begins another.
+    const std::vector<std::string> texts = {
+        "",
+        "a",
+        "A",
+        "ab",
+        "Ab",
+        "abc",
+        "apple",
+        "APPLE",
+        "Banana",
+        "\xE9"
+        "clair",
+        "Eclair",
+        "\xC9t\xE9",
+        "\xE9T\xC9",
+        "\xE6ther",
+        "Aether",
+        "Gro\xDF",
+        "Gross",
+        "DM-Deck16.unr",
+        "dm-deck16.UNR",
+        "DMDeck16.unr",
+        "Package-0000010.txt",
+        "Package-0000009.txt",
+        "zebra",
+        "~",
+        std::string("a\0b", 3),
+        std::string("a\1b", 3),
+    };
+    for (const std::string& a : texts) {
+        for (const std::string& b : texts) {
+            SCOPED_TRACE(a + " / " + b);
+            const int compared = locale_->Compare(a, b);
+            const int keyed = locale_->SortKey(a).compare(locale_->SortKey(b));
+            EXPECT_EQ((keyed > 0) - (keyed < 0), (compared > 0) - (compared < 0));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryHost, LocaleContractTest,
                          ::testing::Values(LocaleSubject{
                              "Host", []() -> std::shared_ptr<Locale> { return MakeHostLocale(); }}),

@@ -90,6 +90,8 @@ TEST(Cp1252LocaleTest, TheCodePageLetterOrderSetsAccentsAsideThenTellsThemApart)
         EXPECT_EQ((result > 0) - (result < 0), c.order);
         const int reverse = CompareCodePageLetters(c.b, c.a);
         EXPECT_EQ((reverse > 0) - (reverse < 0), -c.order);
+        const int keyed = CodePageLettersSortKey(c.a).compare(CodePageLettersSortKey(c.b));
+        EXPECT_EQ((keyed > 0) - (keyed < 0), c.order);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "cli/exit_status.h"
 #include "platform/posix/reg_file_format.h"
+#include "tests/robustness/kill_schedule.h"
 #include "tests/robustness/kill_tally.h"
 #include "tests/robustness/large_game.h"
 #include "tests/robustness/scratch_mounts.h"
@@ -27,6 +28,8 @@ namespace stowfold::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// Well inside the tests' timeout, with room for the last kill and its checks.
+constexpr std::chrono::seconds kKillBudget(150);
 
 class CrashPointTest : public ::testing::Test {
   protected:
@@ -189,10 +192,10 @@ class CrashAcrossFileSystemsTest : public CrashPointTest {
 TEST_F(CrashPointTest, KilledAnywhereWithinOneFileSystemLosesNothing) {
     const auto whole_run = TimeOneRun({}, {});
     KillTally tally;
-    for (const auto delay : Delays(whole_run, 30)) {
+    KillSchedule(Delays(whole_run, 30), kKillBudget).Run([&](std::chrono::nanoseconds delay) {
         KillAndRecover(delay, false, {}, {}, tally);
-        if (HasFailure()) break;
-    }
+        return !HasFailure();
+    });
     tally.Print("one file system");
     EXPECT_EQ(tally.stray_files, 0u);
 }
@@ -200,10 +203,10 @@ TEST_F(CrashPointTest, KilledAnywhereWithinOneFileSystemLosesNothing) {
 TEST_F(UndoAfterCrashTest, AnUndoAfterAKillAnywherePutsTheTreeBack) {
     const auto whole_run = TimeOneRun({}, {});
     UndoTally tally;
-    for (const auto delay : Delays(whole_run, 30)) {
+    KillSchedule(Delays(whole_run, 30), kKillBudget).Run([&](std::chrono::nanoseconds delay) {
         KillAndUndo(delay, std::chrono::nanoseconds(0), tally);
-        if (HasFailure()) break;
-    }
+        return !HasFailure();
+    });
     tally.Print("undo after a killed run");
     EXPECT_EQ(tally.fully_restored, tally.kills);
     EXPECT_LT(tally.nothing_to_undo, tally.kills) << "no kill came after the journal";
@@ -216,10 +219,10 @@ TEST_F(UndoAfterCrashTest, AnUndoKilledAnywhereIsFinishedByTheNext) {
     // The run is left to finish (killed well after its end); the first undo
     // is killed at moments spread over an undo, which takes about half a
     // run's time (no first pass, no journal to write).
-    for (const auto delay : Delays(whole_run / 2, 12)) {
+    KillSchedule(Delays(whole_run / 2, 12), kKillBudget).Run([&](std::chrono::nanoseconds delay) {
         KillAndUndo(whole_run * 4, delay, tally);
-        if (HasFailure()) break;
-    }
+        return !HasFailure();
+    });
     tally.Print("undo killed, then undone again");
     EXPECT_EQ(tally.fully_restored, tally.kills);
     EXPECT_LT(tally.nothing_to_undo, tally.kills) << "no kill came after the journal";
@@ -231,10 +234,10 @@ TEST_F(CrashAcrossFileSystemsTest, KilledAnywhereNeverLosesAPackage) {
     const std::vector<std::string> elsewhere{"Maps", "Textures"};
     const auto whole_run = TimeOneRun(elsewhere, other.path());
     KillTally tally;
-    for (const auto delay : Delays(whole_run, 25)) {
+    KillSchedule(Delays(whole_run, 25), kKillBudget).Run([&](std::chrono::nanoseconds delay) {
         KillAndRecover(delay, true, elsewhere, other.path(), tally);
-        if (HasFailure()) break;
-    }
+        return !HasFailure();
+    });
     tally.Print("across file systems");
 }
 

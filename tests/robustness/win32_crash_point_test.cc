@@ -17,6 +17,7 @@
 #include "core/cache_index.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
+#include "tests/robustness/kill_schedule.h"
 #include "tests/robustness/kill_tally.h"
 #include "tests/robustness/large_game.h"
 #include "tests/robustness/undo_tally.h"
@@ -34,6 +35,8 @@ using Clock = std::chrono::steady_clock;
 // at every file.
 constexpr std::size_t kLines = 1000;
 constexpr int kSpread = 20;
+// Well inside the tests' timeout, with room for the last kill and its checks.
+constexpr std::chrono::seconds kKillBudget(150);
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -161,14 +164,13 @@ class Win32CrashPointTest : public ::testing::Test {
 TEST_F(Win32CrashPointTest, TerminatedAnywhereLosesNoPackageAndKeepsAnIndex) {
     const auto whole_run = TimeOneRun();
     KillTally tally;
-    for (const auto delay : Delays(whole_run)) {
-        KillAndRecover(delay, tally);
-        if (HasFailure()) break;
-    }
-    std::printf("%zu lines, a whole run %lld ms, %zu kills\n", kLines,
+    std::printf("%zu lines, a whole run %lld ms\n", kLines,
                 static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(whole_run).count()),
-                Delays(whole_run).size());
+                    std::chrono::duration_cast<std::chrono::milliseconds>(whole_run).count()));
+    KillSchedule(Delays(whole_run), kKillBudget).Run([&](std::chrono::nanoseconds delay) {
+        KillAndRecover(delay, tally);
+        return !HasFailure();
+    });
     tally.Print("under Wine");
     EXPECT_EQ(tally.stray_files, 0u);
 }
@@ -179,7 +181,7 @@ TEST_F(Win32CrashPointTest, TerminatedAnywhereLosesNoPackageAndKeepsAnIndex) {
 TEST_F(Win32CrashPointTest, AnUndoAfterATerminationAnywherePutsTheTreeBack) {
     const auto whole_run = TimeOneRun();
     UndoTally tally;
-    for (const auto delay : Delays(whole_run)) {
+    KillSchedule(Delays(whole_run), kKillBudget).Run([&](std::chrono::nanoseconds delay) {
         TempDir dir;
         ScopedUserStore store;
         LargeGame game(dir.path(), kLines);
@@ -204,8 +206,8 @@ TEST_F(Win32CrashPointTest, AnUndoAfterATerminationAnywherePutsTheTreeBack) {
         const TreeSnapshot after = GameTree(game.folder());
         EXPECT_EQ(Differences(before, after), "") << context << ": " << undo.out.substr(0, 2000);
         if (after == before) ++tally.fully_restored;
-        if (HasFailure()) break;
-    }
+        return !HasFailure();
+    });
     tally.Print("undo after a terminated run, under Wine");
     EXPECT_EQ(tally.fully_restored, tally.kills);
     EXPECT_LT(tally.nothing_to_undo, tally.kills) << "no kill came after the journal";
