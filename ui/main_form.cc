@@ -1,8 +1,11 @@
 #include "ui/main_form.h"
 
 #include <array>
+#include <utility>
 
+#include "core/dry_run.h"
 #include "core/game_folder.h"
+#include "core/run_undo.h"
 #include "platform/errors.h"
 #include "ui/browse_folder.h"
 #include "ui/control_rows.h"
@@ -12,6 +15,7 @@ namespace stowfold {
 namespace {
 
 constexpr const char* kBusyCaption = "Stowfold - running";
+constexpr const char* kDryRunPrefix = "Dry run: ";
 
 // The controls a run disables, in the order it disables them, and enables
 // again in the same order.
@@ -19,7 +23,6 @@ constexpr std::array<Control, 9> kBusyControls = {
     Control::kBtnRun,         Control::kBtnBrowse,          Control::kChkBoxMaps,
     Control::kChkBoxMusic,    Control::kChkBoxSounds,       Control::kChkBoxSystem,
     Control::kChkBoxTextures, Control::kChkBoxSaveSettings, Control::kUTFolder};
-
 
 }  // namespace
 
@@ -59,14 +62,8 @@ void TMainForm::BtnRunClick() {
         view_.SetCaption(kBusyCaption);
         const std::string folder_text = view_.FolderText();
         const KindSelection selections = CheckedKinds();
-        const SweepOperations operations{
-            [this](const std::string& line) { AddLogLine(line); },
-            [this] { SaveStep(); },
-            [this](MessageKind kind, const std::string& text) { view_.ShowMessage(kind, text); },
-        };
-        const PackageCheck check = check_packages_ ? PackageCheck::kOn : PackageCheck::kOff;
-        RunSweep(file_system_, locale_, folder_text, selections, check, exceptions_, shared_,
-                 operations, journals_);
+        RunSweep(file_system_, locale_, folder_text, selections, Check(), exceptions_, shared_,
+                 PaneOperations([this] { SaveStep(); }), journals_);
         view_.SetCaption(kProgramTitle);
         SetBusyControlsEnabled(true);
     } catch (const Error& error) {
@@ -103,6 +100,67 @@ void TMainForm::BtnRemoveClick() {
     }
 }
 
+std::vector<LogMenuItem> TMainForm::LogMenu(bool has_selection) const {
+    return LogMenuItems({has_selection, busy_, journals_ != nullptr, check_packages_});
+}
+
+void TMainForm::LogMenuChosen(LogMenuCommand command) {
+    for (const LogMenuItem& item : LogMenu(false)) {
+        if (item.command == command && !item.enabled) return;
+    }
+    switch (command) {
+        case LogMenuCommand::kPreviewRun:
+            PreviewRun();
+            break;
+        case LogMenuCommand::kUndoLastRun:
+            UndoLastRun();
+            break;
+        case LogMenuCommand::kCheckPackageVersions:
+            check_packages_ = !check_packages_;
+            break;
+        case LogMenuCommand::kCopy:
+        case LogMenuCommand::kSelectAll:
+            break;
+    }
+}
+
+void TMainForm::PreviewRun() {
+    WhileBusy([this](const std::string& folder_text) {
+        DryRunSweep(file_system_, locale_, folder_text, CheckedKinds(), Check(), exceptions_,
+                    PaneOperations([] {}, kDryRunPrefix));
+    });
+}
+
+void TMainForm::UndoLastRun() {
+    WhileBusy([this](const std::string& folder_text) {
+        RunUndo(file_system_, *journals_, folder_text, PaneOperations([] {}));
+    });
+}
+
+SweepOperations TMainForm::PaneOperations(std::function<void()> save_settings,
+                                          std::string box_prefix) {
+    return SweepOperations{
+        [this](const std::string& line) { AddLogLine(line); },
+        std::move(save_settings),
+        [this, box_prefix = std::move(box_prefix)](MessageKind kind, const std::string& text) {
+            view_.ShowMessage(kind, box_prefix + text);
+        },
+    };
+}
+
+void TMainForm::WhileBusy(const std::function<void(const std::string& folder_text)>& work) {
+    SetBusyControlsEnabled(false);
+    view_.ClearLog();
+    view_.SetCaption(kBusyCaption);
+    try {
+        work(view_.FolderText());
+    } catch (const Error& error) {
+        view_.ShowErrorBox(TopLevelErrorText(error.what()));
+    }
+    view_.SetCaption(kProgramTitle);
+    SetBusyControlsEnabled(true);
+}
+
 void TMainForm::AddLogLine(const std::string& line) { view_.AppendLogLine(line); }
 
 // Every change of the list, by Add, Remove or the run, passes here. An
@@ -123,6 +181,7 @@ void TMainForm::Removed(std::size_t index) {
 }
 
 void TMainForm::SetBusyControlsEnabled(bool enabled) {
+    busy_ = !enabled;
     for (Control control : kBusyControls) view_.SetEnabled(control, enabled);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/exception_list.h"
 #include "core/run_sweep.h"
@@ -9,6 +11,7 @@
 #include "platform/locale.h"
 #include "platform/settings_store.h"
 #include "settings/settings.h"
+#include "ui/log_menu.h"
 #include "ui/main_view.h"
 
 namespace stowfold {
@@ -33,6 +36,14 @@ class TMainForm final : private ExceptionListObserver {
     void BtnAddExceptionClick();
     void BtnRemoveClick();
 
+    // The log pane's menu as it is to show now, the pane holding a selection
+    // or not.
+    std::vector<LogMenuItem> LogMenu(bool has_selection) const;
+    // Carries out the menu's extras: Preview run, Undo last run and Check
+    // package versions. Copy and Select All are the view's own; an item
+    // that is disabled now does nothing.
+    void LogMenuChosen(LogMenuCommand command);
+
     // Appends one line to the log pane.
     void AddLogLine(const std::string& line);
 
@@ -49,7 +60,24 @@ class TMainForm final : private ExceptionListObserver {
     void InsertingAll(const std::vector<PlacedName>& entries) override;
     void Removed(std::size_t index) override;
 
+    // A dry run with the controls' values, under Run's busy state: its log
+    // in the pane, the run's outcome box with "Dry run: " before its text,
+    // nothing saved.
+    void PreviewRun();
+    // The undo of the last run on the folder text's game folder, under
+    // Run's busy state, with its log and its outcome box.
+    void UndoLastRun();
+    // Run's busy state around `work`, which is given the folder text. A dry
+    // run changes nothing and an undo cut short is finished by the next one,
+    // so an error that ends either leaves the window idle again, where one
+    // that ends a run leaves it busy.
+    void WhileBusy(const std::function<void(const std::string& folder_text)>& work);
+    // The operations of a run in the window: each line to the log pane, the
+    // outcome box with its text after `box_prefix`.
+    SweepOperations PaneOperations(std::function<void()> save_settings,
+                                   std::string box_prefix = {});
     void SetBusyControlsEnabled(bool enabled);
+    PackageCheck Check() const { return check_packages_ ? PackageCheck::kOn : PackageCheck::kOff; }
     KindSelection CheckedKinds();
     // The save step that the run calls, reading the controls at that moment.
     void SaveStep();
@@ -64,6 +92,7 @@ class TMainForm final : private ExceptionListObserver {
     // the second (Inserting, Removed).
     SettingsFlags flags_;
     bool check_packages_ = false;
+    bool busy_ = false;
     SweepShared shared_;
     std::string dialog_file_name_ = "UnrealTournament.exe";
 };

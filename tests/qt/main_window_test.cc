@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "tests/qt/log_pane_checks.h"
+#include "tests/qt/main_window_fixture.h"
 #include "tests/qt/modal_answerer.h"
 #include "tests/qt/qt_printers.h"
 #include "tests/support/sample_game.h"
@@ -25,121 +26,6 @@
 
 namespace stowfold::testing {
 namespace {
-
-const char* const kAllControls[] = {"UTFolder",        "BtnBrowse",          "Memo",
-                                    "GroupBox1",       "ChkBoxMaps",         "ChkBoxTextures",
-                                    "ChkBoxSounds",    "ChkBoxMusic",        "ChkBoxSystem",
-                                    "BtnRun",          "ChkBoxSaveSettings", "ComboBoxExceptions",
-                                    "BtnAddException", "BtnRemove"};
-
-const char* const kBusyControls[] = {"BtnRun",         "BtnBrowse",          "ChkBoxMaps",
-                                     "ChkBoxMusic",    "ChkBoxSounds",       "ChkBoxSystem",
-                                     "ChkBoxTextures", "ChkBoxSaveSettings", "UTFolder"};
-
-// The window as the program starts it: the real view and form over the host's
-// file system, locale and settings store, the store in a temporary folder.
-class QtMainWindow : public ::testing::Test {
-  protected:
-    QtMainWindow() : game_(root_.path()) {}
-
-    void Start() {
-        form_ = std::make_unique<TMainForm>(view_, *platform_.file_system, *platform_.locale,
-                                            *platform_.settings);
-        view_.SetCommands({[this] { form_->BtnRunClick(); }, [this] { form_->BtnBrowseClick(); },
-                           [this] { form_->BtnAddExceptionClick(); },
-                           [this] { form_->BtnRemoveClick(); }});
-        form_->FormCreate();
-        shown_folder_text_ = Widget<QLineEdit>("UTFolder")->text();
-        view_.ShowCentred();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_));
-        Widget<QLineEdit>("UTFolder")->setText(QString::fromStdString(game_.FolderText()));
-    }
-
-    template <class T = QWidget>
-    T* Widget(const char* name) {
-        T* widget = view_.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-
-    void Click(const char* button) {
-        QTest::mouseClick(Widget<QPushButton>(button), Qt::LeftButton);
-    }
-
-    // Runs, answering the outcome box; `while_open` looks at the window behind it.
-    std::vector<SeenBox> Run(std::function<void()> while_open = {}) {
-        MessageBoxAnswerer answerer(std::move(while_open));
-        Click("BtnRun");
-        return answerer.seen();
-    }
-
-    QString Log() { return view_.LogText(); }
-
-    // Presses and releases a key on the window: the control with the focus gets it.
-    void PressKey(Qt::Key key) { QTest::keyClick(view_.windowHandle(), key); }
-
-    // The control that has the window's focus, by name ("" for the window itself).
-    QString FocusedControl() {
-        QWidget* focused = view_.focusWidget();
-        // The combo box's edit field has no name of its own.
-        while (focused != nullptr && focused->objectName().isEmpty()) {
-            focused = focused->parentWidget();
-        }
-        return focused == nullptr || focused == &view_ ? QString() : focused->objectName();
-    }
-
-    // An index of `count` maps, each with its cached package; gives the log
-    // lines of their moves.
-    QString AddMaps(int count) {
-        std::vector<std::string> index;
-        QString moved;
-        for (int i = 0; i < count; ++i) {
-            const std::string key = "K" + std::to_string(i);
-            const std::string name = "DM-Map" + std::to_string(i) + ".unr";
-            index.push_back(key + "=" + name);
-            game_.AddCachedPackage(key);
-            moved += QString::fromStdString("Map: " + name + " - copied\n");
-        }
-        game_.WriteIndex(index);
-        return moved;
-    }
-
-    QStringList DisabledControls() {
-        QStringList disabled;
-        for (const char* name : kAllControls) {
-            if (!Widget(name)->isEnabled()) disabled << name;
-        }
-        return disabled;
-    }
-
-    QStringList Entries() {
-        auto* combo = Widget<QComboBox>("ComboBoxExceptions");
-        QStringList entries;
-        for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
-        return entries;
-    }
-
-    void TypeException(const char* text) {
-        QLineEdit* edit = Widget<QComboBox>("ComboBoxExceptions")->lineEdit();
-        edit->clear();
-        QTest::keyClicks(edit, text);
-    }
-
-    TempDir root_;
-    SampleGame game_;
-    ScopedUserStore store_;
-    Platform platform_ = MakeHostPlatform();
-    QtMainView view_;
-    std::unique_ptr<TMainForm> form_;
-    QString shown_folder_text_;  // as FormCreate left it
-};
-
-QStringList BusyControls() {
-    QStringList names;
-    for (const char* name : kBusyControls) names << name;
-    names.sort();
-    return names;
-}
 
 TEST_F(QtMainWindow, RunMovesThePackagesAndIsBusyWhileItsBoxIsOpen) {
     game_.WriteIndex({"K1=DM-Example.unr", "K2=Sky.utx", "K3=Botpack.u"});

@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
         [&form] { form.BtnBrowseClick(); },
         [&form] { form.BtnAddExceptionClick(); },
         [&form] { form.BtnRemoveClick(); },
+        [&form](bool has_selection) { return form.LogMenu(has_selection); },
+        [&form](stowfold::LogMenuCommand command) { form.LogMenuChosen(command); },
     });
     form.FormCreate();
     view.ShowCentred();

@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -123,7 +125,16 @@ void QtMainView::MakeControls() {
             SetFolderText(row.caption);
         }
     }
-    log_ = std::make_unique<LogPane>(static_cast<QPlainTextEdit*>(ControlWidget(Control::kMemo)));
+    memo_ = static_cast<QPlainTextEdit*>(ControlWidget(Control::kMemo));
+    log_ = std::make_unique<LogPane>(memo_);
+    // The pane's own menu (Copy, Select All) gives way to the window's,
+    // which holds those too. The right button and the system's menu key
+    // reach it as a context menu request; Shift+F10 and the menu key typed
+    // into the pane, through the filter.
+    memo_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(memo_, &QPlainTextEdit::customContextMenuRequested, this,
+            [this](const QPoint& at) { OpenLogMenu(memo_->viewport()->mapToGlobal(at)); });
+    memo_->installEventFilter(this);
     exceptions_ = static_cast<QComboBox*>(ControlWidget(Control::kComboBoxExceptions));
 
     auto* run = static_cast<QPushButton*>(ControlWidget(Control::kBtnRun));
@@ -191,6 +202,49 @@ void QtMainView::SetTabOrder() {
 }
 
 void QtMainView::SetCommands(MainViewCommands commands) { commands_ = std::move(commands); }
+
+bool QtMainView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == memo_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool shift_f10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
+        if (key->key() == Qt::Key_Menu || shift_f10) {
+            // At the caret, as the menu key places it.
+            OpenLogMenu(memo_->viewport()->mapToGlobal(memo_->cursorRect().bottomLeft()));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QtMainView::OpenLogMenu(const QPoint& at) {
+    if (!commands_.log_menu) return;
+    QMenu menu(this);
+    for (const LogMenuItem& item : commands_.log_menu(memo_->textCursor().hasSelection())) {
+        if (item.separator_before) menu.addSeparator();
+        QAction* action = menu.addAction(QString::fromLatin1(item.caption));
+        action->setData(static_cast<int>(item.command));
+        action->setEnabled(item.enabled);
+        if (item.checked) {
+            action->setCheckable(true);
+            action->setChecked(*item.checked);
+        }
+    }
+    const QAction* chosen = menu.exec(at);
+    if (chosen == nullptr) return;
+    const auto command = static_cast<LogMenuCommand>(chosen->data().toInt());
+    switch (command) {
+        case LogMenuCommand::kCopy:
+            memo_->copy();
+            break;
+        case LogMenuCommand::kSelectAll:
+            log_->Flush();
+            memo_->selectAll();
+            break;
+        default:
+            if (commands_.log_menu_chosen) commands_.log_menu_chosen(command);
+            break;
+    }
+}
 
 void QtMainView::ShowCentred() {
     log_->Flush();

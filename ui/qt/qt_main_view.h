@@ -8,21 +8,28 @@
 #include <string>
 #include <vector>
 
+#include "ui/log_menu.h"
 #include "ui/main_view.h"
 #include "ui/qt/log_pane.h"
 #include "ui/qt/window_font.h"
 
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace stowfold {
 
-// What the window's buttons do; main() binds them to TMainForm's handlers.
+// What the window's buttons and the log pane's menu do; main() binds them
+// to TMainForm's handlers.
 struct MainViewCommands {
     std::function<void()> run;
     std::function<void()> browse;
     std::function<void()> add_exception;
     std::function<void()> remove;
+    // The menu's items when it opens, the pane holding a selection or not.
+    std::function<std::vector<LogMenuItem>(bool has_selection)> log_menu;
+    // One of the menu's extras was chosen (Copy and Select All are the view's).
+    std::function<void(LogMenuCommand command)> log_menu_chosen;
 };
 
 // The main window on Qt Widgets: the controls of ControlRows(), scaled by
@@ -55,8 +62,15 @@ class QtMainView final : public QWidget, public MainView {
     void ShowErrorBox(const std::string& text) override;
     std::optional<std::string> ChooseExecutable(const std::string& proposed_file) override;
 
+  protected:
+    // The log pane's menu keys: Shift+F10 and the menu key.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     QRect Scaled(int left, int top, int width, int height) const;
+    // Opens the log pane's context menu at `at` (global) and carries out
+    // the item chosen, if any.
+    void OpenLogMenu(const QPoint& at);
     void MakeControls();
     std::vector<CaptionRoom> CaptionRooms() const;
     void SetTabOrder();
@@ -67,6 +81,7 @@ class QtMainView final : public QWidget, public MainView {
     double scale_;
     std::array<QWidget*, kControlCount> controls_{};  // indexed by Control
     QLineEdit* folder_ = nullptr;
+    QPlainTextEdit* memo_ = nullptr;
     std::unique_ptr<LogPane> log_;
     QComboBox* exceptions_ = nullptr;
     MainViewCommands commands_;

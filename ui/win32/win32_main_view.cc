@@ -140,6 +140,14 @@ void Win32MainView::CreateControls() {
     SendMessageA(control(Control::kUTFolder), EM_SETLIMITTEXT, 0, 0);
     SendMessageA(control(Control::kMemo), EM_SETLIMITTEXT, 0, 0);
     log_ = std::make_unique<LogPane>(control(Control::kMemo));
+    log_menu_ = std::make_unique<LogPaneMenu>(
+        control(Control::kMemo),
+        [this](bool has_selection) {
+            // Select All takes in every line.
+            log_->Flush();
+            return form_ != nullptr ? form_->LogMenu(has_selection) : std::vector<LogMenuItem>{};
+        },
+        [this](LogMenuCommand command) { ChooseFromLogMenu(command); });
     SendMessageA(control(Control::kComboBoxExceptions), CB_LIMITTEXT, 0, 0);
 }
 
@@ -309,6 +317,16 @@ void Win32MainView::OnCommand(int id, int code, HWND sender) {
          {Control::kBtnRun, Control::kBtnBrowse, Control::kBtnAddException, Control::kBtnRemove}) {
         // Wine hands BM_CLICK on to a disabled button; a disabled one does nothing.
         if (id == ControlIdOf(button) && IsWindowEnabled(sender)) Click(button);
+    }
+}
+
+void Win32MainView::ChooseFromLogMenu(LogMenuCommand command) {
+    if (form_ == nullptr) return;
+    // As for a click: nothing may leave the handler through the system's frames.
+    try {
+        form_->LogMenuChosen(command);
+    } catch (const std::exception& error) {
+        ShowErrorBox(TopLevelErrorText(error.what()));
     }
 }
 

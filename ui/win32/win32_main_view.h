@@ -9,6 +9,7 @@
 #include "ui/main_view.h"
 #include "ui/win32/gdi_handles.h"
 #include "ui/win32/log_pane.h"
+#include "ui/win32/log_pane_menu.h"
 #include "ui/win32/message_boxes.h"
 #include "ui/win32/ok_box.h"
 
@@ -65,6 +66,8 @@ class Win32MainView final : public MainView {
     void AddHints();
     void OnCommand(int id, int code, HWND sender);
     void Click(Control control);
+    // An item of the log pane's menu that is the form's.
+    void ChooseFromLogMenu(LogMenuCommand command);
 
     HINSTANCE instance_;
     MessageBoxFunction message_box_;
@@ -77,6 +80,7 @@ class Win32MainView final : public MainView {
     HWND last_focus_ = nullptr;
     std::array<HWND, kControlCount> controls_{};
     std::unique_ptr<LogPane> log_;
+    std::unique_ptr<LogPaneMenu> log_menu_;
     TMainForm* form_ = nullptr;
 };
 
