@@ -46,8 +46,7 @@ void RunJournal::AddMove(std::string_view line, PackageKind kind) {
         }
         pending_ = JournalHeadLines(resolved_folder_);
     }
-    pending_ +=
-        JournalMoveLine(JournalMove{kind, *size, std::string(line)}, file_system_.Separator());
+    AppendJournalMoveLine(kind, *size, line, file_system_.Separator(), pending_);
     ++moves_;
     if (pending_.size() >= kPendingBytes) WritePending();
 }
