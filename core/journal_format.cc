@@ -28,7 +28,7 @@ void AppendEscaped(std::string_view bytes, std::string& out) {
         // Runs of plain bytes, nearly all of a journal, go over in one append.
         std::size_t plain = done;
         while (plain < bytes.size() && IsPlain(bytes[plain])) ++plain;
-        out.append(bytes, done, plain - done);
+        if (plain > done) out.append(bytes, done, plain - done);
         if (plain == bytes.size()) return;
         const char byte = bytes[plain];
         const auto code = static_cast<unsigned char>(byte);
