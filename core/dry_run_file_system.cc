@@ -23,23 +23,33 @@ bool HasAny(FileAttributes attributes, FileAttributes bits) {
 
 }  // namespace
 
-std::string DryRunFileSystem::Key(const std::string& path) const {
-    std::string key = path;
+void DryRunFileSystem::Lower(const std::string& path, std::string& key) const {
+    key.assign(path);
     locale_.LowerInPlace(key);
-    return key;
 }
 
-const DryRunFileSystem::Noted* DryRunFileSystem::Find(const std::string& path) {
+const NotedPaths::Entry* DryRunFileSystem::Find(const std::string& path) {
     if (noted_.empty()) return nullptr;
     // Lowered into one reused buffer: a run asks about every path it meets.
-    lowered_path_.assign(path);
-    locale_.LowerInPlace(lowered_path_);
-    const auto found = noted_.find(lowered_path_);
-    return found == noted_.end() ? nullptr : &found->second;
+    Lower(path, lowered_path_);
+    return noted_.Find(lowered_path_);
 }
 
-void DryRunFileSystem::Note(const std::string& path, Noted noted) {
-    noted_[Key(path)] = std::move(noted);
+void DryRunFileSystem::NoteAbsent(const std::string& path) {
+    last_file_asked_.clear();
+    Lower(path, lowered_path_);
+    noted_.SetAbsent(lowered_path_);
+}
+
+void DryRunFileSystem::NoteFile(const std::string& path, std::optional<NotedPaths::Entry> source,
+                                const std::string& disk_source) {
+    last_file_asked_.clear();
+    Lower(path, lowered_path_);
+    if (source) {
+        noted_.SetFileAs(lowered_path_, *source);
+    } else {
+        noted_.SetFile(lowered_path_, disk_source);
+    }
 }
 
 bool DryRunFileSystem::FolderExists(const std::string& path) {
@@ -50,65 +60,86 @@ bool DryRunFileSystem::FolderExists(const std::string& path) {
 
 // The view never makes or removes a folder, and notes no file where a
 // folder stands, so a folder's answer holds for the view's life.
-bool DryRunFileSystem::TargetFolderExists(const std::string& folder) {
-    const auto known = target_folders_.find(folder);
+bool DryRunFileSystem::TargetFolderExists(std::string_view folder) {
+    folder_.assign(folder);
+    const auto known = target_folders_.find(folder_);
     if (known != target_folders_.end()) return known->second;
-    const bool exists = FolderExists(folder);
-    target_folders_.emplace(folder, exists);
+    const bool exists = FolderExists(folder_);
+    target_folders_.emplace(folder_, exists);
     return exists;
 }
 
+bool DryRunFileSystem::DiskFileExists(const std::string& path) {
+    // A run asks about a package and then moves it: the second question of
+    // the same path, with nothing noted between, has the first's answer.
+    if (!last_file_asked_.empty() && path == last_file_asked_) return last_file_answer_;
+    last_file_answer_ = disk_.FileExists(path);
+    last_file_asked_ = path;
+    return last_file_answer_;
+}
+
 bool DryRunFileSystem::FileExists(const std::string& path) {
-    if (const Noted* noted = Find(path)) return noted->present;
-    return disk_.FileExists(path);
+    if (const NotedPaths::Entry* noted = Find(path)) return noted->present;
+    return DiskFileExists(path);
 }
 
 FilePresence DryRunFileSystem::FilePresenceOf(const std::string& path) {
-    if (const Noted* noted = Find(path)) {
+    if (const NotedPaths::Entry* noted = Find(path)) {
         return noted->present ? FilePresence::kPresent : FilePresence::kAbsent;
     }
     return disk_.FilePresenceOf(path);
 }
 
 bool DryRunFileSystem::NameTaken(const std::string& path) {
-    if (const Noted* noted = Find(path)) return noted->present;
+    if (const NotedPaths::Entry* noted = Find(path)) return noted->present;
     return disk_.NameTaken(path);
 }
 
 bool DryRunFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
-    if (!FileExists(from) || NameTaken(to)) return false;
+    // Each end is lowered and looked up once.
+    Lower(from, from_key_);
+    Lower(to, to_key_);
+    std::optional<NotedPaths::Entry> source;
+    if (const NotedPaths::Entry* noted = noted_.Find(from_key_)) source = *noted;
+    if (!(source ? source->present : DiskFileExists(from))) return false;
+    const NotedPaths::Entry* target = noted_.Find(to_key_);
+    if (target != nullptr ? target->present : disk_.NameTaken(to)) return false;
     const std::size_t separator = to.find_last_of(Separator());
-    if (separator != std::string::npos && !TargetFolderExists(to.substr(0, separator))) {
+    if (separator != std::string::npos &&
+        !TargetFolderExists(std::string_view(to).substr(0, separator))) {
         return false;
     }
-    const Noted* source = Find(from);
-    Noted moved{true, source != nullptr ? source->moved_from : from};
-    Note(from, Noted{});
-    Note(to, std::move(moved));
+    last_file_asked_.clear();
+    noted_.SetAbsent(from_key_);
+    if (source) {
+        noted_.SetFileAs(to_key_, *source);
+    } else {
+        noted_.SetFile(to_key_, from);
+    }
     return true;
 }
 
 bool DryRunFileSystem::Remove(const std::string& path) {
     if (!FileExists(path) || HasAny(ReadAttributes(path), kAttrReadOnly)) return false;
-    Note(path, Noted{});
+    NoteAbsent(path);
     return true;
 }
 
 std::optional<std::uint64_t> DryRunFileSystem::FileSize(const std::string& path) {
-    const Noted* noted = Find(path);
+    const NotedPaths::Entry* noted = Find(path);
     if (noted == nullptr) return disk_.FileSize(path);
     if (!noted->present) return std::nullopt;
     // A written file's bytes were dropped; it is taken as empty.
-    if (noted->moved_from.empty()) return 0;
-    return disk_.FileSize(noted->moved_from);
+    if (noted->from_size == 0) return 0;
+    return disk_.FileSize(std::string(noted_.MovedFrom(*noted)));
 }
 
 FileAttributes DryRunFileSystem::ReadAttributes(const std::string& path) {
-    const Noted* noted = Find(path);
+    const NotedPaths::Entry* noted = Find(path);
     if (noted == nullptr) return disk_.ReadAttributes(path);
     if (!noted->present) return kInvalidAttributes;
-    if (noted->moved_from.empty()) return kAttrNormal;
-    return disk_.ReadAttributes(noted->moved_from);
+    if (noted->from_size == 0) return kAttrNormal;
+    return disk_.ReadAttributes(std::string(noted_.MovedFrom(*noted)));
 }
 
 bool DryRunFileSystem::WriteAttributes(const std::string& path, FileAttributes attributes) {
@@ -119,10 +150,10 @@ bool DryRunFileSystem::ReplaceAtomically(const std::string& replacement,
                                          const std::string& target) {
     if (!FileExists(replacement) || FolderExists(target)) return false;
     if (FileExists(target) && HasAny(ReadAttributes(target), kAttrReadOnly)) return false;
-    const Noted* source = Find(replacement);
-    Noted replaced{true, source != nullptr ? source->moved_from : replacement};
-    Note(replacement, Noted{});
-    Note(target, std::move(replaced));
+    std::optional<NotedPaths::Entry> source;
+    if (const NotedPaths::Entry* noted = Find(replacement)) source = *noted;
+    NoteAbsent(replacement);
+    NoteFile(target, source, replacement);
     return true;
 }
 
@@ -131,11 +162,11 @@ std::unique_ptr<SequentialFile> DryRunFileSystem::OpenReader(const std::string& 
 }
 
 std::unique_ptr<RandomAccessFile> DryRunFileSystem::OpenRandomAccess(const std::string& path) {
-    const Noted* noted = Find(path);
+    const NotedPaths::Entry* noted = Find(path);
     if (noted == nullptr) return disk_.OpenRandomAccess(path);
     // A written file's bytes were dropped: there is nothing to read.
-    if (!noted->present || noted->moved_from.empty()) throw IoError("File not found", 0);
-    return disk_.OpenRandomAccess(noted->moved_from);
+    if (!noted->present || noted->from_size == 0) throw IoError("File not found", 0);
+    return disk_.OpenRandomAccess(std::string(noted_.MovedFrom(*noted)));
 }
 
 std::unique_ptr<WritableFile> DryRunFileSystem::CreateWriter(const std::string& path) {
@@ -144,7 +175,7 @@ std::unique_ptr<WritableFile> DryRunFileSystem::CreateWriter(const std::string& 
         // message is what the run shows.
         throw IoError("File access denied", 0);
     }
-    Note(path, Noted{true, {}});
+    NoteFile(path, std::nullopt, {});
     return std::make_unique<DroppingFile>();
 }
 

@@ -4,8 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
+#include "core/noted_paths.h"
 #include "platform/file_system.h"
 #include "platform/locale.h"
 
@@ -48,28 +50,36 @@ class DryRunFileSystem final : public FileSystem {
     // "File access denied" where the host refuses to write: a folder, or a
     // read-only, hidden or system file.
     std::unique_ptr<WritableFile> CreateWriter(const std::string& path) override;
-    void ForgetCachedListings() override { disk_.ForgetCachedListings(); }
+    void ForgetCachedListings() override {
+        last_file_asked_.clear();
+        disk_.ForgetCachedListings();
+    }
 
   private:
-    // What the view holds at a path instead of what the disk holds.
-    struct Noted {
-        bool present = false;
-        // For a present file: the disk path of the file whose bytes it would
-        // hold, or empty for a file that a writer wrote.
-        std::string moved_from;
-    };
-
-    const Noted* Find(const std::string& path);
+    // The view's entry at a path, or null; valid until the next note.
+    const NotedPaths::Entry* Find(const std::string& path);
     // FolderExists, asked once per folder: a run moves into a few folders.
-    bool TargetFolderExists(const std::string& folder);
-    void Note(const std::string& path, Noted noted);
-    std::string Key(const std::string& path) const;
+    bool TargetFolderExists(std::string_view folder);
+    // The disk's FileExists, remembered for the last path asked.
+    bool DiskFileExists(const std::string& path);
+    // Notes that nothing is at `path`.
+    void NoteAbsent(const std::string& path);
+    // Notes a file at `path` holding what `source` holds, or without one
+    // the bytes of `disk_source` on the disk (empty: bytes a writer dropped).
+    void NoteFile(const std::string& path, std::optional<NotedPaths::Entry> source,
+                  const std::string& disk_source);
+    void Lower(const std::string& path, std::string& key) const;
 
     FileSystem& disk_;
     const Locale& locale_;
-    std::unordered_map<std::string, Noted> noted_;
+    NotedPaths noted_;
     std::string lowered_path_;
+    std::string from_key_;
+    std::string to_key_;
     std::unordered_map<std::string, bool> target_folders_;
+    std::string folder_;
+    std::string last_file_asked_;
+    bool last_file_answer_ = false;
 };
 
 }  // namespace stowfold

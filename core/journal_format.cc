@@ -16,9 +16,21 @@ constexpr std::string_view kDigestName = "fnv1a-64";
 constexpr std::size_t kIndexPieceBytes = 1024;
 constexpr std::size_t kLongestNamePart = 40;
 
+bool IsPlain(char byte) {
+    const auto code = static_cast<unsigned char>(byte);
+    return byte != '\\' && code > ' ' && code < 0x7F;
+}
+
 void AppendEscaped(std::string_view bytes, std::string& out) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    for (const char byte : bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        // Runs of plain bytes, nearly all of a journal, go over in one append.
+        std::size_t plain = done;
+        while (plain < bytes.size() && IsPlain(bytes[plain])) ++plain;
+        if (plain > done) out.append(bytes, done, plain - done);
+        if (plain == bytes.size()) return;
+        const char byte = bytes[plain];
         const auto code = static_cast<unsigned char>(byte);
         if (byte == '\\') {
             out += "\\\\";
@@ -28,20 +40,13 @@ void AppendEscaped(std::string_view bytes, std::string& out) {
             out += "\\n";
         } else if (byte == '\t') {
             out += "\\t";
-        } else if (code > ' ' && code < 0x7F) {
-            out += byte;
         } else {
             out += "\\x";
             out += kDigits[code >> 4];
             out += kDigits[code & 0xF];
         }
+        done = plain + 1;
     }
-}
-
-std::string Escaped(std::string_view bytes) {
-    std::string out;
-    AppendEscaped(bytes, out);
-    return out;
 }
 
 int HexValue(char digit) {
@@ -292,15 +297,29 @@ std::string JournalHeadLines(std::string_view folder) {
     return lines;
 }
 
+void AppendJournalMoveLine(PackageKind kind, std::uint64_t size, std::string_view line,
+                           const PackageGuid* deleted_copy_of, char separator, std::string& out) {
+    out += deleted_copy_of ? "delete " : "move ";
+    AppendEscaped(InfoOf(kind).move_folder, out);
+    AppendEscaped(std::string_view(&separator, 1), out);
+    AppendEscaped(SplitIndexLine(line).name, out);
+    out += ' ';
+    out += std::to_string(size);
+    out += ' ';
+    if (deleted_copy_of) {
+        out += GuidKey(*deleted_copy_of);
+        out += ' ';
+    }
+    AppendEscaped(line, out);
+    out += '\n';
+}
+
 std::string JournalMoveLine(const JournalMove& move, char separator) {
-    const IndexLine parts = SplitIndexLine(move.line);
-    std::string destination(InfoOf(move.kind).move_folder);
-    destination += separator;
-    destination += parts.name;
-    std::string text = move.deleted_copy_of ? "delete " : "move ";
-    text += Escaped(destination) + " " + std::to_string(move.size) + " ";
-    if (move.deleted_copy_of) text += GuidKey(*move.deleted_copy_of) + " ";
-    return text + Escaped(move.line) + "\n";
+    std::string text;
+    AppendJournalMoveLine(move.kind, move.size, move.line,
+                          move.deleted_copy_of ? &*move.deleted_copy_of : nullptr, separator,
+                          text);
+    return text;
 }
 
 std::string JournalExpectLine(std::uint64_t digest) {

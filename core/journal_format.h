@@ -73,6 +73,10 @@ std::string JournalFileName(std::string_view resolved_folder);
 // The lines of a journal, each with its LF.
 std::string JournalHeadLines(std::string_view folder);
 std::string JournalMoveLine(const JournalMove& move, char separator);
+// JournalMoveLine's text appended to `out`, with no copy of the line;
+// `deleted_copy_of` is null for a move.
+void AppendJournalMoveLine(PackageKind kind, std::uint64_t size, std::string_view line,
+                           const PackageGuid* deleted_copy_of, char separator, std::string& out);
 std::string JournalExpectLine(std::uint64_t digest);
 std::string JournalEndLine(std::size_t moves, std::uint64_t index_bytes);
 std::string JournalDigestLine(std::uint64_t digest);

@@ -38,15 +38,16 @@ void RunJournal::AddMove(std::string_view line, PackageKind kind) {
     if (!size) {
         throw IoError("The size of " + cached + " cannot be read (undo journal " + path_ + ")", 0);
     }
-    Add(JournalMove{kind, *size, std::string(line), std::nullopt});
+    Add(kind, *size, line, nullptr);
 }
 
 void RunJournal::AddDeletion(std::string_view line, PackageKind kind, std::uint64_t size,
                              const PackageGuid& guid) {
-    Add(JournalMove{kind, size, std::string(line), guid});
+    Add(kind, size, line, &guid);
 }
 
-void RunJournal::Add(const JournalMove& move) {
+void RunJournal::Add(PackageKind kind, std::uint64_t size, std::string_view line,
+                     const PackageGuid* deleted_copy_of) {
     if (!file_) {
         try {
             file_ = store_.CreateJournal(name_);
@@ -55,7 +56,7 @@ void RunJournal::Add(const JournalMove& move) {
         }
         pending_ = JournalHeadLines(resolved_folder_);
     }
-    pending_ += JournalMoveLine(move, file_system_.Separator());
+    AppendJournalMoveLine(kind, size, line, deleted_copy_of, file_system_.Separator(), pending_);
     ++moves_;
     if (pending_.size() >= kPendingBytes) WritePending();
 }

@@ -44,8 +44,10 @@ class RunJournal final {
     const std::string& path() const { return path_; }
 
   private:
-    // Gathers one move or deletion; the first starts the journal.
-    void Add(const JournalMove& move);
+    // Gathers one move, or a deletion when `deleted_copy_of` is set; the
+    // first starts the journal.
+    void Add(PackageKind kind, std::uint64_t size, std::string_view line,
+             const PackageGuid* deleted_copy_of);
     // Hands the gathered lines to the journal's writer.
     void WritePending();
     // The failure `error` of the journal, with its place.
