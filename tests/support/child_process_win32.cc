@@ -179,23 +179,7 @@ int ExitStatusOf(DWORD code) { return code >= 0xC0000000u ? -1 : static_cast<int
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment) {
-    ChildPipe out;
-    ChildPipe err;
-    ScopedHandle input = InheritableNullInput();
-    if (!input.is_valid()) throw std::runtime_error("cannot open NUL");
-    ScopedHandle process(
-        Launch(program, arguments, environment, input.get(), out.write_end(), err.write_end()));
-    out.CloseWriteEnd();
-    err.CloseWriteEnd();
-
-    ProcessResult result;
-    std::thread err_reader(ReadAll, err.read_end(), std::ref(result.err));
-    ReadAll(out.read_end(), result.out);
-    err_reader.join();
-    WaitForSingleObject(process.get(), INFINITE);
-    DWORD code = 0;
-    if (GetExitCodeProcess(process.get(), &code)) result.exit_status = ExitStatusOf(code);
-    return result;
+    return RunProcess(program, arguments, environment, ChildOptions{});
 }
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
