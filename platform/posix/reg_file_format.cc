@@ -1,7 +1,7 @@
 #include "platform/posix/reg_file_format.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 
 namespace stowfold::posix {
@@ -18,12 +18,69 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && SameRegName(text.substr(0, prefix.size()), prefix);
 }
 
-// A name lowered by LowerAscii, for finding names without regard to case.
-std::string FoldedName(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded) c = LowerAscii(c);
-    return folded;
+// A hash of the name lowered by LowerAscii, so that names SameRegName
+// matches hash alike.
+std::uint64_t FoldedHash(std::string_view name) {
+    std::uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a
+    for (char c : name) {
+        hash ^= static_cast<unsigned char>(LowerAscii(c));
+        hash *= 0x100000001b3u;
+    }
+    return hash;
 }
+
+// Spreads every bit of `hash` over the low bits that pick a slot.
+std::uint64_t Mixed(std::uint64_t hash) {
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdu;
+    hash ^= hash >> 33;
+    return hash;
+}
+
+// Entries numbered by the caller, found by the hash of their name: an
+// open-addressing table in one block, so that a file of many keys and
+// values costs no allocation per name. Entries are only ever added.
+class NameIndex {
+  public:
+    // The entry of `hash` for which `same(entry)` holds; when there is
+    // none, `added` is entered under `hash` and returned.
+    template <typename Same>
+    std::size_t FindOrAdd(std::uint64_t hash, std::size_t added, const Same& same) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = Mixed(hash) & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.entry == kNoEntry) {
+                slot = {hash, added};
+                ++count_;
+                return added;
+            }
+            if (slot.hash == hash && same(slot.entry)) return slot.entry;
+        }
+    }
+
+  private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t entry = kNoEntry;
+    };
+    static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+
+    void Grow() {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(
+                                                          std::max<std::size_t>(64, slots_.size() * 2)));
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.entry == kNoEntry) continue;
+            std::size_t at = Mixed(slot.hash) & mask;
+            while (slots_[at].entry != kNoEntry) at = (at + 1) & mask;
+            slots_[at] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -32,23 +89,31 @@ std::string_view Trim(std::string_view text) {
 }
 
 struct Line {
-    std::string_view text;
-    std::size_t number;
+    std::string_view text;  // without its LF or CR LF
+    std::size_t number;     // 1-based
 };
 
-std::vector<Line> SplitLines(std::string_view bytes) {
-    std::vector<Line> lines;
-    std::size_t number = 1;
-    while (!bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
-        std::string_view text = bytes.substr(0, end);
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        lines.push_back({text, number++});
-        if (end == std::string_view::npos) break;
-        bytes.remove_prefix(end + 1);
+// The lines of the file one by one, in place.
+class LineReader {
+  public:
+    explicit LineReader(std::string_view bytes) : rest_(bytes) {}
+
+    bool Next(Line& line) {
+        if (rest_.empty()) return false;
+        const std::size_t end = rest_.find('\n');
+        line.text = rest_.substr(0, end);
+        if (!line.text.empty() && line.text.back() == '\r') line.text.remove_suffix(1);
+        line.number = ++count_;
+        rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
+        return true;
     }
-    return lines;
-}
+    // How many lines were read.
+    std::size_t count() const { return count_; }
+
+  private:
+    std::string_view rest_;
+    std::size_t count_ = 0;
+};
 
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -75,25 +140,24 @@ bool ParseQuoted(std::string_view& text, std::string& out) {
     if (text.empty() || text.front() != '"') return false;
     text.remove_prefix(1);
     out.clear();
-    while (!text.empty()) {
-        const char c = text.front();
-        text.remove_prefix(1);
+    while (true) {
+        const std::size_t special = text.find_first_of("\"\\");
+        if (special == std::string_view::npos) return false;
+        out.append(text.substr(0, special));
+        const char c = text[special];
+        text.remove_prefix(special + 1);
         if (c == '"') return true;
-        if (c == '\\') {
-            if (text.empty() || (text.front() != '\\' && text.front() != '"')) return false;
-            out += text.front();
-            text.remove_prefix(1);
-        } else {
-            out += c;
-        }
+        if (text.empty() || (text.front() != '\\' && text.front() != '"')) return false;
+        out += text.front();
+        text.remove_prefix(1);
     }
-    return false;
 }
 
 bool ParseHexList(std::string_view text, std::string& out) {
     out.clear();
     text = Trim(text);
     if (text.empty()) return true;
+    out.reserve(text.size() / 3 + 1);
     while (true) {
         const std::size_t comma = text.find(',');
         std::uint32_t byte = 0;
@@ -158,49 +222,73 @@ bool IsQuotableString(const RegValue& value) {
     return true;
 }
 
-void AppendQuoted(std::string& out, std::string_view text) {
+// Stands in for the output text where only its length is wanted: the
+// formatting below is written once, for both.
+class ByteCount {
+  public:
+    ByteCount& operator+=(char) {
+        ++size_;
+        return *this;
+    }
+    ByteCount& operator+=(std::string_view text) {
+        size_ += text.size();
+        return *this;
+    }
+    std::size_t size() const { return size_; }
+
+  private:
+    std::size_t size_ = 0;
+};
+
+template <typename Out>
+void AppendQuoted(Out& out, std::string_view text) {
     out += '"';
-    for (char c : text) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
+    while (true) {
+        const std::size_t special = text.find_first_of("\"\\");
+        out += text.substr(0, special);
+        if (special == std::string_view::npos) break;
+        out += '\\';
+        out += text[special];
+        text.remove_prefix(special + 1);
     }
     out += '"';
 }
 
-void AppendHexByte(std::string& out, unsigned char byte) {
-    constexpr std::string_view kDigits = "0123456789abcdef";
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 0x0f];
-}
+constexpr std::string_view kHexDigits = "0123456789abcdef";
 
-void AppendHexNumber(std::string& out, std::uint32_t number, int min_digits) {
-    constexpr std::string_view kDigits = "0123456789abcdef";
-    std::string digits;
+template <typename Out>
+void AppendHexNumber(Out& out, std::uint32_t number, std::size_t min_digits) {
+    char digits[8];
+    std::size_t start = sizeof digits;
     do {
-        digits.insert(digits.begin(), kDigits[number & 0x0f]);
+        digits[--start] = kHexDigits[number & 0x0f];
         number >>= 4;
     } while (number != 0);
-    while (static_cast<int>(digits.size()) < min_digits) digits.insert(digits.begin(), '0');
-    out += digits;
+    while (sizeof digits - start < min_digits) digits[--start] = '0';
+    out += std::string_view(digits + start, sizeof digits - start);
 }
 
 // `column` is where the list starts on its line.
-void AppendHexList(std::string& out, std::string_view data, std::size_t column) {
+template <typename Out>
+void AppendHexList(Out& out, std::string_view data, std::size_t column) {
     for (std::size_t i = 0; i < data.size(); ++i) {
-        const std::size_t piece = (i + 1 < data.size()) ? 3 : 2;
+        const bool last = i + 1 == data.size();
+        const std::size_t piece = last ? 2 : 3;
         if (i > 0 && column + piece > kHexWrapColumn) {
             out += '\\';
             out += kLineEnd;
             out += "  ";
             column = 2;
         }
-        AppendHexByte(out, static_cast<unsigned char>(data[i]));
-        if (i + 1 < data.size()) out += ',';
+        const auto byte = static_cast<unsigned char>(data[i]);
+        const char text[3] = {kHexDigits[byte >> 4], kHexDigits[byte & 0x0f], ','};
+        out += std::string_view(text, piece);
         column += piece;
     }
 }
 
-void AppendValue(std::string& out, const RegValue& value) {
+template <typename Out>
+void AppendValue(Out& out, const RegValue& value) {
     const std::size_t line_start = out.size();
     if (value.name.empty()) {
         out += '@';
@@ -227,6 +315,24 @@ void AppendValue(std::string& out, const RegValue& value) {
         }
         AppendHexList(out, value.data, out.size() - line_start);
     }
+    out += kLineEnd;
+}
+
+template <typename Out>
+void AppendKey(Out& out, const RegKey& key) {
+    out += kLineEnd;
+    out += '[';
+    out += key.path;
+    out += ']';
+    out += kLineEnd;
+    for (const RegValue& value : key.values) AppendValue(out, value);
+}
+
+template <typename Out>
+void AppendFile(Out& out, const RegFile& file) {
+    out += kHeader;
+    out += kLineEnd;
+    for (const RegKey& key : file.keys) AppendKey(out, key);
     out += kLineEnd;
 }
 
@@ -283,23 +389,29 @@ void SetRegValue(RegKey& key, std::string_view name, ValueType type, std::string
 
 RegParseResult ParseRegFile(std::string_view bytes) {
     RegParseResult result;
-    const std::vector<Line> lines = SplitLines(bytes);
-    std::size_t next = 0;
-    while (next < lines.size() && Trim(lines[next].text).empty()) ++next;
-    if (next == lines.size() || Trim(lines[next].text) != kHeader) {
-        result.line = next < lines.size() ? lines[next].number : lines.size() + 1;
+    LineReader lines(bytes);
+    Line line;
+    bool more = lines.Next(line);
+    while (more && Trim(line.text).empty()) more = lines.Next(line);
+    if (!more || Trim(line.text) != kHeader) {
+        result.line = more ? line.number : lines.count() + 1;
         return result;
     }
-    ++next;
 
-    // Keys and each key's values by folded name, so that merging a section
+    // Keys by path, and values by key and name, so that merging a section
     // or a value of a name seen before costs one lookup.
-    std::unordered_map<std::string, std::size_t> key_of_path;
-    std::vector<std::unordered_map<std::string, std::size_t>> value_of_name;
+    NameIndex key_of_path;
+    struct ValuePlace {
+        std::size_t key;
+        std::size_t value;
+    };
+    std::vector<ValuePlace> value_places;
+    NameIndex value_of_name;
     std::size_t current_key = 0;
     bool in_key = false;
-    while (next < lines.size()) {
-        const Line& line = lines[next++];
+    RegValue value;
+    std::string joined;
+    while (lines.Next(line)) {
         const std::string_view text = Trim(line.text);
         if (text.empty() || text.front() == ';') continue;
         if (text.front() == '[') {
@@ -309,48 +421,55 @@ RegParseResult ParseRegFile(std::string_view bytes) {
             }
             const std::string_view path = text.substr(1, text.size() - 2);
             in_key = true;
-            const auto [known, added] =
-                key_of_path.try_emplace(FoldedName(path), result.file.keys.size());
-            current_key = known->second;
-            if (added) {
-                result.file.keys.push_back({std::string(path), {}});
-                value_of_name.emplace_back();
-            }
+            std::vector<RegKey>& keys = result.file.keys;
+            current_key = key_of_path.FindOrAdd(FoldedHash(path), keys.size(), [&](std::size_t k) {
+                return SameRegName(keys[k].path, path);
+            });
+            if (current_key == keys.size()) keys.push_back({std::string(path), {}});
             continue;
         }
         if (!in_key) {
             result.line = line.number;
             return result;
         }
-        RegValue value;
         std::string_view data_text;
         if (!SplitValueLine(text, value.name, data_text)) {
             result.line = line.number;
             return result;
         }
         // Only a hex list may go on over several lines.
-        std::string joined(data_text);
-        const bool is_hex = StartsWithNoCase(data_text, "hex");
-        while (is_hex && !joined.empty() && joined.back() == '\\') {
-            if (next == lines.size()) {
-                result.line = line.number;
-                return result;
+        if (StartsWithNoCase(data_text, "hex") && data_text.ends_with('\\')) {
+            joined.assign(data_text);
+            while (!joined.empty() && joined.back() == '\\') {
+                Line next;
+                if (!lines.Next(next)) {
+                    result.line = line.number;
+                    return result;
+                }
+                joined.pop_back();
+                joined += Trim(next.text);
             }
-            joined.pop_back();
-            joined += Trim(lines[next++].text);
+            data_text = joined;
         }
-        if (!ParseData(joined, value.type, value.data)) {
+        if (!ParseData(data_text, value.type, value.data)) {
             result.line = line.number;
             return result;
         }
         std::vector<RegValue>& values = result.file.keys[current_key].values;
-        const auto [known, added] =
-            value_of_name[current_key].try_emplace(FoldedName(value.name), values.size());
-        if (added) {
+        const std::uint64_t hash = FoldedHash(value.name) ^ Mixed(current_key + 1);
+        const std::size_t place =
+            value_of_name.FindOrAdd(hash, value_places.size(), [&](std::size_t p) {
+                return value_places[p].key == current_key &&
+                       SameRegName(values[value_places[p].value].name, value.name);
+            });
+        if (place == value_places.size()) {
+            value_places.push_back({current_key, values.size()});
             values.push_back(std::move(value));
+            value = RegValue();
         } else {
-            values[known->second].type = value.type;
-            values[known->second].data = std::move(value.data);
+            RegValue& known = values[value_places[place].value];
+            known.type = value.type;
+            std::swap(known.data, value.data);
         }
     }
     result.ok = true;
@@ -358,28 +477,37 @@ RegParseResult ParseRegFile(std::string_view bytes) {
 }
 
 std::string FormatRegFile(const RegFile& file) {
+    // Room enough without counting first: a hex list takes three characters
+    // a byte and its wrapping.
     std::size_t estimate = kHeader.size() + 2 * kLineEnd.size();
     for (const RegKey& key : file.keys) {
         estimate += key.path.size() + 2 + 2 * kLineEnd.size();
         for (const RegValue& value : key.values) {
-            // Room for a hex list, three characters a byte and its wrapping.
             estimate += value.name.size() + 16 + value.data.size() * 3 + value.data.size() / 16;
         }
     }
     std::string out;
     out.reserve(estimate);
-    out += kHeader;
-    out += kLineEnd;
-    for (const RegKey& key : file.keys) {
-        out += kLineEnd;
-        out += '[';
-        out += key.path;
-        out += ']';
-        out += kLineEnd;
-        for (const RegValue& value : key.values) AppendValue(out, value);
-    }
-    out += kLineEnd;
+    AppendFile(out, file);
     return out;
+}
+
+std::size_t FormattedSize(const RegFile& file) {
+    ByteCount count;
+    AppendFile(count, file);
+    return count.size();
+}
+
+std::size_t FormattedSize(const RegKey& key) {
+    ByteCount count;
+    AppendKey(count, key);
+    return count.size();
+}
+
+std::size_t FormattedSize(const RegValue& value) {
+    ByteCount count;
+    AppendValue(count, value);
+    return count.size();
 }
 
 }  // namespace stowfold::posix

@@ -59,4 +59,11 @@ RegParseResult ParseRegFile(std::string_view bytes);
 // for byte. Names must hold no CR, LF or zero byte.
 std::string FormatRegFile(const RegFile& file);
 
+// How many bytes FormatRegFile writes for the whole file, for one key (its
+// section with the blank line before it, and its values) and for one value
+// (its line and continuation lines), counted without writing them.
+std::size_t FormattedSize(const RegFile& file);
+std::size_t FormattedSize(const RegKey& key);
+std::size_t FormattedSize(const RegValue& value);
+
 }  // namespace stowfold::posix

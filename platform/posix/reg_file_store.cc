@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -181,6 +182,7 @@ bool RegFileStore::OpenExisting() {
         return false;
     }
     model_ = std::move(loaded.file);
+    FindOpenedKey();
     key_open_ = true;
     return true;
 }
@@ -198,7 +200,9 @@ bool RegFileStore::OpenCreating() {
     // when no value is set in it.
     if (!RegKeyExists(model_, section_)) {
         model_.keys.push_back({section_, {}});
-        if (!ReservePending()) return false;
+        opened_key_ = model_.keys.size() - 1;
+        formatted_size_ += FormattedSize(model_.keys.back());
+        if (!ReservePending(formatted_size_)) return false;
     }
     key_open_ = true;
     return true;
@@ -217,27 +221,33 @@ bool RegFileStore::LockAndLoad() {
         return false;
     }
     model_ = std::move(loaded.file);
+    FindOpenedKey();
+    formatted_size_ = FormattedSize(model_);
     return true;
 }
 
-bool RegFileStore::ReservePending() {
-    std::string formatted = FormatRegFile(model_);
-    if (pending_fd_.valid()) {
-        if (!ReserveRoom(pending_fd_.get(), formatted.size())) return false;
-    } else {
-        // The step's file is kept only once it has room for a whole copy.
-        std::string name;
-        UniqueFd file = MakeTemporaryFile(file_path_, name);
-        if (!file.valid()) return false;
-        if (!ReserveRoom(file.get(), formatted.size())) {
-            file.Close();
-            calls_->Unlink(name.c_str());
-            return false;
-        }
-        pending_fd_ = std::move(file);
-        pending_ = std::move(name);
+RegKey* RegFileStore::OpenedKey() {
+    return opened_key_ == kNoKey ? nullptr : &model_.keys[opened_key_];
+}
+
+void RegFileStore::FindOpenedKey() {
+    const RegKey* key = FindRegKey(model_, section_);
+    opened_key_ = key == nullptr ? kNoKey : static_cast<std::size_t>(key - model_.keys.data());
+}
+
+bool RegFileStore::ReservePending(std::size_t size) {
+    if (pending_fd_.valid()) return ReserveRoom(pending_fd_.get(), size);
+    // The step's file is kept only once it has room for a whole copy.
+    std::string name;
+    UniqueFd file = MakeTemporaryFile(file_path_, name);
+    if (!file.valid()) return false;
+    if (!ReserveRoom(file.get(), size)) {
+        file.Close();
+        calls_->Unlink(name.c_str());
+        return false;
     }
-    formatted_ = std::move(formatted);
+    pending_fd_ = std::move(file);
+    pending_ = std::move(name);
     return true;
 }
 
@@ -246,7 +256,7 @@ QueryStatus RegFileStore::QueryValue(const std::string& name, ValueType* type, u
     if (!key_open_ || file_damaged_) return QueryStatus::kFailed;
     if (data != nullptr && size == nullptr) return QueryStatus::kFailed;
     // A key that is there only as the parent of another holds no values.
-    const RegKey* key = FindRegKey(model_, section_);
+    const RegKey* key = OpenedKey();
     if (key == nullptr) return QueryStatus::kNotFound;
     const RegValue* value = FindRegValue(*key, name);
     if (value == nullptr) return QueryStatus::kNotFound;
@@ -270,26 +280,47 @@ bool RegFileStore::SetValue(const std::string& name, ValueType type, const unsig
     // A key opened only for reading is read again under the lock at its
     // first write, so that nothing another writer stored since is lost.
     if (!lock_.valid() && !LockAndLoad()) return false;
-    RegKey* key = FindRegKey(model_, section_);
+    RegKey* key = OpenedKey();
     const bool key_added = key == nullptr;
+    std::size_t new_size = formatted_size_;
     if (key_added) {
         model_.keys.push_back({section_, {}});
         key = &model_.keys.back();
+        new_size += FormattedSize(*key);
     }
-    // What the value replaces, to be put back when it cannot be stored.
-    const RegValue* held = FindRegValue(*key, name);
-    const std::optional<RegValue> replaced =
-        held != nullptr ? std::optional<RegValue>(*held) : std::nullopt;
-    std::string bytes;
-    if (size > 0) bytes.assign(reinterpret_cast<const char*>(data), size);
-    SetRegValue(*key, name, type, std::move(bytes));
-    if (ReservePending()) return true;
+    // The value is stored in its place, and what it replaces kept aside to
+    // be put back when the file has no room for it.
+    RegValue* stored = nullptr;
+    for (RegValue& value : key->values) {
+        if (SameRegName(value.name, name)) {
+            stored = &value;
+            break;
+        }
+    }
+    const bool value_added = stored == nullptr;
+    if (value_added) {
+        stored = &key->values.emplace_back(RegValue{name, kTypeNone, {}});
+    } else {
+        new_size -= FormattedSize(*stored);
+    }
+    const ValueType replaced_type = stored->type;
+    std::string replaced_data = std::move(stored->data);
+    stored->type = type;
+    stored->data =
+        size > 0 ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
+    new_size += FormattedSize(*stored);
+    if (ReservePending(new_size)) {
+        formatted_size_ = new_size;
+        if (key_added) opened_key_ = model_.keys.size() - 1;
+        return true;
+    }
     if (key_added) {
         model_.keys.pop_back();
-    } else if (replaced) {
-        SetRegValue(*key, replaced->name, replaced->type, replaced->data);
-    } else {
+    } else if (value_added) {
         key->values.pop_back();
+    } else {
+        stored->type = replaced_type;
+        stored->data = std::move(replaced_data);
     }
     return false;
 }
@@ -300,6 +331,8 @@ bool RegFileStore::CloseKey() {
     file_damaged_ = false;
     section_.clear();
     model_ = RegFile();
+    opened_key_ = kNoKey;
+    formatted_size_ = 0;
     return stored;
 }
 
@@ -308,7 +341,12 @@ bool RegFileStore::FinishWriting() {
     if (!pending_.empty()) {
         UniqueFd pending = std::move(pending_fd_);
         const std::string temporary = std::exchange(pending_, {});
-        const bool written = WriteWhole(*calls_, pending.get(), std::exchange(formatted_, {}));
+        bool written = false;
+        try {
+            written = WriteWhole(*calls_, pending.get(), FormatRegFile(model_));
+        } catch (const std::bad_alloc&) {
+            // No room for the text: the step fails like a failed write.
+        }
         if (pending.Close() == 0 && written) {
             stored = MoveIntoPlace(*calls_, temporary, file_path_);
         } else {

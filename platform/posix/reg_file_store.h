@@ -22,11 +22,13 @@ namespace stowfold::posix {
 // create (or at the first write to a key opened without it) and held until
 // the key is closed, so the copy is read under the lock and values that
 // another process wrote before our open survive. The file is read once
-// and written once a step, whatever else it holds: each SetValue formats
-// the copy and makes room for it in the step's temporary file in the same
-// folder, so that a value the disk has no room for fails there and leaves
-// the copy as it was before that value; CloseKey (and the destructor)
-// writes the copy into that file, syncs it, renames it over the store file
+// and written once a step, whatever else it holds: each SetValue counts
+// what the copy will take in the file (by the change in size that the one
+// value makes) and makes room for that in the step's temporary file in the
+// same folder, so that a value the disk has no room for fails there and
+// leaves the copy as it was before that value; CloseKey (and the
+// destructor) formats the copy once, writes it into that file, syncs it,
+// renames it over the store file
 // and syncs the folder, so a crash in mid-step leaves the old file
 // untouched. A CloseKey whose write, sync or rename fails removes the
 // temporary file, leaves the old file as it was and returns false.
@@ -59,9 +61,13 @@ class RegFileStore final : public SettingsStore {
     // parsed or is missing; otherwise the lock is let go again, and
     // `file_damaged_` is set when the file does not parse.
     bool LockAndLoad();
-    // Formats `model_` and makes room for it in the temporary file `pending_`,
-    // which is made on first use.
-    bool ReservePending();
+    // The open key in `model_`, found once a copy is read; null while the
+    // key is there only as the parent of another.
+    RegKey* OpenedKey();
+    void FindOpenedKey();
+    // Makes room for `size` bytes, what `model_` will take in the file, in
+    // the temporary file `pending_`, which is made on first use.
+    bool ReservePending(std::size_t size);
     // Ends the step: the pending file is written, synced and renamed into
     // place, and the lock let go. False when the pending file could not be
     // written, synced or renamed: it is removed and the store file stays as
@@ -74,10 +80,13 @@ class RegFileStore final : public SettingsStore {
     bool key_open_ = false;
     bool file_damaged_ = false;  // opened for writing over a file that does not parse
     RegFile model_;              // the file as read at the open, with our writes
+    std::size_t opened_key_ = kNoKey;  // the open key's place in model_.keys
+    std::size_t formatted_size_ = 0;   // what `model_` takes in the file
     UniqueFd lock_;              // holds the flock while this object may write
     std::string pending_;        // the step's temporary file, if one was made
     UniqueFd pending_fd_;        // open on `pending_`
-    std::string formatted_;      // `model_` as the file will hold it
+
+    static constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
 };
 
 // "$XDG_CONFIG_HOME/stowfold/user.reg", or "$HOME/.config/stowfold/user.reg"
