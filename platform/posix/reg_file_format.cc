@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <utility>
 
 namespace stowfold::posix {
@@ -18,15 +20,22 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && SameRegName(text.substr(0, prefix.size()), prefix);
 }
 
-// A hash of the name lowered by LowerAscii, so that names SameRegName
-// matches hash alike.
+// A hash of the name in which names SameRegName matches hash alike: each
+// byte is taken with its 0x20 bit set, which lowers A to Z (and joins a few
+// other pairs, which only the comparison then tells apart). Eight bytes a
+// step.
 std::uint64_t FoldedHash(std::string_view name) {
-    std::uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a
-    for (char c : name) {
-        hash ^= static_cast<unsigned char>(LowerAscii(c));
-        hash *= 0x100000001b3u;
+    constexpr std::uint64_t kCaseBits = 0x2020202020202020u;
+    std::uint64_t hash = name.size();
+    while (true) {
+        std::uint64_t word = 0;
+        const std::size_t piece = std::min<std::size_t>(name.size(), sizeof word);
+        std::memcpy(&word, name.data(), piece);
+        hash = (hash ^ (word | kCaseBits)) * 0x9e3779b97f4a7c15u;
+        hash ^= hash >> 32;
+        if (name.size() <= sizeof word) return hash;
+        name.remove_prefix(sizeof word);
     }
-    return hash;
 }
 
 // Spreads every bit of `hash` over the low bits that pick a slot.
@@ -82,6 +91,38 @@ class NameIndex {
     std::size_t count_ = 0;
 };
 
+// A key's values are looked through one by one while it holds fewer than
+// this; from then on they are found through a ValueIndex.
+constexpr std::size_t kValuesScanned = 8;
+
+// The values of the file's keys by key and name.
+class ValueIndex {
+  public:
+    explicit ValueIndex(const RegFile& file) : file_(file) {}
+
+    // The place among its key's values of the value of `name`; when there
+    // is none, `added` is entered as that place and returned.
+    std::size_t Find(std::size_t key, std::string_view name, std::size_t added) {
+        const std::uint64_t hash = FoldedHash(name) ^ Mixed(key + 1);
+        const std::size_t entry = index_.FindOrAdd(hash, places_.size(), [&](std::size_t at) {
+            return places_[at].key == key &&
+                   SameRegName(file_.keys[key].values[places_[at].value].name, name);
+        });
+        if (entry < places_.size()) return places_[entry].value;
+        places_.push_back({key, added});
+        return added;
+    }
+
+  private:
+    struct Place {
+        std::size_t key;
+        std::size_t value;
+    };
+    const RegFile& file_;
+    NameIndex index_;
+    std::vector<Place> places_;  // by entry in `index_`
+};
+
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -134,6 +175,15 @@ bool ParseHexNumber(std::string_view digits, std::size_t max_digits, std::uint32
     return true;
 }
 
+// Where the first '"' or '\\' of the text is, or npos: the two characters a
+// quoted text escapes.
+std::size_t FindQuoteOrBackslash(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"' || text[i] == '\\') return i;
+    }
+    return std::string_view::npos;
+}
+
 // A quoted text at the start of `text`, with \\ and \" unescaped; `text`
 // is left after the closing quote.
 bool ParseQuoted(std::string_view& text, std::string& out) {
@@ -141,7 +191,7 @@ bool ParseQuoted(std::string_view& text, std::string& out) {
     text.remove_prefix(1);
     out.clear();
     while (true) {
-        const std::size_t special = text.find_first_of("\"\\");
+        const std::size_t special = FindQuoteOrBackslash(text);
         if (special == std::string_view::npos) return false;
         out.append(text.substr(0, special));
         const char c = text[special];
@@ -244,7 +294,7 @@ template <typename Out>
 void AppendQuoted(Out& out, std::string_view text) {
     out += '"';
     while (true) {
-        const std::size_t special = text.find_first_of("\"\\");
+        const std::size_t special = FindQuoteOrBackslash(text);
         out += text.substr(0, special);
         if (special == std::string_view::npos) break;
         out += '\\';
@@ -318,22 +368,37 @@ void AppendValue(Out& out, const RegValue& value) {
     out += kLineEnd;
 }
 
+// The key's section line, after a blank line.
 template <typename Out>
-void AppendKey(Out& out, const RegKey& key) {
+void AppendSectionLine(Out& out, const RegKey& key) {
     out += kLineEnd;
     out += '[';
     out += key.path;
     out += ']';
     out += kLineEnd;
-    for (const RegValue& value : key.values) AppendValue(out, value);
+}
+
+// The whole file; `written(out)` is called after each line but the last
+// (the last of a hex list's lines), and a false from it stops the writing.
+template <typename Out, typename Written>
+bool AppendFile(Out& out, const RegFile& file, const Written& written) {
+    out += kHeader;
+    out += kLineEnd;
+    for (const RegKey& key : file.keys) {
+        AppendSectionLine(out, key);
+        if (!written(out)) return false;
+        for (const RegValue& value : key.values) {
+            AppendValue(out, value);
+            if (!written(out)) return false;
+        }
+    }
+    out += kLineEnd;
+    return true;
 }
 
 template <typename Out>
 void AppendFile(Out& out, const RegFile& file) {
-    out += kHeader;
-    out += kLineEnd;
-    for (const RegKey& key : file.keys) AppendKey(out, key);
-    out += kLineEnd;
+    AppendFile(out, file, [](const Out&) { return true; });
 }
 
 }  // namespace
@@ -359,14 +424,14 @@ const RegKey* FindRegKey(const RegFile& file, std::string_view path) {
 
 bool RegKeyExists(const RegFile& file, std::string_view path) {
     for (const RegKey& key : file.keys) {
-        if (SameRegName(key.path, path)) return true;
-        std::string_view key_path = key.path;
-        if (key_path.size() > path.size() && key_path[path.size()] == '\\' &&
-            SameRegName(key_path.substr(0, path.size()), path)) {
-            return true;
-        }
+        if (IsAtOrBelow(key.path, path)) return true;
     }
     return false;
+}
+
+bool IsAtOrBelow(std::string_view path, std::string_view root) {
+    if (path.size() > root.size() && path[root.size()] == '\\') path = path.substr(0, root.size());
+    return SameRegName(path, root);
 }
 
 const RegValue* FindRegValue(const RegKey& key, std::string_view name) {
@@ -387,7 +452,7 @@ void SetRegValue(RegKey& key, std::string_view name, ValueType type, std::string
     key.values.push_back({std::string(name), type, std::move(data)});
 }
 
-RegParseResult ParseRegFile(std::string_view bytes) {
+RegParseResult ParseRegFile(std::string_view bytes, std::string_view subtree) {
     RegParseResult result;
     LineReader lines(bytes);
     Line line;
@@ -398,17 +463,14 @@ RegParseResult ParseRegFile(std::string_view bytes) {
         return result;
     }
 
-    // Keys by path, and values by key and name, so that merging a section
-    // or a value of a name seen before costs one lookup.
+    // Keys by path, and the values of keys that hold many by key and name,
+    // so that merging a section or a value of a name seen before costs one
+    // lookup.
     NameIndex key_of_path;
-    struct ValuePlace {
-        std::size_t key;
-        std::size_t value;
-    };
-    std::vector<ValuePlace> value_places;
-    NameIndex value_of_name;
+    ValueIndex value_index(result.file);
     std::size_t current_key = 0;
     bool in_key = false;
+    bool kept = false;  // the values met belong to a key that is kept
     RegValue value;
     std::string joined;
     while (lines.Next(line)) {
@@ -421,6 +483,8 @@ RegParseResult ParseRegFile(std::string_view bytes) {
             }
             const std::string_view path = text.substr(1, text.size() - 2);
             in_key = true;
+            kept = subtree.empty() || IsAtOrBelow(path, subtree);
+            if (!kept) continue;
             std::vector<RegKey>& keys = result.file.keys;
             current_key = key_of_path.FindOrAdd(FoldedHash(path), keys.size(), [&](std::size_t k) {
                 return SameRegName(keys[k].path, path);
@@ -455,21 +519,31 @@ RegParseResult ParseRegFile(std::string_view bytes) {
             result.line = line.number;
             return result;
         }
+        if (!kept) continue;
         std::vector<RegValue>& values = result.file.keys[current_key].values;
-        const std::uint64_t hash = FoldedHash(value.name) ^ Mixed(current_key + 1);
-        const std::size_t place =
-            value_of_name.FindOrAdd(hash, value_places.size(), [&](std::size_t p) {
-                return value_places[p].key == current_key &&
-                       SameRegName(values[value_places[p].value].name, value.name);
-            });
-        if (place == value_places.size()) {
-            value_places.push_back({current_key, values.size()});
-            values.push_back(std::move(value));
-            value = RegValue();
+        RegValue* known = nullptr;
+        if (values.size() < kValuesScanned) {
+            for (RegValue& held : values) {
+                if (SameRegName(held.name, value.name)) {
+                    known = &held;
+                    break;
+                }
+            }
         } else {
-            RegValue& known = values[value_places[place].value];
-            known.type = value.type;
-            std::swap(known.data, value.data);
+            const std::size_t place = value_index.Find(current_key, value.name, values.size());
+            if (place < values.size()) known = &values[place];
+        }
+        if (known != nullptr) {
+            known->type = value.type;
+            std::swap(known->data, value.data);
+            continue;
+        }
+        values.push_back(std::move(value));
+        value = RegValue();
+        if (values.size() == kValuesScanned) {
+            for (std::size_t place = 0; place < values.size(); ++place) {
+                value_index.Find(current_key, values[place].name, place);
+            }
         }
     }
     result.ok = true;
@@ -492,6 +566,19 @@ std::string FormatRegFile(const RegFile& file) {
     return out;
 }
 
+bool FormatRegFile(const RegFile& file, const std::function<bool(std::string_view)>& write) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::string piece;
+    piece.reserve(kPiece);
+    const bool whole = AppendFile(piece, file, [&](std::string& out) {
+        if (out.size() < kPiece) return true;
+        const bool taken = write(out);
+        out.clear();
+        return taken;
+    });
+    return whole && write(piece);
+}
+
 std::size_t FormattedSize(const RegFile& file) {
     ByteCount count;
     AppendFile(count, file);
@@ -500,7 +587,8 @@ std::size_t FormattedSize(const RegFile& file) {
 
 std::size_t FormattedSize(const RegKey& key) {
     ByteCount count;
-    AppendKey(count, key);
+    AppendSectionLine(count, key);
+    for (const RegValue& value : key.values) AppendValue(count, value);
     return count.size();
 }
 

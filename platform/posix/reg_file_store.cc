@@ -51,7 +51,9 @@ struct LoadedFile {
     std::size_t damaged_line = 0;
 };
 
-LoadedFile LoadStoreFile(const std::string& path) {
+// The store file, with only the keys at or below `subtree` when one is
+// given.
+LoadedFile LoadStoreFile(const std::string& path, std::string_view subtree = {}) {
     LoadedFile loaded;
     UniqueFd file = OpenFile(path, O_RDONLY);
     if (!file.valid()) {
@@ -59,8 +61,13 @@ LoadedFile LoadStoreFile(const std::string& path) {
         return loaded;
     }
     std::string bytes;
+    // Room for the whole file at once, rather than grown piece by piece.
+    struct stat info;
+    if (::fstat(file.get(), &info) == 0 && info.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    }
     if (ReadAll(file.get(), bytes) != 0) return loaded;
-    RegParseResult parsed = ParseRegFile(bytes);
+    RegParseResult parsed = ParseRegFile(bytes, subtree);
     if (!parsed.ok) {
         loaded.status = LoadedFile::Status::kDamaged;
         loaded.damaged_line = parsed.line;
@@ -102,10 +109,15 @@ bool ReserveRoom(int fd, std::size_t size) {
     return error_number == 0;
 }
 
-// Writes `bytes` as the whole of the open file and syncs it.
-bool WriteWhole(SystemCalls& calls, int fd, std::string_view bytes) {
-    return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) == 0 &&
-           ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && calls.SyncFile(fd) == 0;
+// Writes the file's text as the whole of the open file and syncs it.
+bool WriteWhole(SystemCalls& calls, int fd, const RegFile& file) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+    std::size_t size = 0;
+    const bool written = FormatRegFile(file, [&](std::string_view piece) {
+        size += piece.size();
+        return WriteAll(fd, piece) == 0;
+    });
+    return written && ::ftruncate(fd, static_cast<off_t>(size)) == 0 && calls.SyncFile(fd) == 0;
 }
 
 // Puts the synced temporary file in the place of `path` with the old
@@ -173,7 +185,8 @@ bool RegFileStore::OpenKey(const std::string& path, bool create) {
 }
 
 bool RegFileStore::OpenExisting() {
-    LoadedFile loaded = LoadStoreFile(file_path_);
+    // Reads need only the open key; a first write reads the whole file again.
+    LoadedFile loaded = LoadStoreFile(file_path_, section_);
     if (loaded.status == LoadedFile::Status::kDamaged) {
         throw SettingsError(DamagedMessage(file_path_, loaded.damaged_line));
     }
@@ -343,9 +356,9 @@ bool RegFileStore::FinishWriting() {
         const std::string temporary = std::exchange(pending_, {});
         bool written = false;
         try {
-            written = WriteWhole(*calls_, pending.get(), FormatRegFile(model_));
+            written = WriteWhole(*calls_, pending.get(), model_);
         } catch (const std::bad_alloc&) {
-            // No room for the text: the step fails like a failed write.
+            // No memory for the text: the step fails like a failed write.
         }
         if (pending.Close() == 0 && written) {
             stored = MoveIntoPlace(*calls_, temporary, file_path_);
