@@ -6,7 +6,10 @@
 namespace stowfold {
 
 std::string JoinExceptions(const std::vector<std::string>& names) {
+    std::size_t size = names.size();
+    for (const std::string& name : names) size += name.size();
     std::string text;
+    text.reserve(size);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) text += '/';
         text += names[i];

@@ -74,10 +74,9 @@ void StoreKey::WriteBool(const std::string& name, bool value) {
 }
 
 void StoreKey::WriteString(const std::string& name, const std::string& text) {
-    std::vector<unsigned char> data(text.begin(), text.end());
-    data.push_back(0);
-    if (!store_->SetValue(name, kTypeString, data.data(),
-                          static_cast<std::uint32_t>(data.size()))) {
+    // The text's own bytes and the zero after them, as c_str() holds them.
+    const auto* data = reinterpret_cast<const unsigned char*>(text.c_str());
+    if (!store_->SetValue(name, kTypeString, data, static_cast<std::uint32_t>(text.size() + 1))) {
         FailSet(name);
     }
     if (!first_written_) first_written_ = name;

@@ -220,6 +220,8 @@ bool ParseHexList(std::string_view text, std::string& out) {
 
 bool ParseData(std::string_view text, ValueType& type, std::string& data) {
     if (!text.empty() && text.front() == '"') {
+        // Room for the text and its zero byte: the quotes are not kept.
+        data.reserve(text.size());
         if (!ParseQuoted(text, data) || !Trim(text).empty()) return false;
         data += '\0';
         type = kTypeString;
@@ -265,11 +267,14 @@ bool SplitValueLine(std::string_view text, std::string& name, std::string_view& 
 
 bool IsQuotableString(const RegValue& value) {
     if (value.type != kTypeString || value.data.empty() || value.data.back() != '\0') return false;
+    // Every byte looked at, without a branch for each, so that a long text
+    // is checked many bytes a step.
+    bool unprintable = false;
     for (std::size_t i = 0; i + 1 < value.data.size(); ++i) {
         const auto byte = static_cast<unsigned char>(value.data[i]);
-        if (byte < 0x20 || byte > 0x7e) return false;
+        unprintable |= static_cast<unsigned char>(byte - 0x20) > 0x7e - 0x20;
     }
-    return true;
+    return !unprintable;
 }
 
 // Stands in for the output text where only its length is wanted: the
@@ -284,11 +289,21 @@ class ByteCount {
         size_ += text.size();
         return *this;
     }
+    ByteCount& operator+=(std::size_t bytes) {
+        size_ += bytes;
+        return *this;
+    }
     std::size_t size() const { return size_; }
 
   private:
     std::size_t size_ = 0;
 };
+
+void AppendQuoted(ByteCount& out, std::string_view text) {
+    std::size_t escaped = 0;
+    for (char c : text) escaped += (c == '"') + (c == '\\');
+    out += 2 + text.size() + escaped;
+}
 
 template <typename Out>
 void AppendQuoted(Out& out, std::string_view text) {
