@@ -178,7 +178,20 @@ bool ParseHexNumber(std::string_view digits, std::size_t max_digits, std::uint32
 // Where the first '"' or '\\' of the text is, or npos: the two characters a
 // quoted text escapes.
 std::size_t FindQuoteOrBackslash(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // Eight bytes a step up to the word that holds one: a byte of the word
+    // is one of the two where the word xor'ed with it has a zero byte.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    const auto has_zero_byte = [](std::uint64_t word) {
+        return ((word - kOnes) & ~word & kHighBits) != 0;
+    };
+    std::size_t i = 0;
+    for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (has_zero_byte(word ^ (kOnes * '"')) || has_zero_byte(word ^ (kOnes * '\\'))) break;
+    }
+    for (; i < text.size(); ++i) {
         if (text[i] == '"' || text[i] == '\\') return i;
     }
     return std::string_view::npos;
@@ -267,14 +280,16 @@ bool SplitValueLine(std::string_view text, std::string& name, std::string_view& 
 
 bool IsQuotableString(const RegValue& value) {
     if (value.type != kTypeString || value.data.empty() || value.data.back() != '\0') return false;
-    // Every byte looked at, without a branch for each, so that a long text
-    // is checked many bytes a step.
-    bool unprintable = false;
+    // The lowest and the highest byte, without a branch for each, so that a
+    // long text is checked many bytes a step.
+    unsigned char lowest = 0xff;
+    unsigned char highest = 0;
     for (std::size_t i = 0; i + 1 < value.data.size(); ++i) {
         const auto byte = static_cast<unsigned char>(value.data[i]);
-        unprintable |= static_cast<unsigned char>(byte - 0x20) > 0x7e - 0x20;
+        lowest = std::min(lowest, byte);
+        highest = std::max(highest, byte);
     }
-    return !unprintable;
+    return lowest >= 0x20 && highest <= 0x7e;
 }
 
 // Stands in for the output text where only its length is wanted: the
