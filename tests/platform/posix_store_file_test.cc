@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/posix/reg_file_format.h"
@@ -198,17 +200,22 @@ TEST_F(PosixStoreFileTest, KeysAndValuesWeDoNotKnowSurviveAWrite) {
         "\"copymaps\"=dword:00000000\r\n\r\n"
         "[HKEY_LOCAL_MACHINE\\Software\\Stowfold]\r\n"
         "\"CopyMaps\"=dword:00000005\r\n\r\n";
-    WriteFileBytes(file(), original);
-    RegFileStore store(file());
-    ASSERT_TRUE(store.OpenKey(kKey, true));
-    ASSERT_TRUE(Set(store, "CopyMaps", kTypeDword, std::string("\x01\0\0\0", 4)));
-    ASSERT_TRUE(Set(store, "UTDir", kTypeString, std::string("c:\\UT\0", 6)));
-    store.CloseKey();
-
     std::string expected = original;
     expected.replace(expected.find("dword:00000000"), 14, "dword:00000001");
     expected.insert(expected.find("\r\n\r\n[HKEY_LOCAL_MACHINE") + 2, "\"UTDir\"=\"c:\\\\UT\"\r\n");
-    EXPECT_EQ(ReadFileBytes(file()), expected) << "the stored name's spelling is kept";
+    // A key opened for reading holds only what it reads until its first
+    // write, which reads the whole file again.
+    for (const bool create : {true, false}) {
+        SCOPED_TRACE(create ? "opened with create" : "opened for reading");
+        WriteFileBytes(file(), original);
+        RegFileStore store(file());
+        ASSERT_TRUE(store.OpenKey(kKey, create));
+        ASSERT_TRUE(Set(store, "CopyMaps", kTypeDword, std::string("\x01\0\0\0", 4)));
+        ASSERT_TRUE(Set(store, "UTDir", kTypeString, std::string("c:\\UT\0", 6)));
+        EXPECT_EQ(Get(store, ""), std::make_pair(kTypeString, std::string("default\0", 8)));
+        store.CloseKey();
+        EXPECT_EQ(ReadFileBytes(file()), expected) << "the stored name's spelling is kept";
+    }
 }
 
 TEST_F(PosixStoreFileTest, ValuesAnotherWriterStoredBetweenOurLoadAndOurSaveSurvive) {
@@ -516,6 +523,16 @@ TEST(RegFileFormatTest, WhatIsWrittenParsesBackToTheSameModel) {
             }
         }
         const std::string text = FormatRegFile(model);
+        // The counted sizes add up to the text: the file, each key, each value.
+        ASSERT_EQ(FormattedSize(model), text.size());
+        std::size_t counted = FormattedSize(RegFile());
+        for (const RegKey& key : model.keys) {
+            std::size_t values = 0;
+            for (const RegValue& value : key.values) values += FormattedSize(value);
+            ASSERT_EQ(FormattedSize(key), FormattedSize(RegKey{key.path, {}}) + values);
+            counted += FormattedSize(key);
+        }
+        ASSERT_EQ(counted, text.size());
         const RegParseResult parsed = ParseRegFile(text);
         ASSERT_TRUE(parsed.ok) << "line " << parsed.line << " of\n" << text;
         ASSERT_EQ(FormatRegFile(parsed.file), text);
@@ -564,6 +581,127 @@ TEST(RegFileFormatTest, SectionsAndValuesOfOneNameMergeWhereverTheyStand) {
             EXPECT_EQ(key.values[1].name, "Added");
         }
     }
+}
+
+// A key of many values finds each by name too: a value met again, in its
+// own section or in a later one of another spelling, replaces the first and
+// keeps its place and spelling; one of the same name in another key is
+// another value.
+TEST(RegFileFormatTest, AKeyOfManyValuesMergesThemByName) {
+    constexpr int kValues = 200;
+    std::string text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Many]\r\n";
+    for (int v = 0; v < kValues; ++v) {
+        text += "\"Value" + std::to_string(v) + "\"=dword:0000000" + std::to_string(v % 10) + "\r\n";
+    }
+    text += "\"value150\"=hex:ff\r\n";
+    text += "\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n";
+    for (int v = 0; v < 10; ++v) text += "\"Value" + std::to_string(v) + "\"=dword:00000009\r\n";
+    text += "\r\n[hkey_current_user\\software\\MANY]\r\n";
+    for (int v = 0; v < kValues; v += 50) text += "\"VALUE" + std::to_string(v) + "\"=\"again\"\r\n";
+    text += "\"Added\"=dword:00000001\r\n";
+
+    const RegParseResult parsed = ParseRegFile(text);
+    ASSERT_TRUE(parsed.ok) << "line " << parsed.line;
+    ASSERT_EQ(parsed.file.keys.size(), 2u);
+    const std::vector<RegValue>& many = parsed.file.keys[0].values;
+    ASSERT_EQ(many.size(), static_cast<std::size_t>(kValues + 1));
+    for (int v = 0; v < kValues; ++v) {
+        const RegValue& value = many[v];
+        ASSERT_EQ(value.name, "Value" + std::to_string(v));
+        if (v % 50 == 0) {
+            EXPECT_EQ(value.type, kTypeString) << value.name;
+            EXPECT_EQ(value.data, std::string("again\0", 6)) << value.name;
+        } else if (v == 150) {
+            EXPECT_EQ(value.type, kTypeBinary);
+        } else {
+            EXPECT_EQ(value.data, std::string(1, static_cast<char>(v % 10)) + std::string(3, '\0'))
+                << value.name;
+        }
+    }
+    EXPECT_EQ(many.back().name, "Added");
+    for (const RegValue& value : parsed.file.keys[1].values) {
+        EXPECT_EQ(value.data, std::string("\x09\0\0\0", 4)) << value.name;
+    }
+    EXPECT_EQ(parsed.file.keys[1].values.size(), 10u);
+}
+
+// A reader that wants one key gets it and the keys below it, merged as in
+// the whole file, while the rest of the file is still checked.
+TEST(RegFileFormatTest, OneSubtreeIsKeptAndTheWholeFileChecked) {
+    const std::string text =
+        "REGEDIT4\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Other]\r\n\"A\"=dword:00000001\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Stowfold]\r\n\"CopyMaps\"=dword:00000001\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\StowfoldOther]\r\n\"B\"=dword:00000001\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Stowfold\\Inner]\r\n\"C\"=hex:01,\\\r\n  02\r\n\r\n"
+        "[hkey_current_user\\software\\STOWFOLD]\r\n\"copymaps\"=dword:00000000\r\n"
+        "\"UTDir\"=\"c:\\\\UT\"\r\n";
+    const RegParseResult whole = ParseRegFile(text);
+    ASSERT_TRUE(whole.ok) << "line " << whole.line;
+    struct Case {
+        std::string subtree;
+        std::vector<std::size_t> kept;  // the whole file's keys, by index
+    };
+    const Case cases[] = {
+        {"HKEY_CURRENT_USER\\Software\\Stowfold", {1, 3}},
+        {"hkey_current_user\\software\\stowfold\\inner", {3}},
+        {"HKEY_CURRENT_USER\\Software", {0, 1, 2, 3}},
+        {"HKEY_CURRENT_USER\\Software\\Stow", {}},
+        {"", {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subtree);
+        const RegParseResult parsed = ParseRegFile(text, c.subtree);
+        ASSERT_TRUE(parsed.ok);
+        ASSERT_EQ(parsed.file.keys.size(), c.kept.size());
+        for (std::size_t k = 0; k < c.kept.size(); ++k) {
+            const RegKey& want = whole.file.keys[c.kept[k]];
+            const RegKey& got = parsed.file.keys[k];
+            EXPECT_EQ(got.path, want.path);
+            ASSERT_EQ(got.values.size(), want.values.size());
+            for (std::size_t v = 0; v < want.values.size(); ++v) {
+                EXPECT_EQ(got.values[v].name, want.values[v].name);
+                EXPECT_EQ(got.values[v].type, want.values[v].type);
+                EXPECT_EQ(got.values[v].data, want.values[v].data);
+            }
+        }
+    }
+    const std::size_t damaged_line = std::count(text.begin(), text.end(), '\n') + 3;
+    const RegParseResult damaged = ParseRegFile(
+        text + "\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"D\"=dword:x\r\n", cases[0].subtree);
+    EXPECT_FALSE(damaged.ok);
+    EXPECT_EQ(damaged.line, damaged_line) << "damage in a key that is not kept";
+}
+
+// A file far larger than one piece reaches the writer in pieces that end
+// at line ends and make the same text; a writer that fails stops it.
+TEST(RegFileFormatTest, ALargeFileIsWrittenInPiecesOfTheSameText) {
+    RegFile model;
+    for (int k = 0; k < 2000; ++k) {
+        RegKey& key = model.keys.emplace_back(
+            RegKey{"HKEY_CURRENT_USER\\Software\\Other\\Key" + std::to_string(k), {}});
+        SetRegValue(key, "Text", kTypeString,
+                    "a \"quoted\" \\ text " + std::to_string(k) + std::string(1, '\0'));
+        SetRegValue(key, "Bytes", kTypeBinary, std::string(100 + k % 50, static_cast<char>(k)));
+    }
+    const std::string text = FormatRegFile(model);
+    ASSERT_GT(text.size(), 4u * 64 * 1024);
+    EXPECT_EQ(FormattedSize(model), text.size());
+    std::vector<std::string> pieces;
+    ASSERT_TRUE(FormatRegFile(model, [&](std::string_view piece) {
+        pieces.emplace_back(piece);
+        return true;
+    }));
+    EXPECT_GT(pieces.size(), 4u);
+    std::string joined;
+    for (const std::string& piece : pieces) {
+        EXPECT_TRUE(piece.ends_with("\r\n"));
+        joined += piece;
+    }
+    EXPECT_EQ(joined, text);
+    int calls = 0;
+    EXPECT_FALSE(FormatRegFile(model, [&](std::string_view) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2) << "nothing is handed on after a refused piece";
 }
 
 }  // namespace
