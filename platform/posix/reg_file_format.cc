@@ -76,8 +76,8 @@ class NameIndex {
     static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
 
     void Grow() {
-        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(
-                                                          std::max<std::size_t>(64, slots_.size() * 2)));
+        std::vector<Slot> old =
+            std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, slots_.size() * 2)));
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
             if (slot.entry == kNoEntry) continue;
@@ -464,11 +464,15 @@ bool IsAtOrBelow(std::string_view path, std::string_view root) {
     return SameRegName(path, root);
 }
 
-const RegValue* FindRegValue(const RegKey& key, std::string_view name) {
-    for (const RegValue& value : key.values) {
+RegValue* FindRegValue(RegKey& key, std::string_view name) {
+    for (RegValue& value : key.values) {
         if (SameRegName(value.name, name)) return &value;
     }
     return nullptr;
+}
+
+const RegValue* FindRegValue(const RegKey& key, std::string_view name) {
+    return FindRegValue(const_cast<RegKey&>(key), name);
 }
 
 void SetRegValue(RegKey& key, std::string_view name, ValueType type, std::string data) {

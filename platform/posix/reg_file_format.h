@@ -39,6 +39,7 @@ bool RegKeyExists(const RegFile& file, std::string_view path);
 // True when `path` is the key `root` or a key below it.
 bool IsAtOrBelow(std::string_view path, std::string_view root);
 // The value of that name (compared without regard to case), or null.
+RegValue* FindRegValue(RegKey& key, std::string_view name);
 const RegValue* FindRegValue(const RegKey& key, std::string_view name);
 // Stores a value under the key, replacing one of the same name (whose
 // spelling is kept) or adding it at the end.

@@ -303,13 +303,7 @@ bool RegFileStore::SetValue(const std::string& name, ValueType type, const unsig
     }
     // The value is stored in its place, and what it replaces kept aside to
     // be put back when the file has no room for it.
-    RegValue* stored = nullptr;
-    for (RegValue& value : key->values) {
-        if (SameRegName(value.name, name)) {
-            stored = &value;
-            break;
-        }
-    }
+    RegValue* stored = FindRegValue(*key, name);
     const bool value_added = stored == nullptr;
     if (value_added) {
         stored = &key->values.emplace_back(RegValue{name, kTypeNone, {}});

@@ -15,7 +15,8 @@ namespace stowfold::posix {
 //
 // A key opens when the file exists, parses, holds the key and may be read
 // and written. The file is read once when the key opens; reads answer from
-// that copy, which holds this object's own writes too.
+// that copy, which holds this object's own writes too. A key opened for
+// reading keeps only itself and the keys below it in its copy.
 //
 // A key opened for writing reaches the file as a whole or not at all. The
 // exclusive flock on "<file>.lock" is taken when the key is opened with
@@ -27,10 +28,9 @@ namespace stowfold::posix {
 // value makes) and makes room for that in the step's temporary file in the
 // same folder, so that a value the disk has no room for fails there and
 // leaves the copy as it was before that value; CloseKey (and the
-// destructor) formats the copy once, writes it into that file, syncs it,
-// renames it over the store file
-// and syncs the folder, so a crash in mid-step leaves the old file
-// untouched. A CloseKey whose write, sync or rename fails removes the
+// destructor) formats the copy once, piece by piece, into that file, syncs
+// it, renames it over the store file and syncs the folder, so a crash in
+// mid-step leaves the old file untouched. A CloseKey whose write, sync or rename fails removes the
 // temporary file, leaves the old file as it was and returns false.
 //
 // A file that does not parse is never written: OpenKey without create
@@ -78,13 +78,13 @@ class RegFileStore final : public SettingsStore {
     std::shared_ptr<SystemCalls> calls_;
     std::string section_;  // the open key's section name; empty when none is open
     bool key_open_ = false;
-    bool file_damaged_ = false;  // opened for writing over a file that does not parse
-    RegFile model_;              // the file as read at the open, with our writes
+    bool file_damaged_ = false;        // opened for writing over a file that does not parse
+    RegFile model_;                    // the file as read at the open, with our writes
     std::size_t opened_key_ = kNoKey;  // the open key's place in model_.keys
     std::size_t formatted_size_ = 0;   // what `model_` takes in the file
-    UniqueFd lock_;              // holds the flock while this object may write
-    std::string pending_;        // the step's temporary file, if one was made
-    UniqueFd pending_fd_;        // open on `pending_`
+    UniqueFd lock_;                    // holds the flock while this object may write
+    std::string pending_;              // the step's temporary file, if one was made
+    UniqueFd pending_fd_;              // open on `pending_`
 
     static constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
 };
