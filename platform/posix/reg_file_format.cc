@@ -400,10 +400,10 @@ void AppendValue(Out& out, const RegValue& value) {
 
 // The key's section line, after a blank line.
 template <typename Out>
-void AppendSectionLine(Out& out, const RegKey& key) {
+void AppendSectionLine(Out& out, std::string_view path) {
     out += kLineEnd;
     out += '[';
-    out += key.path;
+    out += path;
     out += ']';
     out += kLineEnd;
 }
@@ -415,7 +415,7 @@ bool AppendFile(Out& out, const RegFile& file, const Written& written) {
     out += kHeader;
     out += kLineEnd;
     for (const RegKey& key : file.keys) {
-        AppendSectionLine(out, key);
+        AppendSectionLine(out, key.path);
         if (!written(out)) return false;
         for (const RegValue& value : key.values) {
             AppendValue(out, value);
@@ -523,7 +523,12 @@ RegParseResult ParseRegFile(std::string_view bytes, std::string_view subtree) {
             current_key = key_of_path.FindOrAdd(FoldedHash(path), keys.size(), [&](std::size_t k) {
                 return SameRegName(keys[k].path, path);
             });
-            if (current_key == keys.size()) keys.push_back({std::string(path), {}});
+            if (current_key == keys.size()) {
+                keys.push_back({std::string(path), {}});
+                ByteCount section;
+                AppendSectionLine(section, path);
+                result.formatted_size += section.size();
+            }
             continue;
         }
         if (!in_key) {
@@ -568,10 +573,13 @@ RegParseResult ParseRegFile(std::string_view bytes, std::string_view subtree) {
             if (place < values.size()) known = &values[place];
         }
         if (known != nullptr) {
+            result.formatted_size -= FormattedSize(*known);
             known->type = value.type;
             std::swap(known->data, value.data);
+            result.formatted_size += FormattedSize(*known);
             continue;
         }
+        result.formatted_size += FormattedSize(value);
         values.push_back(std::move(value));
         value = RegValue();
         if (values.size() == kValuesScanned) {
@@ -580,6 +588,7 @@ RegParseResult ParseRegFile(std::string_view bytes, std::string_view subtree) {
             }
         }
     }
+    result.formatted_size += FormattedSize(RegFile());
     result.ok = true;
     return result;
 }
@@ -621,7 +630,7 @@ std::size_t FormattedSize(const RegFile& file) {
 
 std::size_t FormattedSize(const RegKey& key) {
     ByteCount count;
-    AppendSectionLine(count, key);
+    AppendSectionLine(count, key.path);
     for (const RegValue& value : key.values) AppendValue(count, value);
     return count.size();
 }

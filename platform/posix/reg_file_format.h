@@ -47,8 +47,9 @@ void SetRegValue(RegKey& key, std::string_view name, ValueType type, std::string
 
 struct RegParseResult {
     bool ok = false;
-    RegFile file;          // when ok
-    std::size_t line = 0;  // when not ok: the 1-based line where parsing failed
+    RegFile file;                    // when ok
+    std::size_t formatted_size = 0;  // when ok: FormattedSize(file), counted on the way
+    std::size_t line = 0;            // when not ok: the 1-based line where parsing failed
 };
 
 // Parses a store file. Lines end in LF or CR LF; a hex list continues on the

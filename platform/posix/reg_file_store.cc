@@ -48,6 +48,7 @@ struct LoadedFile {
     enum class Status { kParsed, kMissing, kDamaged, kUnreadable };
     Status status = Status::kUnreadable;
     RegFile file;
+    std::size_t formatted_size = 0;  // of `file`
     std::size_t damaged_line = 0;
 };
 
@@ -57,7 +58,10 @@ LoadedFile LoadStoreFile(const std::string& path, std::string_view subtree = {})
     LoadedFile loaded;
     UniqueFd file = OpenFile(path, O_RDONLY);
     if (!file.valid()) {
-        if (errno == ENOENT || errno == ENOTDIR) loaded.status = LoadedFile::Status::kMissing;
+        if (errno == ENOENT || errno == ENOTDIR) {
+            loaded.status = LoadedFile::Status::kMissing;
+            loaded.formatted_size = FormattedSize(loaded.file);
+        }
         return loaded;
     }
     std::string bytes;
@@ -75,6 +79,7 @@ LoadedFile LoadStoreFile(const std::string& path, std::string_view subtree = {})
     }
     loaded.status = LoadedFile::Status::kParsed;
     loaded.file = std::move(parsed.file);
+    loaded.formatted_size = parsed.formatted_size;
     return loaded;
 }
 
@@ -235,7 +240,7 @@ bool RegFileStore::LockAndLoad() {
     }
     model_ = std::move(loaded.file);
     FindOpenedKey();
-    formatted_size_ = FormattedSize(model_);
+    formatted_size_ = loaded.formatted_size;
     return true;
 }
 

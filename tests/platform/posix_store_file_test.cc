@@ -536,6 +536,7 @@ TEST(RegFileFormatTest, WhatIsWrittenParsesBackToTheSameModel) {
         const RegParseResult parsed = ParseRegFile(text);
         ASSERT_TRUE(parsed.ok) << "line " << parsed.line << " of\n" << text;
         ASSERT_EQ(FormatRegFile(parsed.file), text);
+        EXPECT_EQ(parsed.formatted_size, text.size());
         ASSERT_EQ(parsed.file.keys.size(), model.keys.size());
         for (std::size_t k = 0; k < model.keys.size(); ++k) {
             ASSERT_EQ(parsed.file.keys[k].values.size(), model.keys[k].values.size());
@@ -568,6 +569,7 @@ TEST(RegFileFormatTest, SectionsAndValuesOfOneNameMergeWhereverTheyStand) {
     }
     const RegParseResult parsed = ParseRegFile(text);
     ASSERT_TRUE(parsed.ok) << "line " << parsed.line;
+    EXPECT_EQ(parsed.formatted_size, FormattedSize(parsed.file));
     ASSERT_EQ(parsed.file.keys.size(), static_cast<std::size_t>(kKeys));
     for (int k = 0; k < kKeys; ++k) {
         const RegKey& key = parsed.file.keys[k];
@@ -619,6 +621,7 @@ TEST(RegFileFormatTest, AKeyOfManyValuesMergesThemByName) {
         }
     }
     EXPECT_EQ(many.back().name, "Added");
+    EXPECT_EQ(parsed.formatted_size, FormattedSize(parsed.file)) << "counted through the merges";
     for (const RegValue& value : parsed.file.keys[1].values) {
         EXPECT_EQ(value.data, std::string("\x09\0\0\0", 4)) << value.name;
     }
@@ -653,6 +656,7 @@ TEST(RegFileFormatTest, OneSubtreeIsKeptAndTheWholeFileChecked) {
         SCOPED_TRACE(c.subtree);
         const RegParseResult parsed = ParseRegFile(text, c.subtree);
         ASSERT_TRUE(parsed.ok);
+        EXPECT_EQ(parsed.formatted_size, FormattedSize(parsed.file));
         ASSERT_EQ(parsed.file.keys.size(), c.kept.size());
         for (std::size_t k = 0; k < c.kept.size(); ++k) {
             const RegKey& want = whole.file.keys[c.kept[k]];
