@@ -87,7 +87,13 @@ FilePresence DryRunFileSystem::FilePresenceOf(const std::string& path) {
     if (const NotedPaths::Entry* noted = Find(path)) {
         return noted->present ? FilePresence::kPresent : FilePresence::kAbsent;
     }
-    return disk_.FilePresenceOf(path);
+    const FilePresence presence = disk_.FilePresenceOf(path);
+    // A sure answer is FileExists's too, for the move that follows it.
+    if (presence != FilePresence::kUnknown) {
+        last_file_answer_ = presence == FilePresence::kPresent;
+        last_file_asked_ = path;
+    }
+    return presence;
 }
 
 bool DryRunFileSystem::NameTaken(const std::string& path) {
