@@ -83,7 +83,11 @@ bool DryRunFileSystem::NameTaken(const std::string& path) {
 }
 
 bool DryRunFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
-    const std::optional<NotedPaths::Entry> source = Find(from);
+    // The path last asked about has not been noted since: a run asks about
+    // a package and then moves it.
+    const bool asked_just_now = !last_file_asked_.empty() && from == last_file_asked_;
+    const std::optional<NotedPaths::Entry> source =
+        asked_just_now ? std::nullopt : Find(from);
     if (!(source ? source->present : DiskFileExists(from))) return false;
     const std::optional<NotedPaths::Entry> target = Find(to);
     if (target ? target->present : disk_.NameTaken(to)) return false;

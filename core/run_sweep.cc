@@ -210,15 +210,17 @@ class Sweep final {
     LineFate MovePackage(const IndexLine& line, PackageKind kind) {
         MoveFate fate = MoveFate::kDestinationTaken;
         if (IsSafePathPart(line.key) && IsSafePathPart(line.name)) {
-            const std::string cached = paths_.CachedPackage(line.key);
-            const std::string destination = paths_.Destination(kind, line.name);
+            paths_.CachedPackage(line.key, cached_);
+            paths_.Destination(kind, line.name, destination_);
             fate = check_ == PackageCheck::kOff
-                       ? MovePackageByName(file_system_, cached, destination)
-                       : MoveCheckedPackage(file_system_, CachedHeader(line.key, cached), line.key,
-                                            cached, destination);
+                       ? MovePackageByName(file_system_, cached_, destination_)
+                       : MoveCheckedPackage(file_system_, CachedHeader(line.key, cached_), line.key,
+                                            cached_, destination_);
         }
-        operations_.add_log_line(std::string(InfoOf(kind).log_label) + std::string(line.name) +
-                                 std::string(LogEnding(fate)));
+        log_line_.assign(InfoOf(kind).log_label);
+        log_line_ += line.name;
+        log_line_ += LogEnding(fate);
+        operations_.add_log_line(log_line_);
         if (!StaysCached(fate) && move_observer_) move_observer_(line_, kind, fate);
         if (IsRunError(fate)) errors_found_ = true;
         if (StaysCached(fate)) return LineFate::kKept;
@@ -241,7 +243,8 @@ class Sweep final {
     // package gone; nor does a test that cannot answer.
     bool CachedPackageMayBeThere(std::string_view key) {
         if (!IsSafePathPart(key)) return true;
-        return file_system_.FilePresenceOf(paths_.CachedPackage(key)) != FilePresence::kAbsent;
+        paths_.CachedPackage(key, cached_);
+        return file_system_.FilePresenceOf(cached_) != FilePresence::kAbsent;
     }
 
     FileSystem& file_system_;
@@ -261,6 +264,10 @@ class Sweep final {
     std::size_t line_number_ = 0;
     std::string line_;
     std::string lowered_;
+    // Reused for every line: the paths of its package's move and its log line.
+    std::string cached_;
+    std::string destination_;
+    std::string log_line_;
 };
 
 // Notes in the journal the deletion of the line's cached package beside
