@@ -88,11 +88,8 @@ std::string MissingKindFolderLine(PackageKind kind, std::string_view run_form) {
 }
 
 bool IsSafePathPart(std::string_view text) {
-    if (text == "." || text == "..") return false;
-    for (const char byte : text) {
-        if (byte == '\\' || byte == '/' || byte == ':' || byte == '\0') return false;
-    }
-    return true;
+    return text != "." && text != ".." &&
+           text.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
 }
 
 }  // namespace stowfold
