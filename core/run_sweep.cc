@@ -119,6 +119,9 @@ class Sweep final {
     }
 
     bool errors_found() const { return errors_found_; }
+    // The size of the package of the line last moved, when this pass read
+    // its header.
+    std::optional<std::uint64_t> size_read() const { return size_read_; }
     // The digest of what MovePackages wrote to the working file.
     std::uint64_t written_digest() const { return written_digest_.value(); }
 
@@ -209,6 +212,7 @@ class Sweep final {
     // unless the check finds the package installed already.
     LineFate MovePackage(const IndexLine& line, PackageKind kind) {
         MoveFate fate = MoveFate::kDestinationTaken;
+        size_read_.reset();
         if (IsSafePathPart(line.key) && IsSafePathPart(line.name)) {
             paths_.CachedPackage(line.key, cached_);
             paths_.Destination(kind, line.name, destination_);
@@ -233,7 +237,7 @@ class Sweep final {
         if (headers_read_before_ != nullptr) {
             if (auto known = headers_read_before_->Take(line_number_, key)) return *known;
         }
-        std::optional<PackageHeader> header = ReadPackageHeader(file_system_, cached);
+        std::optional<PackageHeader> header = ReadPackageHeader(file_system_, cached, &size_read_);
         if (headers_read_ != nullptr) headers_read_->Note(line_number_, key, header);
         return header;
     }
@@ -261,6 +265,7 @@ class Sweep final {
     HeaderMemo* headers_read_before_ = nullptr;
     LinePlan* plan_noted_ = nullptr;
     LinePlan* plan_followed_ = nullptr;
+    std::optional<std::uint64_t> size_read_;
     std::size_t line_number_ = 0;
     std::string line_;
     std::string lowered_;
@@ -302,7 +307,8 @@ bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const Ga
     planner.NoteDecisionsIn(headers, plan);
     planner.ObserveMoves([&](std::string_view line, PackageKind kind, MoveFate fate) {
         if (fate == MoveFate::kMoved) {
-            journal.AddMove(line, kind);
+            // The header's read gave the package's size; it is not asked again.
+            journal.AddMove(line, kind, planner.size_read());
         } else {
             JournalDeletion(journal, preview, paths, line, kind);
         }
