@@ -13,18 +13,37 @@ constexpr std::size_t kSmallestTable = 64;
 // A record's place: the block's number above these bits, the offset below.
 constexpr unsigned kOffsetBits = 22;
 constexpr std::size_t kBlockBytes = std::size_t{1} << kOffsetBits;
-// The folder's number and the name's size before each name.
-constexpr std::size_t kRecordHead = 8;
+// Before each name, the folder's number and the name's size, each in 7-bit
+// groups, low first, the high bit set on all but the last: most take a byte.
 // The first block starts past the places that mean "no record" and kWritten.
 constexpr std::size_t kFirstOffset = 8;
 
-std::uint32_t Load32(const char* bytes) {
-    std::uint32_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
+char* PutNumber(char* at, std::uint64_t value) {
+    while (value >= 0x80) {
+        *at++ = static_cast<char>((value & 0x7F) | 0x80);
+        value >>= 7;
+    }
+    *at++ = static_cast<char>(value);
+    return at;
 }
 
-void Store32(char* bytes, std::uint32_t value) { std::memcpy(bytes, &value, sizeof value); }
+std::size_t SizeOfNumber(std::uint64_t value) {
+    std::size_t size = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++size;
+    }
+    return size;
+}
+
+const char* GetNumber(const char* at, std::uint64_t& value) {
+    value = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return at;
+    }
+}
 
 std::uint64_t Join(std::uint32_t low, std::uint16_t high) {
     return static_cast<std::uint64_t>(high) << 32 | low;
@@ -76,14 +95,18 @@ NotedPaths::Split NotedPaths::SplitOf(std::string_view path) {
     return Split{folder, name, static_cast<std::uint32_t>(hash >> 32)};
 }
 
-const char* NotedPaths::RecordAt(std::uint64_t at) const {
-    return blocks_[at >> kOffsetBits].get() + (at & (kBlockBytes - 1));
+NotedPaths::Record NotedPaths::RecordAt(std::uint64_t at) const {
+    const char* head = blocks_[at >> kOffsetBits].get() + (at & (kBlockBytes - 1));
+    std::uint64_t folder = 0;
+    std::uint64_t size = 0;
+    head = GetNumber(GetNumber(head, folder), size);
+    return Record{static_cast<std::uint32_t>(folder),
+                  std::string_view(head, static_cast<std::size_t>(size))};
 }
 
 bool NotedPaths::RecordIs(std::uint64_t record, const Split& split) {
-    const char* head = RecordAt(record);
-    if (lowered_folder_of_[Load32(head)] != lowered_folder_of_[split.folder]) return false;
-    const std::string_view name(head + kRecordHead, Load32(head + 4));
+    const auto [folder, name] = RecordAt(record);
+    if (lowered_folder_of_[folder] != lowered_folder_of_[split.folder]) return false;
     if (name.size() != split.name.size()) return false;
     // Most paths come again as first spelt.
     if (name == split.name) return true;
@@ -93,16 +116,17 @@ bool NotedPaths::RecordIs(std::uint64_t record, const Split& split) {
 }
 
 std::uint64_t NotedPaths::AddRecord(const Split& split) {
-    const std::size_t size = kRecordHead + split.name.size();
+    const std::size_t size =
+        SizeOfNumber(split.folder) + SizeOfNumber(split.name.size()) + split.name.size();
     if (blocks_.empty() || block_used_ + size > block_size_) {
-        block_size_ = std::max(kBlockBytes, size);
+        // A record longer than a block has one of its own.
+        block_used_ = blocks_.empty() ? kFirstOffset : 0;
+        block_size_ = std::max(kBlockBytes, block_used_ + size);
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
-        block_used_ = blocks_.size() == 1 ? kFirstOffset : 0;
     }
-    char* head = blocks_.back().get() + block_used_;
-    Store32(head, split.folder);
-    Store32(head + 4, static_cast<std::uint32_t>(split.name.size()));
-    std::memcpy(head + kRecordHead, split.name.data(), split.name.size());
+    char* const head = blocks_.back().get() + block_used_;
+    char* const name = PutNumber(PutNumber(head, split.folder), split.name.size());
+    std::memcpy(name, split.name.data(), split.name.size());
     const std::uint64_t at = (static_cast<std::uint64_t>(blocks_.size() - 1) << kOffsetBits) |
                              block_used_;
     block_used_ += size;
@@ -158,9 +182,9 @@ void NotedPaths::SetFile(std::string_view path, Source source) {
 }
 
 std::string NotedPaths::PathOf(Source source) const {
-    const char* head = RecordAt(source);
-    std::string path = folders_[Load32(head)];
-    path.append(head + kRecordHead, Load32(head + 4));
+    const auto [folder, name] = RecordAt(source);
+    std::string path = folders_[folder];
+    path += name;
     return path;
 }
 

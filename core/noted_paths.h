@@ -68,8 +68,12 @@ class NotedPaths final {
     std::size_t SlotOf(const Split& split);
     bool RecordIs(std::uint64_t record, const Split& split);
     std::uint64_t AddRecord(const Split& split);
-    // Where the record at `at` starts: its folder, its name's size, its name.
-    const char* RecordAt(std::uint64_t at) const;
+    // A noted path: its folder as spelt and its last name as first noted.
+    struct Record {
+        std::uint32_t folder;
+        std::string_view name;
+    };
+    Record RecordAt(std::uint64_t at) const;
     std::size_t SetEntry(const Split& split, bool present, Source source);
     void Grow();
 

@@ -59,6 +59,11 @@ TEST_F(NotedPathsTest, PathsEqualAfterLowerCasingAreOnePath) {
     for (int i = 0; i < 100; ++i) EXPECT_TRUE(noted_.Find("folder" + std::to_string(i) + "/name"));
     EXPECT_FALSE(noted_.Find("folder100/name"));
     const std::string long_name(5 << 20, 'N');
+    NotedPaths first_long{*locale_, '/'};
+    first_long.SetFile("G/a", first_long.SetAbsent("Cache/" + long_name));
+    first_long.SetAbsent("G/b");
+    EXPECT_EQ(first_long.PathOf(first_long.Find("g/A")->source), "Cache/" + long_name);
+    EXPECT_FALSE(first_long.Find("G/B")->present);
     noted_.SetFile("G/" + long_name, noted_.SetAbsent("Cache/" + long_name));
     EXPECT_EQ(noted_.PathOf(noted_.Find("g/" + std::string(5 << 20, 'n'))->source),
               "Cache/" + long_name);
