@@ -295,8 +295,8 @@ void JournalDeletion(RunJournal& journal, FileSystem& view, const GamePaths& pat
 // index it is to write to the journal, so that an undo knows that index even
 // when the run is killed before it adds the digest of the one it wrote. The
 // headers it reads go to `headers`, and what it decides for each line to
-// `plan`. False when the run is to move or delete
-// nothing: the journal is then left as it was.
+// `plan`. False when the run is to move or delete nothing: the journal is
+// then left as it was.
 bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const GamePaths& paths,
                          PackageCheck check, ExceptionList& exceptions, SweepShared& shared,
                          RunJournal& journal, HeaderMemo& headers, LinePlan& plan) {
