@@ -23,38 +23,19 @@ bool HasAny(FileAttributes attributes, FileAttributes bits) {
 
 }  // namespace
 
-void DryRunFileSystem::Lower(const std::string& path, std::string& key) const {
-    key.assign(path);
-    locale_.LowerInPlace(key);
+std::optional<NotedPaths::Entry> DryRunFileSystem::Find(const std::string& path) {
+    if (noted_.empty()) return std::nullopt;
+    return noted_.Find(path);
 }
 
-const NotedPaths::Entry* DryRunFileSystem::Find(const std::string& path) {
-    if (noted_.empty()) return nullptr;
-    // Lowered into one reused buffer: a run asks about every path it meets.
-    Lower(path, lowered_path_);
-    return noted_.Find(lowered_path_);
-}
-
-void DryRunFileSystem::NoteAbsent(const std::string& path) {
+NotedPaths::Source DryRunFileSystem::NoteAbsent(const std::string& path) {
     last_file_asked_.clear();
-    Lower(path, lowered_path_);
-    noted_.SetAbsent(lowered_path_);
-}
-
-void DryRunFileSystem::NoteFile(const std::string& path, std::optional<NotedPaths::Entry> source,
-                                const std::string& disk_source) {
-    last_file_asked_.clear();
-    Lower(path, lowered_path_);
-    if (source) {
-        noted_.SetFileAs(lowered_path_, *source);
-    } else {
-        noted_.SetFile(lowered_path_, disk_source);
-    }
+    return noted_.SetAbsent(path);
 }
 
 bool DryRunFileSystem::FolderExists(const std::string& path) {
     // The view notes files only: a noted path is a file or nothing.
-    if (Find(path) != nullptr) return false;
+    if (Find(path)) return false;
     return disk_.FolderExists(path);
 }
 
@@ -79,43 +60,44 @@ bool DryRunFileSystem::DiskFileExists(const std::string& path) {
 }
 
 bool DryRunFileSystem::FileExists(const std::string& path) {
-    if (const NotedPaths::Entry* noted = Find(path)) return noted->present;
+    if (const std::optional<NotedPaths::Entry> noted = Find(path)) return noted->present;
     return DiskFileExists(path);
 }
 
 FilePresence DryRunFileSystem::FilePresenceOf(const std::string& path) {
-    if (const NotedPaths::Entry* noted = Find(path)) {
+    if (const std::optional<NotedPaths::Entry> noted = Find(path)) {
         return noted->present ? FilePresence::kPresent : FilePresence::kAbsent;
     }
-    return disk_.FilePresenceOf(path);
+    const FilePresence presence = disk_.FilePresenceOf(path);
+    // A sure answer is FileExists's too, for the move that follows it.
+    if (presence != FilePresence::kUnknown) {
+        last_file_answer_ = presence == FilePresence::kPresent;
+        last_file_asked_ = path;
+    }
+    return presence;
 }
 
 bool DryRunFileSystem::NameTaken(const std::string& path) {
-    if (const NotedPaths::Entry* noted = Find(path)) return noted->present;
+    if (const std::optional<NotedPaths::Entry> noted = Find(path)) return noted->present;
     return disk_.NameTaken(path);
 }
 
 bool DryRunFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
-    // Each end is lowered and looked up once.
-    Lower(from, from_key_);
-    Lower(to, to_key_);
-    std::optional<NotedPaths::Entry> source;
-    if (const NotedPaths::Entry* noted = noted_.Find(from_key_)) source = *noted;
+    // The path last asked about has not been noted since: a run asks about
+    // a package and then moves it.
+    const bool asked_just_now = !last_file_asked_.empty() && from == last_file_asked_;
+    const std::optional<NotedPaths::Entry> source =
+        asked_just_now ? std::nullopt : Find(from);
     if (!(source ? source->present : DiskFileExists(from))) return false;
-    const NotedPaths::Entry* target = noted_.Find(to_key_);
-    if (target != nullptr ? target->present : disk_.NameTaken(to)) return false;
+    const std::optional<NotedPaths::Entry> target = Find(to);
+    if (target ? target->present : disk_.NameTaken(to)) return false;
     const std::size_t separator = to.find_last_of(Separator());
     if (separator != std::string::npos &&
         !TargetFolderExists(std::string_view(to).substr(0, separator))) {
         return false;
     }
-    last_file_asked_.clear();
-    noted_.SetAbsent(from_key_);
-    if (source) {
-        noted_.SetFileAs(to_key_, *source);
-    } else {
-        noted_.SetFile(to_key_, from);
-    }
+    const NotedPaths::Source moved = NoteAbsent(from);
+    noted_.SetFile(to, source ? source->source : moved);
     return true;
 }
 
@@ -126,20 +108,20 @@ bool DryRunFileSystem::Remove(const std::string& path) {
 }
 
 std::optional<std::uint64_t> DryRunFileSystem::FileSize(const std::string& path) {
-    const NotedPaths::Entry* noted = Find(path);
-    if (noted == nullptr) return disk_.FileSize(path);
+    const std::optional<NotedPaths::Entry> noted = Find(path);
+    if (!noted) return disk_.FileSize(path);
     if (!noted->present) return std::nullopt;
     // A written file's bytes were dropped; it is taken as empty.
-    if (noted->from_size == 0) return 0;
-    return disk_.FileSize(std::string(noted_.MovedFrom(*noted)));
+    if (noted->source == NotedPaths::kWritten) return 0;
+    return disk_.FileSize(noted_.PathOf(noted->source));
 }
 
 FileAttributes DryRunFileSystem::ReadAttributes(const std::string& path) {
-    const NotedPaths::Entry* noted = Find(path);
-    if (noted == nullptr) return disk_.ReadAttributes(path);
+    const std::optional<NotedPaths::Entry> noted = Find(path);
+    if (!noted) return disk_.ReadAttributes(path);
     if (!noted->present) return kInvalidAttributes;
-    if (noted->from_size == 0) return kAttrNormal;
-    return disk_.ReadAttributes(std::string(noted_.MovedFrom(*noted)));
+    if (noted->source == NotedPaths::kWritten) return kAttrNormal;
+    return disk_.ReadAttributes(noted_.PathOf(noted->source));
 }
 
 bool DryRunFileSystem::WriteAttributes(const std::string& path, FileAttributes attributes) {
@@ -150,10 +132,9 @@ bool DryRunFileSystem::ReplaceAtomically(const std::string& replacement,
                                          const std::string& target) {
     if (!FileExists(replacement) || FolderExists(target)) return false;
     if (FileExists(target) && HasAny(ReadAttributes(target), kAttrReadOnly)) return false;
-    std::optional<NotedPaths::Entry> source;
-    if (const NotedPaths::Entry* noted = Find(replacement)) source = *noted;
-    NoteAbsent(replacement);
-    NoteFile(target, source, replacement);
+    const std::optional<NotedPaths::Entry> source = Find(replacement);
+    const NotedPaths::Source replaced = NoteAbsent(replacement);
+    noted_.SetFile(target, source ? source->source : replaced);
     return true;
 }
 
@@ -162,11 +143,13 @@ std::unique_ptr<SequentialFile> DryRunFileSystem::OpenReader(const std::string& 
 }
 
 std::unique_ptr<RandomAccessFile> DryRunFileSystem::OpenRandomAccess(const std::string& path) {
-    const NotedPaths::Entry* noted = Find(path);
-    if (noted == nullptr) return disk_.OpenRandomAccess(path);
+    const std::optional<NotedPaths::Entry> noted = Find(path);
+    if (!noted) return disk_.OpenRandomAccess(path);
     // A written file's bytes were dropped: there is nothing to read.
-    if (!noted->present || noted->from_size == 0) throw IoError("File not found", 0);
-    return disk_.OpenRandomAccess(std::string(noted_.MovedFrom(*noted)));
+    if (!noted->present || noted->source == NotedPaths::kWritten) {
+        throw IoError("File not found", 0);
+    }
+    return disk_.OpenRandomAccess(noted_.PathOf(noted->source));
 }
 
 std::unique_ptr<WritableFile> DryRunFileSystem::CreateWriter(const std::string& path) {
@@ -175,7 +158,8 @@ std::unique_ptr<WritableFile> DryRunFileSystem::CreateWriter(const std::string& 
         // message is what the run shows.
         throw IoError("File access denied", 0);
     }
-    NoteFile(path, std::nullopt, {});
+    last_file_asked_.clear();
+    noted_.SetFile(path, NotedPaths::kWritten);
     return std::make_unique<DroppingFile>();
 }
 

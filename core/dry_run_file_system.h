@@ -27,7 +27,8 @@ namespace stowfold {
 // names differing only in case in one folder, which of them a move takes.
 class DryRunFileSystem final : public FileSystem {
   public:
-    DryRunFileSystem(FileSystem& disk, const Locale& locale) : disk_(disk), locale_(locale) {}
+    DryRunFileSystem(FileSystem& disk, const Locale& locale)
+        : disk_(disk), noted_(locale, disk.Separator()) {}
 
     char Separator() const override { return disk_.Separator(); }
     bool FolderExists(const std::string& path) override;
@@ -56,26 +57,18 @@ class DryRunFileSystem final : public FileSystem {
     }
 
   private:
-    // The view's entry at a path, or null; valid until the next note.
-    const NotedPaths::Entry* Find(const std::string& path);
+    // The view's entry at a path, if it has one.
+    std::optional<NotedPaths::Entry> Find(const std::string& path);
     // FolderExists, asked once per folder: a run moves into a few folders.
     bool TargetFolderExists(std::string_view folder);
     // The disk's FileExists, remembered for the last path asked.
     bool DiskFileExists(const std::string& path);
-    // Notes that nothing is at `path`.
-    void NoteAbsent(const std::string& path);
-    // Notes a file at `path` holding what `source` holds, or without one
-    // the bytes of `disk_source` on the disk (empty: bytes a writer dropped).
-    void NoteFile(const std::string& path, std::optional<NotedPaths::Entry> source,
-                  const std::string& disk_source);
-    void Lower(const std::string& path, std::string& key) const;
+    // Notes that nothing is at `path`; gives the source naming its bytes
+    // on the disk.
+    NotedPaths::Source NoteAbsent(const std::string& path);
 
     FileSystem& disk_;
-    const Locale& locale_;
     NotedPaths noted_;
-    std::string lowered_path_;
-    std::string from_key_;
-    std::string to_key_;
     std::unordered_map<std::string, bool> target_folders_;
     std::string folder_;
     std::string last_file_asked_;

@@ -47,24 +47,32 @@ std::string GamePaths::WorkingFile() const {
 
 std::string GamePaths::CachedPackage(std::string_view key) const {
     std::string path;
+    CachedPackage(key, path);
+    return path;
+}
+
+void GamePaths::CachedPackage(std::string_view key, std::string& path) const {
     path.reserve(run_form_.size() + key.size() + 10);
-    path += run_form_;
+    path.assign(run_form_);
     path += "cache";
     path += separator_;
     path += key;
     path += ".uxx";
-    return path;
 }
 
 std::string GamePaths::Destination(PackageKind kind, std::string_view name) const {
-    const std::string_view folder = InfoOf(kind).move_folder;
     std::string path;
+    Destination(kind, name, path);
+    return path;
+}
+
+void GamePaths::Destination(PackageKind kind, std::string_view name, std::string& path) const {
+    const std::string_view folder = InfoOf(kind).move_folder;
     path.reserve(run_form_.size() + folder.size() + 1 + name.size());
-    path += run_form_;
+    path.assign(run_form_);
     path += folder;
     path += separator_;
     path += name;
-    return path;
 }
 
 std::string MissingGameFolderLine(std::string_view run_form) {

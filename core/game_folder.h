@@ -28,6 +28,9 @@ class GamePaths {
     std::string WorkingFile() const;                        // G + "Cache\cache.new"
     std::string CachedPackage(std::string_view key) const;  // G + "cache\" K ".uxx"
     std::string Destination(PackageKind kind, std::string_view name) const;  // G + "maps\" N
+    // The same two paths put in `path`, reusing its room.
+    void CachedPackage(std::string_view key, std::string& path) const;
+    void Destination(PackageKind kind, std::string_view name, std::string& path) const;
 
   private:
     std::string run_form_;

@@ -15,9 +15,11 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 
 }  // namespace
 
-std::optional<PackageHeader> ReadPackageHeader(FileSystem& file_system, const std::string& path) {
+std::optional<PackageHeader> ReadPackageHeader(FileSystem& file_system, const std::string& path,
+                                               std::optional<std::uint64_t>* size) {
     try {
         const std::unique_ptr<RandomAccessFile> file = file_system.OpenRandomAccess(path);
+        if (size != nullptr) *size = file->Size();
         std::array<char, kPackageHeaderPrefixSize> prefix_bytes;
         const std::size_t got = file->ReadAt(0, prefix_bytes.data(), prefix_bytes.size());
         const HeaderPrefix prefix =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -10,8 +11,10 @@ namespace stowfold {
 
 // A package's header read from its file: the first kPackageHeaderPrefixSize
 // bytes and, below file version 68, the 16 bytes of its GUID-table entry.
-// None when the file is not a package or cannot be opened or read.
-std::optional<PackageHeader> ReadPackageHeader(FileSystem& file_system, const std::string& path);
+// None when the file is not a package or cannot be opened or read. With
+// `size`, the file's size when it was opened goes there, when it was.
+std::optional<PackageHeader> ReadPackageHeader(FileSystem& file_system, const std::string& path,
+                                               std::optional<std::uint64_t>* size = nullptr);
 
 // How two files compare, read whole. kOneFile when both names lead to the
 // same file (a link); kOther at the first difference (sizes first) and

@@ -32,9 +32,10 @@ RunJournal::RunJournal(JournalStore& store, FileSystem& file_system, const GameP
 
 IoError RunJournal::Failure(const IoError& error) const { return JournalFailure(error, path_); }
 
-void RunJournal::AddMove(std::string_view line, PackageKind kind) {
+void RunJournal::AddMove(std::string_view line, PackageKind kind,
+                         std::optional<std::uint64_t> size) {
     const std::string cached = paths_.CachedPackage(SplitIndexLine(line).key);
-    const std::optional<std::uint64_t> size = file_system_.FileSize(cached);
+    if (!size) size = file_system_.FileSize(cached);
     if (!size) {
         throw IoError("The size of " + cached + " cannot be read (undo journal " + path_ + ")", 0);
     }

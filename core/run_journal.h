@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,10 @@ class RunJournal final {
 
     // A move the run expects to make, in the run's order: the cached package
     // of the line's key to the destination of the line's name of `kind`.
-    // Reads the package's size; the first move starts the journal.
-    void AddMove(std::string_view line, PackageKind kind);
+    // Reads the package's size unless `size` gives it; the first move
+    // starts the journal.
+    void AddMove(std::string_view line, PackageKind kind,
+                 std::optional<std::uint64_t> size = std::nullopt);
     // A deletion the run expects to make, in the same order: the cached
     // package of the line's key, a copy of the installed file of `size`
     // bytes and of `guid` at the destination of the line's name.

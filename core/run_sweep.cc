@@ -12,6 +12,7 @@
 #include "core/fnv1a_digest.h"
 #include "core/game_folder.h"
 #include "core/header_memo.h"
+#include "core/line_plan.h"
 #include "core/lowered_name_set.h"
 #include "core/package_fate.h"
 #include "core/package_file.h"
@@ -78,7 +79,7 @@ class Sweep final {
         while (!reader.AtEnd()) {
             reader.ReadLine(line_);
             ++line_number_;
-            if (ProcessLine(SplitIndexLine(line_)) == LineFate::kKept) writer.WriteLine(line_);
+            if (ProcessLine() == LineFate::kKept) writer.WriteLine(line_);
         }
         writer.Close();
         reader.Close();
@@ -104,12 +105,23 @@ class Sweep final {
         move_observer_ = std::move(observer);
     }
 
-    // The headers this pass reads go to `memo`, for the next pass.
-    void NoteHeadersIn(HeaderMemo& memo) { headers_read_ = &memo; }
-    // Headers that an earlier pass noted in `memo` are not read again.
-    void TakeHeadersFrom(HeaderMemo& memo) { headers_read_before_ = &memo; }
+    // The headers this pass reads go to `memo`, and what it decides for
+    // each line to `plan`, for the next pass.
+    void NoteDecisionsIn(HeaderMemo& memo, LinePlan& plan) {
+        headers_read_ = &memo;
+        plan_noted_ = &plan;
+    }
+    // Headers that an earlier pass noted in `memo` are not read again, and
+    // the lines it decided in `plan` are not decided again.
+    void TakeDecisionsFrom(HeaderMemo& memo, LinePlan& plan) {
+        headers_read_before_ = &memo;
+        plan_followed_ = &plan;
+    }
 
     bool errors_found() const { return errors_found_; }
+    // The size of the package of the line last moved, when this pass read
+    // its header.
+    std::optional<std::uint64_t> size_read() const { return size_read_; }
     // The digest of what MovePackages wrote to the working file.
     std::uint64_t written_digest() const { return written_digest_.value(); }
 
@@ -148,17 +160,51 @@ class Sweep final {
                    // (or was deleted, being installed already)
     };
 
-    // Moves the line's package when its kind is selected and nothing stops
-    // it, logging the move or its failure; gives the line's fate.
-    LineFate ProcessLine(const IndexLine& line) {
+    // Moves the package of the line just read when its kind is selected and
+    // nothing stops it, logging the move or its failure; gives the line's
+    // fate. What an earlier pass decided for the same line stands, but for
+    // a drop: only the move itself is made again.
+    LineFate ProcessLine() {
+        const IndexLine line = SplitIndexLine(line_);
+        if (plan_followed_ != nullptr) {
+            if (const std::optional<LinePlan::Planned> planned = plan_followed_->Next(line_)) {
+                // A line is dropped only on this pass's own word that its
+                // package is gone; keeping one is always safe.
+                if (planned->step == LinePlan::Step::kKeep) return LineFate::kKept;
+                if (planned->step == LinePlan::Step::kMove) return MovePackage(line, planned->kind);
+            }
+        }
+        LineFate fate = LineFate::kKept;
+        const std::optional<PackageKind> kind = DueMove(line, fate);
+        if (plan_noted_ != nullptr) {
+            if (kind) {
+                plan_noted_->Note(line_, LinePlan::Step::kMove, *kind);
+            } else {
+                plan_noted_->Note(line_, fate == LineFate::kKept ? LinePlan::Step::kKeep
+                                                                 : LinePlan::Step::kDrop);
+            }
+        }
+        return kind ? MovePackage(line, *kind) : fate;
+    }
+
+    // The kind of the line's package when its move is due; otherwise none,
+    // with the line's fate in `fate`.
+    std::optional<PackageKind> DueMove(const IndexLine& line, LineFate& fate) {
+        fate = LineFate::kKept;
         LowerName(line.name);
-        if (exceptions_.ContainsLowered(lowered_)) return LineFate::kKept;
+        if (exceptions_.ContainsLowered(lowered_)) return std::nullopt;
         const std::optional<PackageKind> kind = KindOfLoweredName(lowered_);
         // A name of no kind keeps its line, so its cached package is not orphaned.
-        if (!kind) return line.name.empty() ? LineFate::kDropped : LineFate::kKept;
-        if (!CachedPackageMayBeThere(line.key)) return LineFate::kDropped;
-        if (!shared_.copy_flags[IndexOf(*kind)]) return LineFate::kKept;
-        return MovePackage(line, *kind);
+        if (!kind) {
+            if (line.name.empty()) fate = LineFate::kDropped;
+            return std::nullopt;
+        }
+        if (!CachedPackageMayBeThere(line.key)) {
+            fate = LineFate::kDropped;
+            return std::nullopt;
+        }
+        if (!shared_.copy_flags[IndexOf(*kind)]) return std::nullopt;
+        return kind;
     }
 
     // Never over a file at the destination, and never through a key or name
@@ -166,16 +212,19 @@ class Sweep final {
     // unless the check finds the package installed already.
     LineFate MovePackage(const IndexLine& line, PackageKind kind) {
         MoveFate fate = MoveFate::kDestinationTaken;
+        size_read_.reset();
         if (IsSafePathPart(line.key) && IsSafePathPart(line.name)) {
-            const std::string cached = paths_.CachedPackage(line.key);
-            const std::string destination = paths_.Destination(kind, line.name);
+            paths_.CachedPackage(line.key, cached_);
+            paths_.Destination(kind, line.name, destination_);
             fate = check_ == PackageCheck::kOff
-                       ? MovePackageByName(file_system_, cached, destination)
-                       : MoveCheckedPackage(file_system_, CachedHeader(line.key, cached), line.key,
-                                            cached, destination);
+                       ? MovePackageByName(file_system_, cached_, destination_)
+                       : MoveCheckedPackage(file_system_, CachedHeader(line.key, cached_), line.key,
+                                            cached_, destination_);
         }
-        operations_.add_log_line(std::string(InfoOf(kind).log_label) + std::string(line.name) +
-                                 std::string(LogEnding(fate)));
+        log_line_.assign(InfoOf(kind).log_label);
+        log_line_ += line.name;
+        log_line_ += LogEnding(fate);
+        operations_.add_log_line(log_line_);
         if (!StaysCached(fate) && move_observer_) move_observer_(line_, kind, fate);
         if (IsRunError(fate)) errors_found_ = true;
         if (StaysCached(fate)) return LineFate::kKept;
@@ -188,7 +237,7 @@ class Sweep final {
         if (headers_read_before_ != nullptr) {
             if (auto known = headers_read_before_->Take(line_number_, key)) return *known;
         }
-        std::optional<PackageHeader> header = ReadPackageHeader(file_system_, cached);
+        std::optional<PackageHeader> header = ReadPackageHeader(file_system_, cached, &size_read_);
         if (headers_read_ != nullptr) headers_read_->Note(line_number_, key, header);
         return header;
     }
@@ -198,7 +247,8 @@ class Sweep final {
     // package gone; nor does a test that cannot answer.
     bool CachedPackageMayBeThere(std::string_view key) {
         if (!IsSafePathPart(key)) return true;
-        return file_system_.FilePresenceOf(paths_.CachedPackage(key)) != FilePresence::kAbsent;
+        paths_.CachedPackage(key, cached_);
+        return file_system_.FilePresenceOf(cached_) != FilePresence::kAbsent;
     }
 
     FileSystem& file_system_;
@@ -213,9 +263,16 @@ class Sweep final {
     Fnv1a64 written_digest_;
     HeaderMemo* headers_read_ = nullptr;
     HeaderMemo* headers_read_before_ = nullptr;
+    LinePlan* plan_noted_ = nullptr;
+    LinePlan* plan_followed_ = nullptr;
+    std::optional<std::uint64_t> size_read_;
     std::size_t line_number_ = 0;
     std::string line_;
     std::string lowered_;
+    // Reused for every line: the paths of its package's move and its log line.
+    std::string cached_;
+    std::string destination_;
+    std::string log_line_;
 };
 
 // Notes in the journal the deletion of the line's cached package beside
@@ -237,19 +294,21 @@ void JournalDeletion(RunJournal& journal, FileSystem& view, const GamePaths& pat
 // would, and writes them with the index as it is and the digest of the
 // index it is to write to the journal, so that an undo knows that index even
 // when the run is killed before it adds the digest of the one it wrote. The
-// headers it reads go to `headers`. False when the run is to move or delete
-// nothing: the journal is then left as it was.
+// headers it reads go to `headers`, and what it decides for each line to
+// `plan`. False when the run is to move or delete nothing: the journal is
+// then left as it was.
 bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const GamePaths& paths,
                          PackageCheck check, ExceptionList& exceptions, SweepShared& shared,
-                         RunJournal& journal, HeaderMemo& headers) {
+                         RunJournal& journal, HeaderMemo& headers, LinePlan& plan) {
     DryRunFileSystem preview(file_system, locale);
     const SweepOperations silent{[](const std::string&) {}, [] {},
                                  [](MessageKind, const std::string&) {}};
     Sweep planner(preview, locale, paths, check, exceptions, shared, silent);
-    planner.NoteHeadersIn(headers);
+    planner.NoteDecisionsIn(headers, plan);
     planner.ObserveMoves([&](std::string_view line, PackageKind kind, MoveFate fate) {
         if (fate == MoveFate::kMoved) {
-            journal.AddMove(line, kind);
+            // The header's read gave the package's size; it is not asked again.
+            journal.AddMove(line, kind, planner.size_read());
         } else {
             JournalDeletion(journal, preview, paths, line, kind);
         }
@@ -278,15 +337,17 @@ void RunSweep(FileSystem& file_system, const Locale& locale, const std::string& 
         Sweep sweep(file_system, locale, paths, check, exceptions, shared, operations);
         sweep.AddRepeatedNames();
         std::optional<RunJournal> journal;
-        // The run reads each header once: the plan's reads serve the moves.
+        // The run reads each header and decides each line once: the plan's
+        // reads and decisions serve the moves.
         HeaderMemo headers;
+        LinePlan plan;
         if (journals != nullptr) {
             journal.emplace(*journals, file_system, paths);
             if (!JournalPlannedMoves(file_system, locale, paths, check, exceptions, shared,
-                                     *journal, headers)) {
+                                     *journal, headers, plan)) {
                 journal.reset();
             }
-            sweep.TakeHeadersFrom(headers);
+            sweep.TakeDecisionsFrom(headers, plan);
         }
         sweep.MovePackages();
         if (sweep.ReplaceIndex(held_attributes) && journal &&

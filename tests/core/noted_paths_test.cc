@@ -2,37 +2,72 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace stowfold {
 namespace {
 
+class NotedPathsTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<Locale> locale_ = MakeHostLocale();
+    NotedPaths noted_{*locale_, '/'};
+};
+
 // Entries stay right through many growths of the table, a note replaces the
-// one before it at its key, and a file noted as another's keeps its source.
-TEST(NotedPathsTest, KeepsEachKeysLastNoteThroughManyGrowths) {
-    NotedPaths noted;
-    EXPECT_TRUE(noted.empty());
-    EXPECT_EQ(noted.Find("a"), nullptr);
+// one before it at its path, and a moved file keeps its source's spelling.
+TEST_F(NotedPathsTest, KeepsEachPathsLastNoteThroughManyGrowths) {
+    EXPECT_TRUE(noted_.empty());
+    EXPECT_FALSE(noted_.Find("a"));
     for (int i = 0; i < 20'000; ++i) {
-        noted.SetFile("to/" + std::to_string(i), "from/" + std::to_string(i));
+        const NotedPaths::Source from = noted_.SetAbsent("From/K" + std::to_string(i));
+        noted_.SetFile("to/" + std::to_string(i), from);
     }
-    for (int i = 0; i < 20'000; i += 3) noted.SetAbsent("to/" + std::to_string(i));
-    noted.SetFile("written", "");
+    for (int i = 0; i < 20'000; i += 3) noted_.SetAbsent("to/" + std::to_string(i));
+    noted_.SetFile("written", NotedPaths::kWritten);
     for (int i = 0; i < 20'000; ++i) {
-        const NotedPaths::Entry* entry = noted.Find("to/" + std::to_string(i));
-        ASSERT_NE(entry, nullptr) << i;
+        const std::optional<NotedPaths::Entry> entry = noted_.Find("to/" + std::to_string(i));
+        ASSERT_TRUE(entry) << i;
         EXPECT_EQ(entry->present, i % 3 != 0) << i;
         if (entry->present) {
-            EXPECT_EQ(noted.MovedFrom(*entry), "from/" + std::to_string(i));
+            EXPECT_EQ(noted_.PathOf(entry->source), "From/K" + std::to_string(i));
         }
+        EXPECT_FALSE(noted_.Find("from/k" + std::to_string(i))->present) << i;
     }
-    const NotedPaths::Entry source = *noted.Find("to/1");
-    noted.SetFileAs("again", source);
-    EXPECT_EQ(noted.MovedFrom(*noted.Find("again")), "from/1");
-    EXPECT_EQ(noted.Find("written")->from_size, 0u);
-    EXPECT_TRUE(noted.Find("written")->present);
-    EXPECT_EQ(noted.Find("to/20000"), nullptr);
-    EXPECT_EQ(noted.Find(std::string("to/1\0", 5)), nullptr);
+    const NotedPaths::Entry moved = *noted_.Find("to/1");
+    noted_.SetFile("again", moved.source);
+    EXPECT_EQ(noted_.PathOf(noted_.Find("again")->source), "From/K1");
+    EXPECT_TRUE(noted_.Find("written")->present);
+    EXPECT_EQ(noted_.Find("written")->source, NotedPaths::kWritten);
+    EXPECT_FALSE(noted_.Find("to/20000"));
+    EXPECT_FALSE(noted_.Find(std::string("to/1\0", 5)));
+    EXPECT_FALSE(noted_.Find("to1"));
+}
+
+// Paths are equal after lower-casing, in the folder as in the name, and in
+// any number of folders; a name as long as a block of names is kept whole.
+TEST_F(NotedPathsTest, PathsEqualAfterLowerCasingAreOnePath) {
+    const NotedPaths::Source source = noted_.SetAbsent("G/Cache/ABC.uxx");
+    EXPECT_FALSE(noted_.Find("g/cache/abc.UXX")->present);
+    EXPECT_FALSE(noted_.Find("G/Cache/ABC.uxx/"));
+    EXPECT_FALSE(noted_.Find("G/Cache\\ABC.uxx"));
+    noted_.SetFile("G/MAPS/\xC4rger.unr", source);
+    EXPECT_TRUE(noted_.Find("g/maps/\xE4rger.unr")->present);
+    for (int i = 0; i < 100; ++i) noted_.SetAbsent("Folder" + std::to_string(i) + "/Name");
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(noted_.Find("folder" + std::to_string(i) + "/name"));
+    EXPECT_FALSE(noted_.Find("folder100/name"));
+    const std::string long_name(5 << 20, 'N');
+    NotedPaths first_long{*locale_, '/'};
+    first_long.SetFile("G/a", first_long.SetAbsent("Cache/" + long_name));
+    first_long.SetAbsent("G/b");
+    EXPECT_EQ(first_long.PathOf(first_long.Find("g/A")->source), "Cache/" + long_name);
+    EXPECT_FALSE(first_long.Find("G/B")->present);
+    noted_.SetFile("G/" + long_name, noted_.SetAbsent("Cache/" + long_name));
+    EXPECT_EQ(noted_.PathOf(noted_.Find("g/" + std::string(5 << 20, 'n'))->source),
+              "Cache/" + long_name);
+    EXPECT_EQ(noted_.PathOf(noted_.Find("g/maps/\xE4RGER.unr")->source), "G/Cache/ABC.uxx");
 }
 
 }  // namespace
