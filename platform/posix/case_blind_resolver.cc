@@ -13,27 +13,25 @@ namespace stowfold::posix {
 namespace {
 
 // "/" for both separators, no repeated or trailing separator (a lone "/"
-// stays).
-std::string NormalizeSeparators(std::string_view path) {
-    std::string normal;
-    normal.reserve(path.size());
+// stays), into `normal`.
+void NormalizeSeparators(std::string_view path, std::string& normal) {
+    normal.clear();
     for (char byte : path) {
         const char separator_or_byte = byte == '\\' ? '/' : byte;
         if (separator_or_byte == '/' && !normal.empty() && normal.back() == '/') continue;
         normal.push_back(separator_or_byte);
     }
     if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-    return normal;
 }
 
 // Splits a normalized path into its folder text and its last name.
-void SplitLast(const std::string& path, std::string& folder, std::string& name) {
+void SplitLast(std::string_view path, std::string_view& folder, std::string_view& name) {
     const auto last = path.rfind('/');
-    if (last == std::string::npos) {
-        folder.clear();
+    if (last == std::string_view::npos) {
+        folder = {};
         name = path;
     } else {
-        folder = last == 0 ? "/" : path.substr(0, last);
+        folder = last == 0 ? path.substr(0, 1) : path.substr(0, last);
         name = path.substr(last + 1);
     }
 }
@@ -85,177 +83,249 @@ std::optional<FolderListing> ReadListing(const std::string& folder) {
     return listing;
 }
 
-// The disk asked for one exact name. Unsure when it cannot say (no
-// permission, an I/O error) rather than that the name is missing.
-EntryLookup EntryByLstat(const std::string& folder, const std::string& name) {
-    struct stat info;
-    if (lstat(JoinHostPath(folder, name).c_str(), &info) == 0) {
-        return EntryLookup{ResolvedEntry{name, TypeOfMode(info.st_mode)}, false};
-    }
-    return EntryLookup{std::nullopt, errno != ENOENT && errno != ENOTDIR};
-}
 
-// The key of a folder among those resolved before.
-std::string LoweredKey(const std::string& parent, std::string_view name) {
-    std::string key = parent;
-    key += '\0';
-    key += name;
+// The key of a folder among the subfolders resolved before, into `key`.
+void AssignLoweredKey(std::string& key, std::string_view name) {
+    key.assign(name);
     LowerCp1252InPlace(key);
-    return key;
-}
-
-bool IsFile(const EntryLookup& lookup) {
-    return lookup.entry && lookup.entry->type == EntryType::kFile;
 }
 
 }  // namespace
 
-std::string JoinHostPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    if (folder == "/") return "/" + name;
-    return folder + "/" + name;
+std::string JoinHostPath(std::string_view folder, std::string_view name) {
+    std::string path;
+    AssignHostPath(path, folder, name);
+    return path;
+}
+
+void AssignHostPath(std::string& into, std::string_view folder, std::string_view name) {
+    into.assign(folder);
+    if (!folder.empty() && folder != "/") into.push_back('/');
+    into.append(name);
 }
 
 ResolvedPath CaseBlindResolver::Resolve(std::string_view path) {
-    return ResolveAs(path, Lookup::kName);
-}
-
-ResolvedPath CaseBlindResolver::ResolveNewName(std::string_view path) {
-    return ResolveAs(path, Lookup::kNewName);
-}
-
-ResolvedPath CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup) {
-    const std::string normal = NormalizeSeparators(path);
-    if (normal == "/") return ResolvedPath{normal, normal, normal, true, EntryType::kFolder};
     ResolvedPath resolved;
-    std::string folder_text;
-    SplitLast(normal, folder_text, resolved.name);
-    const ResolvedFolder folder = ResolveFolder(folder_text);
-    resolved.folder = folder.host;
-    EntryLookup real = FindEntry(resolved.folder, resolved.name, lookup);
-    // A file is never a folder resolved before; anything else may be, in
-    // another case, and then that one is meant.
-    if (!folder.unsure && !IsFile(real)) {
-        if (const ResolvedEntry* before = FolderResolvedBefore(resolved.folder, resolved.name)) {
-            real = EntryLookup{*before, false};
-        } else if (real.entry) {
-            NoteFolderResolved(resolved.folder, resolved.name, *real.entry);
-        }
-    }
-    if (real.entry) {
-        resolved.name = std::move(real.entry->name);
-        resolved.type = real.entry->type;
-        resolved.found = true;
-    }
-    resolved.unsure = !resolved.found && (folder.unsure || real.unsure);
-    resolved.host = JoinHostPath(resolved.folder, resolved.name);
+    ResolveAs(path, Lookup::kName, resolved);
     return resolved;
 }
 
-CaseBlindResolver::ResolvedFolder CaseBlindResolver::ResolveFolder(const std::string& text) {
-    if (text.empty() || text == "/") return ResolvedFolder{text, false};
-    if (auto cached = folders_.find(text); cached != folders_.end()) {
-        return ResolvedFolder{cached->second, false};
-    }
-    std::string parent_text;
-    std::string name;
-    SplitLast(text, parent_text, name);
-    const ResolvedFolder parent = ResolveFolder(parent_text);
-    EntryLookup real;
-    if (const ResolvedEntry* before = FolderResolvedBefore(parent.host, name)) {
-        real.entry = *before;
-    } else {
-        real = FindEntry(parent.host, name, Lookup::kFolderOnTheWay);
-    }
-    if (!real.entry) {
-        return ResolvedFolder{JoinHostPath(parent.host, name), parent.unsure || real.unsure};
-    }
-    std::string host = JoinHostPath(parent.host, real.entry->name);
-    // Only a folder that was surely found is kept: a missing one is looked
-    // for again.
-    if (!parent.unsure) {
-        NoteFolderResolved(parent.host, name, *real.entry);
-        folders_.emplace(text, host);
-    }
-    return ResolvedFolder{std::move(host), parent.unsure};
+void CaseBlindResolver::Resolve(std::string_view path, ResolvedPath& into) {
+    ResolveAs(path, Lookup::kName, into);
 }
 
-EntryLookup CaseBlindResolver::FindEntry(const std::string& folder, const std::string& name,
-                                         Lookup lookup) {
+ResolvedPath CaseBlindResolver::ResolveNewName(std::string_view path) {
+    ResolvedPath resolved;
+    ResolveAs(path, Lookup::kNewName, resolved);
+    return resolved;
+}
+
+void CaseBlindResolver::ResolveNewName(std::string_view path, ResolvedPath& into) {
+    ResolveAs(path, Lookup::kNewName, into);
+}
+
+void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into) {
+    NormalizeSeparators(path, normal_);
+    into.found = false;
+    into.type = EntryType::kFile;
+    into.unsure = false;
+    if (normal_ == "/") {
+        into.host = into.folder = into.name = normal_;
+        into.found = true;
+        into.type = EntryType::kFolder;
+        return;
+    }
+    // Both views stay on normal_, which nothing below changes.
+    std::string_view folder_text;
+    std::string_view name;
+    SplitLast(normal_, folder_text, name);
+    const ResolvedFolder folder = ResolveFolder(folder_text);
+    into.folder.assign(folder.host);
+    EntryLookup real = FindEntry(*folder.state, into.folder, name, lookup);
+    // A file is never a folder resolved before; anything else may be, in
+    // another case, and then that one is meant.
+    if (!folder.unsure && !(real.found && real.type == EntryType::kFile)) {
+        if (const ResolvedEntry* before = FolderResolvedBefore(*folder.state, name)) {
+            real = EntryLookup{true, before->name, before->type, false};
+        } else if (real.found) {
+            NoteFolderResolved(*folder.state, name, real);
+        }
+    }
+    into.found = real.found;
+    into.name.assign(real.found ? real.name : name);
+    into.type = real.found ? real.type : EntryType::kFile;
+    into.unsure = !real.found && (folder.unsure || real.unsure);
+    AssignHostPath(into.host, into.folder, into.name);
+}
+
+CaseBlindResolver::ResolvedFolder CaseBlindResolver::ResolveFolder(std::string_view text) {
+    if (const KnownFolder* recent = RecentFolder(text)) {
+        return ResolvedFolder{recent->host, recent->state, false};
+    }
+    key_.assign(text);
+    if (const auto cached = folders_.find(key_); cached != folders_.end()) {
+        Remember(*cached);
+        return ResolvedFolder{cached->second.host, cached->second.state, false};
+    }
+    if (text.empty() || text == "/") {
+        FolderState* state = &StateOf(text);
+        const auto& known =
+            *folders_.emplace(std::string(text), KnownFolder{std::string(text), state}).first;
+        Remember(known);
+        return ResolvedFolder{known.second.host, known.second.state, false};
+    }
+    std::string_view parent_text;
+    std::string_view name;
+    SplitLast(text, parent_text, name);
+    const ResolvedFolder parent = ResolveFolder(parent_text);
+    // The parent's host may be the unkept folder, which is written below.
+    const std::string parent_host(parent.host);
+    EntryLookup real;
+    if (const ResolvedEntry* before = FolderResolvedBefore(*parent.state, name)) {
+        real = EntryLookup{true, before->name, before->type, false};
+    } else {
+        real = FindEntry(*parent.state, parent_host, name, Lookup::kFolderOnTheWay);
+    }
+    if (!real.found) {
+        AssignHostPath(unkept_folder_, parent_host, name);
+        return ResolvedFolder{unkept_folder_, &StateOf(unkept_folder_),
+                              parent.unsure || real.unsure};
+    }
+    std::string host = JoinHostPath(parent_host, real.name);
+    // Only a folder that was surely found is kept: a missing one is looked
+    // for again.
+    if (parent.unsure) {
+        unkept_folder_ = std::move(host);
+        return ResolvedFolder{unkept_folder_, &StateOf(unkept_folder_), true};
+    }
+    NoteFolderResolved(*parent.state, name, real);
+    FolderState* state = &StateOf(host);
+    const auto& known =
+        *folders_.emplace(std::string(text), KnownFolder{std::move(host), state}).first;
+    Remember(known);
+    return ResolvedFolder{known.second.host, state, false};
+}
+
+const CaseBlindResolver::KnownFolder* CaseBlindResolver::RecentFolder(
+    std::string_view text) const {
+    for (const KnownFolders::value_type* recent : recent_) {
+        if (recent != nullptr && recent->first == text) return &recent->second;
+    }
+    return nullptr;
+}
+
+void CaseBlindResolver::Remember(const KnownFolders::value_type& known) {
+    recent_[next_recent_] = &known;
+    next_recent_ = (next_recent_ + 1) % kRecentFolders;
+}
+
+CaseBlindResolver::EntryLookup CaseBlindResolver::FindEntry(FolderState& state,
+                                                            const std::string& folder,
+                                                            std::string_view name,
+                                                            Lookup lookup) {
     if (name.empty()) return EntryLookup{};
     // No listing holds these two.
     if (name == "." || name == "..") return EntryByLstat(folder, name);
     // A folder on the way is listed only when its exact name is missing, so
     // that the folders above the game's are not all read.
-    FolderListing* listing =
-        lookup == Lookup::kFolderOnTheWay ? ListingIfRead(folder) : ListingOf(folder);
+    FolderListing* listing = lookup == Lookup::kFolderOnTheWay
+                                 ? (state.listing ? &*state.listing : nullptr)
+                                 : ListingOf(state, folder);
+    std::optional<ListedEntry> listed;
     if (listing != nullptr) {
-        if (const auto listed = listing->Find(name); listed && listed->name == name) {
-            return EntryLookup{ResolvedEntry{name, listed->type}, false};
-        }
+        listed = listing->Find(name);
+        if (listed && listed->name == name) return EntryLookup{true, name, listed->type, false};
     }
     // A listing may miss an exact name made since it was read; the disk is
     // asked, except for a new name, which the no-replace call refuses there.
     bool unsure = false;
     if (lookup != Lookup::kNewName) {
-        EntryLookup exact = EntryByLstat(folder, name);
-        if (exact.entry) {
-            NoteCreated(folder, name, exact.entry->type);
+        const EntryLookup exact = EntryByLstat(folder, name);
+        if (exact.found) {
+            NoteCreatedIn(state, name, exact.type);
             return exact;
         }
         unsure = exact.unsure;
     }
-    if (listing == nullptr && lookup == Lookup::kFolderOnTheWay) listing = ListingOf(folder);
+    if (listing == nullptr && lookup == Lookup::kFolderOnTheWay) {
+        listing = ListingOf(state, folder);
+        if (listing != nullptr) listed = listing->Find(name);
+    }
     // Without a listing no case variant can be ruled out.
-    if (listing == nullptr) return EntryLookup{std::nullopt, true};
+    if (listing == nullptr) return EntryLookup{false, {}, EntryType::kFile, true};
     // The exact name is missing: the first of its case variants, if any.
-    const auto variant = listing->Find(name);
-    if (!variant) return EntryLookup{std::nullopt, unsure};
-    return EntryLookup{ResolvedEntry{std::string(variant->name), variant->type}, false};
+    if (!listed) return EntryLookup{false, {}, EntryType::kFile, unsure};
+    return EntryLookup{true, listed->name, listed->type, false};
 }
 
-const ResolvedEntry* CaseBlindResolver::FolderResolvedBefore(const std::string& parent,
-                                                             std::string_view name) const {
-    if (folders_by_lowered_name_.empty()) return nullptr;
-    const auto found = folders_by_lowered_name_.find(LoweredKey(parent, name));
-    return found == folders_by_lowered_name_.end() ? nullptr : &found->second;
+// The disk asked for one exact name. Unsure when it cannot say (no
+// permission, an I/O error) rather than that the name is missing.
+CaseBlindResolver::EntryLookup CaseBlindResolver::EntryByLstat(const std::string& folder,
+                                                               std::string_view name) {
+    AssignHostPath(probe_path_, folder, name);
+    struct stat info;
+    if (lstat(probe_path_.c_str(), &info) == 0) {
+        return EntryLookup{true, name, TypeOfMode(info.st_mode), false};
+    }
+    return EntryLookup{false, {}, EntryType::kFile, errno != ENOENT && errno != ENOTDIR};
 }
 
-void CaseBlindResolver::NoteFolderResolved(const std::string& parent, std::string_view name,
-                                           const ResolvedEntry& entry) {
-    folders_by_lowered_name_.emplace(LoweredKey(parent, name), entry);
+const ResolvedEntry* CaseBlindResolver::FolderResolvedBefore(FolderState& state,
+                                                             std::string_view name) {
+    if (state.subfolders.empty()) return nullptr;
+    AssignLoweredKey(key_, name);
+    const auto found = state.subfolders.find(key_);
+    return found == state.subfolders.end() ? nullptr : &found->second;
 }
 
-FolderListing* CaseBlindResolver::ListingOf(const std::string& folder) {
-    auto cached = listings_.find(folder);
-    if (cached == listings_.end()) cached = listings_.emplace(folder, ReadListing(folder)).first;
-    return cached->second ? &*cached->second : nullptr;
+void CaseBlindResolver::NoteFolderResolved(FolderState& state, std::string_view name,
+                                           const EntryLookup& entry) {
+    AssignLoweredKey(key_, name);
+    state.subfolders.emplace(key_, ResolvedEntry{std::string(entry.name), entry.type});
 }
 
-FolderListing* CaseBlindResolver::ListingIfRead(const std::string& folder) {
-    const auto cached = listings_.find(folder);
-    if (cached == listings_.end() || !cached->second) return nullptr;
-    return &*cached->second;
+CaseBlindResolver::FolderState& CaseBlindResolver::StateOf(std::string_view folder) {
+    key_.assign(folder);
+    return states_[key_];
 }
 
-void CaseBlindResolver::NoteCreated(const std::string& folder, const std::string& name,
-                                    EntryType type) {
-    const auto cached = listings_.find(folder);
-    if (cached == listings_.end() || !cached->second) return;
+CaseBlindResolver::FolderState* CaseBlindResolver::StateIfKnown(std::string_view folder) {
+    for (const KnownFolders::value_type* recent : recent_) {
+        if (recent != nullptr && recent->second.host == folder) return recent->second.state;
+    }
+    key_.assign(folder);
+    const auto found = states_.find(key_);
+    return found == states_.end() ? nullptr : &found->second;
+}
+
+FolderListing* CaseBlindResolver::ListingOf(FolderState& state, const std::string& folder) {
+    if (!state.listing_read) {
+        state.listing = ReadListing(folder);
+        state.listing_read = true;
+    }
+    return state.listing ? &*state.listing : nullptr;
+}
+
+void CaseBlindResolver::NoteCreatedIn(FolderState& state, std::string_view name, EntryType type) {
     // A listing that cannot take the name would lie; the folder is asked by
     // exact name from now on.
-    if (!cached->second->Add(name, type)) cached->second.reset();
+    if (state.listing && !state.listing->Add(name, type)) state.listing.reset();
 }
 
-void CaseBlindResolver::NoteRemoved(const std::string& folder, const std::string& name) {
-    const auto cached = listings_.find(folder);
-    if (cached != listings_.end() && cached->second) cached->second->Remove(name);
+void CaseBlindResolver::NoteCreated(std::string_view folder, std::string_view name,
+                                    EntryType type) {
+    if (FolderState* state = StateIfKnown(folder)) NoteCreatedIn(*state, name, type);
+}
+
+void CaseBlindResolver::NoteRemoved(std::string_view folder, std::string_view name) {
+    FolderState* state = StateIfKnown(folder);
+    if (state != nullptr && state->listing) state->listing->Remove(name);
 }
 
 void CaseBlindResolver::Forget() {
-    listings_.clear();
+    recent_.fill(nullptr);
     folders_.clear();
-    folders_by_lowered_name_.clear();
+    states_.clear();
 }
 
 }  // namespace stowfold::posix
