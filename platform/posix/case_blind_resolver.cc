@@ -15,13 +15,18 @@ namespace {
 // "/" for both separators, no repeated or trailing separator (a lone "/"
 // stays), into `normal`.
 void NormalizeSeparators(std::string_view path, std::string& normal) {
-    normal.clear();
+    // Written through a plain pointer: the string's own appends would reload
+    // its size for every byte of every path asked.
+    normal.resize(path.size());
+    char* const begin = normal.data();
+    char* end = begin;
     for (char byte : path) {
         const char separator_or_byte = byte == '\\' ? '/' : byte;
-        if (separator_or_byte == '/' && !normal.empty() && normal.back() == '/') continue;
-        normal.push_back(separator_or_byte);
+        if (separator_or_byte == '/' && end != begin && end[-1] == '/') continue;
+        *end++ = separator_or_byte;
     }
-    if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    if (end - begin > 1 && end[-1] == '/') --end;
+    normal.resize(static_cast<std::size_t>(end - begin));
 }
 
 // Splits a normalized path into its folder text and its last name.
