@@ -64,31 +64,6 @@ std::optional<EntryType> TypeOfEntry(DIR* dir, const dirent& entry) {
     return TypeOfMode(info.st_mode);
 }
 
-// Every name of the folder but "." and "..", or none when the folder cannot
-// be read whole (a partial listing would hide names) or is too large to hold.
-// A folder that is not there lists no name: every name is surely missing.
-std::optional<FolderListing> ReadListing(const std::string& folder) {
-    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
-    if (dir == nullptr) {
-        if (errno == ENOENT || errno == ENOTDIR) return FolderListing();
-        return std::nullopt;
-    }
-    FolderListing listing;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(dir.get());
-        if (entry == nullptr) break;
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        // An entry removed between the listing and its stat is simply gone.
-        const std::optional<EntryType> type = TypeOfEntry(dir.get(), *entry);
-        if (type && !listing.Add(name, *type)) return std::nullopt;
-    }
-    if (errno != 0) return std::nullopt;
-    return listing;
-}
-
-
 // The key of a folder among the subfolders resolved before, into `key`.
 void AssignLoweredKey(std::string& key, std::string_view name) {
     key.assign(name);
@@ -211,8 +186,7 @@ CaseBlindResolver::ResolvedFolder CaseBlindResolver::ResolveFolder(std::string_v
     return ResolvedFolder{known.second.host, state, false};
 }
 
-const CaseBlindResolver::KnownFolder* CaseBlindResolver::RecentFolder(
-    std::string_view text) const {
+const CaseBlindResolver::KnownFolder* CaseBlindResolver::RecentFolder(std::string_view text) const {
     for (const KnownFolders::value_type* recent : recent_) {
         if (recent != nullptr && recent->first == text) return &recent->second;
     }
@@ -226,16 +200,15 @@ void CaseBlindResolver::Remember(const KnownFolders::value_type& known) {
 
 CaseBlindResolver::EntryLookup CaseBlindResolver::FindEntry(FolderState& state,
                                                             const std::string& folder,
-                                                            std::string_view name,
-                                                            Lookup lookup) {
+                                                            std::string_view name, Lookup lookup) {
     if (name.empty()) return EntryLookup{};
     // No listing holds these two.
     if (name == "." || name == "..") return EntryByLstat(folder, name);
     // A folder on the way is listed only when its exact name is missing, so
     // that the folders above the game's are not all read.
-    FolderListing* listing = lookup == Lookup::kFolderOnTheWay
-                                 ? (state.listing ? &*state.listing : nullptr)
-                                 : ListingOf(state, folder);
+    if (lookup != Lookup::kFolderOnTheWay) ReadOnce(state, folder);
+    if (state.fingerprints) return FindByFingerprint(state, folder, name, lookup);
+    FolderListing* listing = state.listing ? &*state.listing : nullptr;
     std::optional<ListedEntry> listed;
     if (listing != nullptr) {
         listed = listing->Find(name);
@@ -252,14 +225,39 @@ CaseBlindResolver::EntryLookup CaseBlindResolver::FindEntry(FolderState& state,
         }
         unsure = exact.unsure;
     }
-    if (listing == nullptr && lookup == Lookup::kFolderOnTheWay) {
-        listing = ListingOf(state, folder);
+    if (!state.listing_read) {
+        ReadOnce(state, folder);
+        if (state.fingerprints) return FindByFingerprint(state, folder, name, lookup);
+        listing = state.listing ? &*state.listing : nullptr;
         if (listing != nullptr) listed = listing->Find(name);
     }
     // Without a listing no case variant can be ruled out.
     if (listing == nullptr) return EntryLookup{false, {}, EntryType::kFile, true};
     // The exact name is missing: the first of its case variants, if any.
     if (!listed) return EntryLookup{false, {}, EntryType::kFile, unsure};
+    return EntryLookup{true, listed->name, listed->type, false};
+}
+
+CaseBlindResolver::EntryLookup CaseBlindResolver::FindByFingerprint(FolderState& state,
+                                                                    const std::string& folder,
+                                                                    std::string_view name,
+                                                                    Lookup lookup) {
+    const bool may_hold = state.fingerprints->MayHold(name);
+    // No entry in any case: as a listing that lacks the name.
+    if (!may_hold && lookup == Lookup::kNewName) return EntryLookup{};
+    const EntryLookup exact = EntryByLstat(folder, name);
+    if (exact.found) {
+        // Made since the reading; a matching fingerprint may be this name's.
+        if (!may_hold) state.fingerprints->Add(name);
+        return exact;
+    }
+    if (!may_hold) return EntryLookup{false, {}, EntryType::kFile, exact.unsure};
+    // A case variant, or another name of the same fingerprint: only the
+    // names can tell, so the folder keeps them from now on.
+    Read(state, folder, true);
+    if (!state.listing) return EntryLookup{false, {}, EntryType::kFile, true};
+    const std::optional<ListedEntry> listed = state.listing->Find(name);
+    if (!listed) return EntryLookup{false, {}, EntryType::kFile, exact.unsure};
     return EntryLookup{true, listed->name, listed->type, false};
 }
 
@@ -303,18 +301,69 @@ CaseBlindResolver::FolderState* CaseBlindResolver::StateIfKnown(std::string_view
     return found == states_.end() ? nullptr : &found->second;
 }
 
-FolderListing* CaseBlindResolver::ListingOf(FolderState& state, const std::string& folder) {
-    if (!state.listing_read) {
-        state.listing = ReadListing(folder);
-        state.listing_read = true;
+void CaseBlindResolver::ReadOnce(FolderState& state, const std::string& folder) {
+    if (!state.listing_read) Read(state, folder, false);
+}
+
+void CaseBlindResolver::Read(FolderState& state, const std::string& folder, bool keep_names) {
+    state.listing_read = true;
+    state.keeps_names = keep_names;
+    state.listing.reset();
+    state.fingerprints.reset();
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
+    if (dir == nullptr) {
+        // A folder that is not there lists no name: every name is surely
+        // missing.
+        if (errno == ENOENT || errno == ENOTDIR) state.listing.emplace();
+        return;
     }
-    return state.listing ? &*state.listing : nullptr;
+    FolderListing listing;
+    FolderFingerprints fingerprints;
+    bool thinned = false;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir.get());
+        if (entry == nullptr) break;
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (thinned) {
+            fingerprints.Add(name);
+            continue;
+        }
+        // An entry removed between the listing and its stat is simply gone.
+        const std::optional<EntryType> type = TypeOfEntry(dir.get(), *entry);
+        if (type && !listing.Add(name, *type)) return;
+        if (!keep_names && listing.size() > names_kept_) {
+            listing.ForEachName([&](std::string_view kept) { fingerprints.Add(kept); });
+            listing = FolderListing();
+            thinned = true;
+        }
+    }
+    if (errno != 0) return;
+    if (thinned) {
+        state.fingerprints.emplace(std::move(fingerprints));
+    } else {
+        state.listing.emplace(std::move(listing));
+    }
+}
+
+void CaseBlindResolver::ThinOut(FolderState& state) const {
+    if (state.keeps_names || !state.listing || state.listing->size() <= names_kept_) return;
+    FolderFingerprints fingerprints;
+    state.listing->ForEachName([&](std::string_view name) { fingerprints.Add(name); });
+    state.listing.reset();
+    state.fingerprints.emplace(std::move(fingerprints));
 }
 
 void CaseBlindResolver::NoteCreatedIn(FolderState& state, std::string_view name, EntryType type) {
+    if (state.fingerprints) {
+        state.fingerprints->Add(name);
+        return;
+    }
     // A listing that cannot take the name would lie; the folder is asked by
     // exact name from now on.
     if (state.listing && !state.listing->Add(name, type)) state.listing.reset();
+    ThinOut(state);
 }
 
 void CaseBlindResolver::NoteCreated(std::string_view folder, std::string_view name,
@@ -324,7 +373,9 @@ void CaseBlindResolver::NoteCreated(std::string_view folder, std::string_view na
 
 void CaseBlindResolver::NoteRemoved(std::string_view folder, std::string_view name) {
     FolderState* state = StateIfKnown(folder);
-    if (state != nullptr && state->listing) state->listing->Remove(name);
+    if (state == nullptr) return;
+    if (state->listing) state->listing->Remove(name);
+    if (state->fingerprints) state->fingerprints->Remove(name);
 }
 
 void CaseBlindResolver::Forget() {

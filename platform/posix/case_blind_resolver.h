@@ -49,8 +49,18 @@ struct ResolvedEntry {
 // folders resolved last are recognized by their text alone, and the
 // overloads that fill a caller's ResolvedPath reuse its buffers: such a
 // lookup allocates nothing once the buffers have grown.
+//
+// A folder of more than `names_kept` names (the Cache folder of a large
+// game) is kept as FolderFingerprints instead: a name it may hold is asked
+// of the disk by its exact spelling, and one that is missing so while the
+// fingerprints match makes the folder be read again with its names, since
+// only they can tell a case variant from another name.
 class CaseBlindResolver final {
   public:
+    static constexpr std::size_t kNamesKept = std::size_t{1} << 16;
+
+    explicit CaseBlindResolver(std::size_t names_kept = kNamesKept) : names_kept_(names_kept) {}
+
     ResolvedPath Resolve(std::string_view path);
     void Resolve(std::string_view path, ResolvedPath& into);
     // As Resolve, for the target of a move without replacing: an exact name
@@ -75,9 +85,12 @@ class CaseBlindResolver final {
     // What is known of one host folder.
     struct FolderState {
         bool listing_read = false;
-        // Read on first use; none when it cannot be read, so that it is not
-        // read again for every name asked in it.
+        // Read on first use, into one of these two; neither when it cannot
+        // be read, so that it is not read again for every name asked in it.
         std::optional<FolderListing> listing;
+        std::optional<FolderFingerprints> fingerprints;
+        // Read again for its names: never turned into fingerprints again.
+        bool keeps_names = false;
         // Its subfolders resolved before, under their lowered names, so that
         // a case twin is never taken second.
         std::unordered_map<std::string, ResolvedEntry> subfolders;
@@ -112,6 +125,8 @@ class CaseBlindResolver final {
     void Remember(const KnownFolders::value_type& known);
     EntryLookup FindEntry(FolderState& state, const std::string& folder, std::string_view name,
                           Lookup lookup);
+    EntryLookup FindByFingerprint(FolderState& state, const std::string& folder,
+                                  std::string_view name, Lookup lookup);
     EntryLookup EntryByLstat(const std::string& folder, std::string_view name);
     // The folder that `name` in that folder was resolved to before, in
     // whatever case it was asked for then; null when none was.
@@ -119,10 +134,18 @@ class CaseBlindResolver final {
     void NoteFolderResolved(FolderState& state, std::string_view name, const EntryLookup& entry);
     FolderState& StateOf(std::string_view folder);
     FolderState* StateIfKnown(std::string_view folder);
-    // The folder's listing, read on first use; null when it cannot be read.
-    static FolderListing* ListingOf(FolderState& state, const std::string& folder);
-    static void NoteCreatedIn(FolderState& state, std::string_view name, EntryType type);
+    // Reads the folder's listing on first use.
+    void ReadOnce(FolderState& state, const std::string& folder);
+    // Reads every name of the folder but "." and "..", keeping the names of
+    // at most `names_kept_` unless `keep_names`. Neither form when the
+    // folder cannot be read whole (a partial listing would hide names) or
+    // is too large to hold.
+    void Read(FolderState& state, const std::string& folder, bool keep_names);
+    // Turns a listing grown past `names_kept_` into fingerprints.
+    void ThinOut(FolderState& state) const;
+    void NoteCreatedIn(FolderState& state, std::string_view name, EntryType type);
 
+    std::size_t names_kept_;
     std::unordered_map<std::string, FolderState> states_;
     KnownFolders folders_;
     // The program folders resolved last, tried by their bytes before any

@@ -178,4 +178,63 @@ void FolderListing::Rebuild(std::size_t capacity, bool compact) {
     used_ = live_;
 }
 
+namespace {
+
+std::uint32_t FingerprintOf(std::string_view name) {
+    const auto fingerprint = static_cast<std::uint32_t>(LoweredHash(name) >> 32);
+    return fingerprint > 1 ? fingerprint : fingerprint + 2;
+}
+
+}  // namespace
+
+std::size_t FolderFingerprints::HomeOf(std::uint32_t fingerprint) const {
+    return static_cast<std::size_t>((std::uint64_t{fingerprint} * slots_.size()) >> 32);
+}
+
+std::optional<std::size_t> FolderFingerprints::SlotOf(std::uint32_t fingerprint) const {
+    if (slots_.empty()) return std::nullopt;
+    for (std::size_t slot = HomeOf(fingerprint); slots_[slot] != kEmpty; slot = Next(slot)) {
+        if (slots_[slot] == fingerprint) return slot;
+    }
+    return std::nullopt;
+}
+
+bool FolderFingerprints::MayHold(std::string_view name) const {
+    return SlotOf(FingerprintOf(name)).has_value();
+}
+
+void FolderFingerprints::Add(std::string_view name) {
+    // At most 7/8 of the slots in use keeps every run short and ending at
+    // an empty slot; a refill leaves 5/8 in use, so that many additions
+    // pass before the next.
+    if ((used_ + 1) * 8 > slots_.size() * 7) {
+        Rebuild(std::max(kSmallestTable, (live_ + 1) * 8 / 5));
+    }
+    const std::uint32_t fingerprint = FingerprintOf(name);
+    std::size_t slot = HomeOf(fingerprint);
+    while (slots_[slot] != kEmpty && slots_[slot] != kRemoved) slot = Next(slot);
+    if (slots_[slot] == kEmpty) ++used_;
+    slots_[slot] = fingerprint;
+    ++live_;
+}
+
+void FolderFingerprints::Remove(std::string_view name) {
+    const auto slot = SlotOf(FingerprintOf(name));
+    if (!slot) return;
+    slots_[*slot] = kRemoved;
+    --live_;
+}
+
+void FolderFingerprints::Rebuild(std::size_t capacity) {
+    std::vector<std::uint32_t> old(capacity, kEmpty);
+    old.swap(slots_);
+    for (const std::uint32_t fingerprint : old) {
+        if (fingerprint == kEmpty || fingerprint == kRemoved) continue;
+        std::size_t slot = HomeOf(fingerprint);
+        while (slots_[slot] != kEmpty) slot = Next(slot);
+        slots_[slot] = fingerprint;
+    }
+    used_ = live_;
+}
+
 }  // namespace stowfold::posix
