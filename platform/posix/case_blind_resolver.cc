@@ -245,10 +245,16 @@ CaseBlindResolver::EntryLookup CaseBlindResolver::FindByFingerprint(FolderState&
     const bool may_hold = state.fingerprints->MayHold(name);
     // No entry in any case: as a listing that lacks the name.
     if (!may_hold && lookup == Lookup::kNewName) return EntryLookup{};
+    if (may_hold && confirmed_.state == &state && confirmed_.name == name) {
+        return EntryLookup{true, confirmed_.name, confirmed_.type, false};
+    }
     const EntryLookup exact = EntryByLstat(folder, name);
     if (exact.found) {
         // Made since the reading; a matching fingerprint may be this name's.
         if (!may_hold) state.fingerprints->Add(name);
+        confirmed_.state = &state;
+        confirmed_.name.assign(name);
+        confirmed_.type = exact.type;
         return exact;
     }
     if (!may_hold) return EntryLookup{false, {}, EntryType::kFile, exact.unsure};
@@ -356,6 +362,7 @@ void CaseBlindResolver::ThinOut(FolderState& state) const {
 }
 
 void CaseBlindResolver::NoteCreatedIn(FolderState& state, std::string_view name, EntryType type) {
+    if (confirmed_.state == &state) confirmed_.state = nullptr;
     if (state.fingerprints) {
         state.fingerprints->Add(name);
         return;
@@ -374,11 +381,13 @@ void CaseBlindResolver::NoteCreated(std::string_view folder, std::string_view na
 void CaseBlindResolver::NoteRemoved(std::string_view folder, std::string_view name) {
     FolderState* state = StateIfKnown(folder);
     if (state == nullptr) return;
+    if (confirmed_.state == state) confirmed_.state = nullptr;
     if (state->listing) state->listing->Remove(name);
     if (state->fingerprints) state->fingerprints->Remove(name);
 }
 
 void CaseBlindResolver::Forget() {
+    confirmed_.state = nullptr;
     recent_.fill(nullptr);
     folders_.clear();
     states_.clear();

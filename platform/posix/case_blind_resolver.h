@@ -146,6 +146,15 @@ class CaseBlindResolver final {
     void NoteCreatedIn(FolderState& state, std::string_view name, EntryType type);
 
     std::size_t names_kept_;
+    // The name the disk confirmed last in a folder held as fingerprints: a
+    // run asks for a package's file several times in a row. Dropped at any
+    // change noted in that folder.
+    struct ConfirmedName {
+        const FolderState* state = nullptr;
+        std::string name;
+        EntryType type = EntryType::kFile;
+    };
+    ConfirmedName confirmed_;
     std::unordered_map<std::string, FolderState> states_;
     KnownFolders folders_;
     // The program folders resolved last, tried by their bytes before any

@@ -218,6 +218,7 @@ TEST_F(ThinnedListingTest, NewNamesAreTakenByAnyCaseAndNotesKeepItTrue) {
 
     // Our own moves, as the file system reports them, while only the
     // fingerprints are held.
+    ASSERT_TRUE(resolver_.Resolve(At("cache/K4.uxx")).found);
     fs::rename(Host("Cache/K4.uxx"), Host("Cache/Moved.uxx"));
     resolver_.NoteRemoved(cache, "K4.uxx");
     resolver_.NoteCreated(cache, "Moved.uxx", EntryType::kFile);
