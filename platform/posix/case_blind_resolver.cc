@@ -64,6 +64,18 @@ std::optional<EntryType> TypeOfEntry(DIR* dir, const dirent& entry) {
     return TypeOfMode(info.st_mode);
 }
 
+bool SameLowered(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) return false;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (LowerCp1252(left[i]) != LowerCp1252(right[i])) return false;
+    }
+    return true;
+}
+
+// A folder of fingerprints is read for the variants of this many names
+// before it keeps all its names.
+constexpr int kVariantReadings = 4;
+
 // The key of a folder among the subfolders resolved before, into `key`.
 void AssignLoweredKey(std::string& key, std::string_view name) {
     key.assign(name);
@@ -259,7 +271,18 @@ CaseBlindResolver::EntryLookup CaseBlindResolver::FindByFingerprint(FolderState&
     }
     if (!may_hold) return EntryLookup{false, {}, EntryType::kFile, exact.unsure};
     // A case variant, or another name of the same fingerprint: only the
-    // names can tell, so the folder keeps them from now on.
+    // names can tell.
+    std::optional<ListedEntry> variant = state.variants.Find(name);
+    if (!variant && state.variant_readings < kVariantReadings) {
+        ++state.variant_readings;
+        if (!ReadVariants(state, folder, name))
+            return EntryLookup{false, {}, EntryType::kFile, true};
+        variant = state.variants.Find(name);
+        if (!variant) return EntryLookup{false, {}, EntryType::kFile, exact.unsure};
+    }
+    if (variant) return EntryLookup{true, variant->name, variant->type, false};
+    // Many names asked in cases the disk lacks: the folder keeps its names
+    // from now on, so that each costs no reading.
     Read(state, folder, true);
     if (!state.listing) return EntryLookup{false, {}, EntryType::kFile, true};
     const std::optional<ListedEntry> listed = state.listing->Find(name);
@@ -316,6 +339,8 @@ void CaseBlindResolver::Read(FolderState& state, const std::string& folder, bool
     state.keeps_names = keep_names;
     state.listing.reset();
     state.fingerprints.reset();
+    state.variants = FolderListing();
+    state.variant_readings = 0;
     std::unique_ptr<DIR, DirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
     if (dir == nullptr) {
         // A folder that is not there lists no name: every name is surely
@@ -353,6 +378,21 @@ void CaseBlindResolver::Read(FolderState& state, const std::string& folder, bool
     }
 }
 
+bool CaseBlindResolver::ReadVariants(FolderState& state, const std::string& folder,
+                                     std::string_view name) {
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
+    if (dir == nullptr) return false;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir.get());
+        if (entry == nullptr) break;
+        if (!SameLowered(entry->d_name, name)) continue;
+        const std::optional<EntryType> type = TypeOfEntry(dir.get(), *entry);
+        if (type && !state.variants.Add(entry->d_name, *type)) return false;
+    }
+    return errno == 0;
+}
+
 void CaseBlindResolver::ThinOut(FolderState& state) const {
     if (state.keeps_names || !state.listing || state.listing->size() <= names_kept_) return;
     FolderFingerprints fingerprints;
@@ -365,6 +405,10 @@ void CaseBlindResolver::NoteCreatedIn(FolderState& state, std::string_view name,
     if (confirmed_.state == &state) confirmed_.state = nullptr;
     if (state.fingerprints) {
         state.fingerprints->Add(name);
+        // A name of a lowered form read before joins its variants.
+        if (state.variants.Find(name) && !state.variants.Add(name, type)) {
+            state.fingerprints.reset();
+        }
         return;
     }
     // A listing that cannot take the name would lie; the folder is asked by
@@ -383,7 +427,10 @@ void CaseBlindResolver::NoteRemoved(std::string_view folder, std::string_view na
     if (state == nullptr) return;
     if (confirmed_.state == state) confirmed_.state = nullptr;
     if (state->listing) state->listing->Remove(name);
-    if (state->fingerprints) state->fingerprints->Remove(name);
+    if (state->fingerprints) {
+        state->fingerprints->Remove(name);
+        state->variants.Remove(name);
+    }
 }
 
 void CaseBlindResolver::Forget() {

@@ -53,8 +53,9 @@ struct ResolvedEntry {
 // A folder of more than `names_kept` names (the Cache folder of a large
 // game) is kept as FolderFingerprints instead: a name it may hold is asked
 // of the disk by its exact spelling, and one that is missing so while the
-// fingerprints match makes the folder be read again with its names, since
-// only they can tell a case variant from another name.
+// fingerprints match makes the folder be read again for the entries of that
+// name in any case, since only names can tell a case variant from another
+// name; after a few such readings the folder keeps all its names.
 class CaseBlindResolver final {
   public:
     static constexpr std::size_t kNamesKept = std::size_t{1} << 16;
@@ -91,6 +92,10 @@ class CaseBlindResolver final {
         std::optional<FolderFingerprints> fingerprints;
         // Read again for its names: never turned into fingerprints again.
         bool keeps_names = false;
+        // Beside fingerprints: every entry of each lowered name that was
+        // asked in a case the disk lacks, found by reading the folder again.
+        FolderListing variants;
+        int variant_readings = 0;
         // Its subfolders resolved before, under their lowered names, so that
         // a case twin is never taken second.
         std::unordered_map<std::string, ResolvedEntry> subfolders;
@@ -141,6 +146,9 @@ class CaseBlindResolver final {
     // folder cannot be read whole (a partial listing would hide names) or
     // is too large to hold.
     void Read(FolderState& state, const std::string& folder, bool keep_names);
+    // Adds every entry of the folder equal to `name` after lowering to the
+    // state's variants; false when the folder cannot be read whole.
+    static bool ReadVariants(FolderState& state, const std::string& folder, std::string_view name);
     // Turns a listing grown past `names_kept_` into fingerprints.
     void ThinOut(FolderState& state) const;
     void NoteCreatedIn(FolderState& state, std::string_view name, EntryType type);

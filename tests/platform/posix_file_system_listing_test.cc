@@ -235,6 +235,25 @@ TEST_F(ThinnedListingTest, NewNamesAreTakenByAnyCaseAndNotesKeepItTrue) {
     EXPECT_EQ(resolver_.ResolveNewName(At("cache/MOVED.UXX")).name, "Moved.uxx");
     EXPECT_EQ(resolver_.ResolveNewName(At("cache/k2.uxx")).name, "K2.uxx");
     EXPECT_FALSE(resolver_.ResolveNewName(At("cache/k4.uxx")).found);
+
+    // A renaming of ours within the case variants read.
+    fs::rename(Host("Cache/Moved.uxx"), Host("Cache/MOVED.uxx"));
+    resolver_.NoteRemoved(cache, "Moved.uxx");
+    resolver_.NoteCreated(cache, "MOVED.uxx", EntryType::kFile);
+    EXPECT_EQ(resolver_.ResolveNewName(At("cache/moved.uxx")).name, "MOVED.uxx");
+}
+
+// Past a few names asked in cases the disk lacks, the folder keeps all its
+// names; the answers stay the same.
+TEST_F(ThinnedListingTest, ManyCaseVariantsAskedKeepEveryAnswer) {
+    for (int number = 0; number < 30; ++number) {
+        const std::string asked = "CACHE/k" + std::to_string(number) + ".UXX";
+        const ResolvedPath resolved = resolver_.Resolve(At(asked));
+        ASSERT_TRUE(resolved.found) << asked;
+        EXPECT_EQ(resolved.name, "K" + std::to_string(number) + ".uxx");
+    }
+    EXPECT_EQ(resolver_.Resolve(At("cache/TWIN.UXX")).name, "Twin.uxx");
+    EXPECT_FALSE(resolver_.Resolve(At("cache/k30.uxx")).found);
 }
 
 // A small folder that our own creations grow past the names kept.
