@@ -58,7 +58,10 @@ struct ResolvedEntry {
 // name; after a few such readings the folder keeps all its names.
 class CaseBlindResolver final {
   public:
-    static constexpr std::size_t kNamesKept = std::size_t{1} << 16;
+    // About 6 MB of names at most. A folder of more costs a system call
+    // for each name asked that it may hold, so up to this size the lookups
+    // of a run's packages cost none.
+    static constexpr std::size_t kNamesKept = std::size_t{1} << 17;
 
     explicit CaseBlindResolver(std::size_t names_kept = kNamesKept) : names_kept_(names_kept) {}
 
