@@ -180,18 +180,18 @@ void FolderListing::Rebuild(std::size_t capacity, bool compact) {
 
 namespace {
 
-std::uint32_t FingerprintOf(std::string_view name) {
-    const auto fingerprint = static_cast<std::uint32_t>(LoweredHash(name) >> 32);
+std::uint64_t FingerprintOf(std::string_view name) {
+    const std::uint64_t fingerprint = LoweredHash(name);
     return fingerprint > 1 ? fingerprint : fingerprint + 2;
 }
 
 }  // namespace
 
-std::size_t FolderFingerprints::HomeOf(std::uint32_t fingerprint) const {
-    return static_cast<std::size_t>((std::uint64_t{fingerprint} * slots_.size()) >> 32);
+std::size_t FolderFingerprints::HomeOf(std::uint64_t fingerprint) const {
+    return static_cast<std::size_t>(((fingerprint >> 32) * slots_.size()) >> 32);
 }
 
-std::optional<std::size_t> FolderFingerprints::SlotOf(std::uint32_t fingerprint) const {
+std::optional<std::size_t> FolderFingerprints::SlotOf(std::uint64_t fingerprint) const {
     if (slots_.empty()) return std::nullopt;
     for (std::size_t slot = HomeOf(fingerprint); slots_[slot] != kEmpty; slot = Next(slot)) {
         if (slots_[slot] == fingerprint) return slot;
@@ -210,7 +210,7 @@ void FolderFingerprints::Add(std::string_view name) {
     if ((used_ + 1) * 8 > slots_.size() * 7) {
         Rebuild(std::max(kSmallestTable, (live_ + 1) * 8 / 5));
     }
-    const std::uint32_t fingerprint = FingerprintOf(name);
+    const std::uint64_t fingerprint = FingerprintOf(name);
     std::size_t slot = HomeOf(fingerprint);
     while (slots_[slot] != kEmpty && slots_[slot] != kRemoved) slot = Next(slot);
     if (slots_[slot] == kEmpty) ++used_;
@@ -226,9 +226,9 @@ void FolderFingerprints::Remove(std::string_view name) {
 }
 
 void FolderFingerprints::Rebuild(std::size_t capacity) {
-    std::vector<std::uint32_t> old(capacity, kEmpty);
+    std::vector<std::uint64_t> old(capacity, kEmpty);
     old.swap(slots_);
-    for (const std::uint32_t fingerprint : old) {
+    for (const std::uint64_t fingerprint : old) {
         if (fingerprint == kEmpty || fingerprint == kRemoved) continue;
         std::size_t slot = HomeOf(fingerprint);
         while (slots_[slot] != kEmpty) slot = Next(slot);
