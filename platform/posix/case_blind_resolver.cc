@@ -13,27 +13,30 @@ namespace stowfold::posix {
 namespace {
 
 // "/" for both separators, no repeated or trailing separator (a lone "/"
-// stays).
-std::string NormalizeSeparators(std::string_view path) {
-    std::string normal;
-    normal.reserve(path.size());
+// stays), into `normal`.
+void NormalizeSeparators(std::string_view path, std::string& normal) {
+    // Written through a plain pointer: the string's own appends would reload
+    // its size for every byte of every path asked.
+    normal.resize(path.size());
+    char* const begin = normal.data();
+    char* end = begin;
     for (char byte : path) {
         const char separator_or_byte = byte == '\\' ? '/' : byte;
-        if (separator_or_byte == '/' && !normal.empty() && normal.back() == '/') continue;
-        normal.push_back(separator_or_byte);
+        if (separator_or_byte == '/' && end != begin && end[-1] == '/') continue;
+        *end++ = separator_or_byte;
     }
-    if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-    return normal;
+    if (end - begin > 1 && end[-1] == '/') --end;
+    normal.resize(static_cast<std::size_t>(end - begin));
 }
 
 // Splits a normalized path into its folder text and its last name.
-void SplitLast(const std::string& path, std::string& folder, std::string& name) {
+void SplitLast(std::string_view path, std::string_view& folder, std::string_view& name) {
     const auto last = path.rfind('/');
-    if (last == std::string::npos) {
-        folder.clear();
+    if (last == std::string_view::npos) {
+        folder = {};
         name = path;
     } else {
-        folder = last == 0 ? "/" : path.substr(0, last);
+        folder = last == 0 ? path.substr(0, 1) : path.substr(0, last);
         name = path.substr(last + 1);
     }
 }
@@ -61,201 +64,380 @@ std::optional<EntryType> TypeOfEntry(DIR* dir, const dirent& entry) {
     return TypeOfMode(info.st_mode);
 }
 
-// Every name of the folder but "." and "..", or none when the folder cannot
-// be read whole (a partial listing would hide names) or is too large to hold.
-// A folder that is not there lists no name: every name is surely missing.
-std::optional<FolderListing> ReadListing(const std::string& folder) {
+bool SameLowered(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) return false;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (LowerCp1252(left[i]) != LowerCp1252(right[i])) return false;
+    }
+    return true;
+}
+
+// A folder of fingerprints is read for the variants of this many names
+// before it keeps all its names.
+constexpr int kVariantReadings = 4;
+
+// The key of a folder among the subfolders resolved before, into `key`.
+void AssignLoweredKey(std::string& key, std::string_view name) {
+    key.assign(name);
+    LowerCp1252InPlace(key);
+}
+
+}  // namespace
+
+std::string JoinHostPath(std::string_view folder, std::string_view name) {
+    std::string path;
+    AssignHostPath(path, folder, name);
+    return path;
+}
+
+void AssignHostPath(std::string& into, std::string_view folder, std::string_view name) {
+    into.assign(folder);
+    if (!folder.empty() && folder != "/") into.push_back('/');
+    into.append(name);
+}
+
+ResolvedPath CaseBlindResolver::Resolve(std::string_view path) {
+    ResolvedPath resolved;
+    ResolveAs(path, Lookup::kName, resolved);
+    return resolved;
+}
+
+void CaseBlindResolver::Resolve(std::string_view path, ResolvedPath& into) {
+    ResolveAs(path, Lookup::kName, into);
+}
+
+ResolvedPath CaseBlindResolver::ResolveNewName(std::string_view path) {
+    ResolvedPath resolved;
+    ResolveAs(path, Lookup::kNewName, resolved);
+    return resolved;
+}
+
+void CaseBlindResolver::ResolveNewName(std::string_view path, ResolvedPath& into) {
+    ResolveAs(path, Lookup::kNewName, into);
+}
+
+void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into) {
+    NormalizeSeparators(path, normal_);
+    into.found = false;
+    into.type = EntryType::kFile;
+    into.unsure = false;
+    if (normal_ == "/") {
+        into.host = into.folder = into.name = normal_;
+        into.found = true;
+        into.type = EntryType::kFolder;
+        return;
+    }
+    // Both views stay on normal_, which nothing below changes.
+    std::string_view folder_text;
+    std::string_view name;
+    SplitLast(normal_, folder_text, name);
+    const ResolvedFolder folder = ResolveFolder(folder_text);
+    into.folder.assign(folder.host);
+    EntryLookup real = FindEntry(*folder.state, into.folder, name, lookup);
+    // A file is never a folder resolved before; anything else may be, in
+    // another case, and then that one is meant.
+    if (!folder.unsure && !(real.found && real.type == EntryType::kFile)) {
+        if (const ResolvedEntry* before = FolderResolvedBefore(*folder.state, name)) {
+            real = EntryLookup{true, before->name, before->type, false};
+        } else if (real.found) {
+            NoteFolderResolved(*folder.state, name, real);
+        }
+    }
+    into.found = real.found;
+    into.name.assign(real.found ? real.name : name);
+    into.type = real.found ? real.type : EntryType::kFile;
+    into.unsure = !real.found && (folder.unsure || real.unsure);
+    AssignHostPath(into.host, into.folder, into.name);
+}
+
+CaseBlindResolver::ResolvedFolder CaseBlindResolver::ResolveFolder(std::string_view text) {
+    if (const KnownFolder* recent = RecentFolder(text)) {
+        return ResolvedFolder{recent->host, recent->state, false};
+    }
+    key_.assign(text);
+    if (const auto cached = folders_.find(key_); cached != folders_.end()) {
+        Remember(*cached);
+        return ResolvedFolder{cached->second.host, cached->second.state, false};
+    }
+    if (text.empty() || text == "/") {
+        FolderState* state = &StateOf(text);
+        const auto& known =
+            *folders_.emplace(std::string(text), KnownFolder{std::string(text), state}).first;
+        Remember(known);
+        return ResolvedFolder{known.second.host, known.second.state, false};
+    }
+    std::string_view parent_text;
+    std::string_view name;
+    SplitLast(text, parent_text, name);
+    const ResolvedFolder parent = ResolveFolder(parent_text);
+    // The parent's host may be the unkept folder, which is written below.
+    const std::string parent_host(parent.host);
+    EntryLookup real;
+    if (const ResolvedEntry* before = FolderResolvedBefore(*parent.state, name)) {
+        real = EntryLookup{true, before->name, before->type, false};
+    } else {
+        real = FindEntry(*parent.state, parent_host, name, Lookup::kFolderOnTheWay);
+    }
+    if (!real.found) {
+        AssignHostPath(unkept_folder_, parent_host, name);
+        return ResolvedFolder{unkept_folder_, &StateOf(unkept_folder_),
+                              parent.unsure || real.unsure};
+    }
+    std::string host = JoinHostPath(parent_host, real.name);
+    // Only a folder that was surely found is kept: a missing one is looked
+    // for again.
+    if (parent.unsure) {
+        unkept_folder_ = std::move(host);
+        return ResolvedFolder{unkept_folder_, &StateOf(unkept_folder_), true};
+    }
+    NoteFolderResolved(*parent.state, name, real);
+    FolderState* state = &StateOf(host);
+    const auto& known =
+        *folders_.emplace(std::string(text), KnownFolder{std::move(host), state}).first;
+    Remember(known);
+    return ResolvedFolder{known.second.host, state, false};
+}
+
+const CaseBlindResolver::KnownFolder* CaseBlindResolver::RecentFolder(std::string_view text) const {
+    for (const KnownFolders::value_type* recent : recent_) {
+        if (recent != nullptr && recent->first == text) return &recent->second;
+    }
+    return nullptr;
+}
+
+void CaseBlindResolver::Remember(const KnownFolders::value_type& known) {
+    recent_[next_recent_] = &known;
+    next_recent_ = (next_recent_ + 1) % kRecentFolders;
+}
+
+CaseBlindResolver::EntryLookup CaseBlindResolver::FindEntry(FolderState& state,
+                                                            const std::string& folder,
+                                                            std::string_view name, Lookup lookup) {
+    if (name.empty()) return EntryLookup{};
+    // No listing holds these two.
+    if (name == "." || name == "..") return EntryByLstat(folder, name);
+    // A folder on the way is listed only when its exact name is missing, so
+    // that the folders above the game's are not all read.
+    if (lookup != Lookup::kFolderOnTheWay) ReadOnce(state, folder);
+    if (state.fingerprints) return FindByFingerprint(state, folder, name, lookup);
+    FolderListing* listing = state.listing ? &*state.listing : nullptr;
+    std::optional<ListedEntry> listed;
+    if (listing != nullptr) {
+        listed = listing->Find(name);
+        if (listed && listed->name == name) return EntryLookup{true, name, listed->type, false};
+    }
+    // A listing may miss an exact name made since it was read; the disk is
+    // asked, except for a new name, which the no-replace call refuses there.
+    bool unsure = false;
+    if (lookup != Lookup::kNewName) {
+        const EntryLookup exact = EntryByLstat(folder, name);
+        if (exact.found) {
+            NoteCreatedIn(state, name, exact.type);
+            return exact;
+        }
+        unsure = exact.unsure;
+    }
+    if (!state.listing_read) {
+        ReadOnce(state, folder);
+        if (state.fingerprints) return FindByFingerprint(state, folder, name, lookup);
+        listing = state.listing ? &*state.listing : nullptr;
+        if (listing != nullptr) listed = listing->Find(name);
+    }
+    // Without a listing no case variant can be ruled out.
+    if (listing == nullptr) return EntryLookup{false, {}, EntryType::kFile, true};
+    // The exact name is missing: the first of its case variants, if any.
+    if (!listed) return EntryLookup{false, {}, EntryType::kFile, unsure};
+    return EntryLookup{true, listed->name, listed->type, false};
+}
+
+CaseBlindResolver::EntryLookup CaseBlindResolver::FindByFingerprint(FolderState& state,
+                                                                    const std::string& folder,
+                                                                    std::string_view name,
+                                                                    Lookup lookup) {
+    const bool may_hold = state.fingerprints->MayHold(name);
+    // No entry in any case: as a listing that lacks the name.
+    if (!may_hold && lookup == Lookup::kNewName) return EntryLookup{};
+    if (may_hold && confirmed_.state == &state && confirmed_.name == name) {
+        return EntryLookup{true, confirmed_.name, confirmed_.type, false};
+    }
+    const EntryLookup exact = EntryByLstat(folder, name);
+    if (exact.found) {
+        // Made since the reading; a matching fingerprint may be this name's.
+        if (!may_hold) state.fingerprints->Add(name);
+        confirmed_.state = &state;
+        confirmed_.name.assign(name);
+        confirmed_.type = exact.type;
+        return exact;
+    }
+    if (!may_hold) return EntryLookup{false, {}, EntryType::kFile, exact.unsure};
+    // A case variant, or another name of the same fingerprint: only the
+    // names can tell.
+    std::optional<ListedEntry> variant = state.variants.Find(name);
+    if (!variant && state.variant_readings < kVariantReadings) {
+        ++state.variant_readings;
+        if (!ReadVariants(state, folder, name))
+            return EntryLookup{false, {}, EntryType::kFile, true};
+        variant = state.variants.Find(name);
+        if (!variant) return EntryLookup{false, {}, EntryType::kFile, exact.unsure};
+    }
+    if (variant) return EntryLookup{true, variant->name, variant->type, false};
+    // Many names asked in cases the disk lacks: the folder keeps its names
+    // from now on, so that each costs no reading.
+    Read(state, folder, true);
+    if (!state.listing) return EntryLookup{false, {}, EntryType::kFile, true};
+    const std::optional<ListedEntry> listed = state.listing->Find(name);
+    if (!listed) return EntryLookup{false, {}, EntryType::kFile, exact.unsure};
+    return EntryLookup{true, listed->name, listed->type, false};
+}
+
+// The disk asked for one exact name. Unsure when it cannot say (no
+// permission, an I/O error) rather than that the name is missing.
+CaseBlindResolver::EntryLookup CaseBlindResolver::EntryByLstat(const std::string& folder,
+                                                               std::string_view name) {
+    AssignHostPath(probe_path_, folder, name);
+    struct stat info;
+    if (lstat(probe_path_.c_str(), &info) == 0) {
+        return EntryLookup{true, name, TypeOfMode(info.st_mode), false};
+    }
+    return EntryLookup{false, {}, EntryType::kFile, errno != ENOENT && errno != ENOTDIR};
+}
+
+const ResolvedEntry* CaseBlindResolver::FolderResolvedBefore(FolderState& state,
+                                                             std::string_view name) {
+    if (state.subfolders.empty()) return nullptr;
+    AssignLoweredKey(key_, name);
+    const auto found = state.subfolders.find(key_);
+    return found == state.subfolders.end() ? nullptr : &found->second;
+}
+
+void CaseBlindResolver::NoteFolderResolved(FolderState& state, std::string_view name,
+                                           const EntryLookup& entry) {
+    AssignLoweredKey(key_, name);
+    state.subfolders.emplace(key_, ResolvedEntry{std::string(entry.name), entry.type});
+}
+
+CaseBlindResolver::FolderState& CaseBlindResolver::StateOf(std::string_view folder) {
+    key_.assign(folder);
+    return states_[key_];
+}
+
+CaseBlindResolver::FolderState* CaseBlindResolver::StateIfKnown(std::string_view folder) {
+    for (const KnownFolders::value_type* recent : recent_) {
+        if (recent != nullptr && recent->second.host == folder) return recent->second.state;
+    }
+    key_.assign(folder);
+    const auto found = states_.find(key_);
+    return found == states_.end() ? nullptr : &found->second;
+}
+
+void CaseBlindResolver::ReadOnce(FolderState& state, const std::string& folder) {
+    if (!state.listing_read) Read(state, folder, false);
+}
+
+void CaseBlindResolver::Read(FolderState& state, const std::string& folder, bool keep_names) {
+    state.listing_read = true;
+    state.keeps_names = keep_names;
+    state.listing.reset();
+    state.fingerprints.reset();
+    state.variants = FolderListing();
+    state.variant_readings = 0;
     std::unique_ptr<DIR, DirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
     if (dir == nullptr) {
-        if (errno == ENOENT || errno == ENOTDIR) return FolderListing();
-        return std::nullopt;
+        // A folder that is not there lists no name: every name is surely
+        // missing.
+        if (errno == ENOENT || errno == ENOTDIR) state.listing.emplace();
+        return;
     }
     FolderListing listing;
+    FolderFingerprints fingerprints;
+    bool thinned = false;
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(dir.get());
         if (entry == nullptr) break;
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
+        if (thinned) {
+            fingerprints.Add(name);
+            continue;
+        }
         // An entry removed between the listing and its stat is simply gone.
         const std::optional<EntryType> type = TypeOfEntry(dir.get(), *entry);
-        if (type && !listing.Add(name, *type)) return std::nullopt;
-    }
-    if (errno != 0) return std::nullopt;
-    return listing;
-}
-
-// The disk asked for one exact name. Unsure when it cannot say (no
-// permission, an I/O error) rather than that the name is missing.
-EntryLookup EntryByLstat(const std::string& folder, const std::string& name) {
-    struct stat info;
-    if (lstat(JoinHostPath(folder, name).c_str(), &info) == 0) {
-        return EntryLookup{ResolvedEntry{name, TypeOfMode(info.st_mode)}, false};
-    }
-    return EntryLookup{std::nullopt, errno != ENOENT && errno != ENOTDIR};
-}
-
-// The key of a folder among those resolved before.
-std::string LoweredKey(const std::string& parent, std::string_view name) {
-    std::string key = parent;
-    key += '\0';
-    key += name;
-    LowerCp1252InPlace(key);
-    return key;
-}
-
-bool IsFile(const EntryLookup& lookup) {
-    return lookup.entry && lookup.entry->type == EntryType::kFile;
-}
-
-}  // namespace
-
-std::string JoinHostPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    if (folder == "/") return "/" + name;
-    return folder + "/" + name;
-}
-
-ResolvedPath CaseBlindResolver::Resolve(std::string_view path) {
-    return ResolveAs(path, Lookup::kName);
-}
-
-ResolvedPath CaseBlindResolver::ResolveNewName(std::string_view path) {
-    return ResolveAs(path, Lookup::kNewName);
-}
-
-ResolvedPath CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup) {
-    const std::string normal = NormalizeSeparators(path);
-    if (normal == "/") return ResolvedPath{normal, normal, normal, true, EntryType::kFolder};
-    ResolvedPath resolved;
-    std::string folder_text;
-    SplitLast(normal, folder_text, resolved.name);
-    const ResolvedFolder folder = ResolveFolder(folder_text);
-    resolved.folder = folder.host;
-    EntryLookup real = FindEntry(resolved.folder, resolved.name, lookup);
-    // A file is never a folder resolved before; anything else may be, in
-    // another case, and then that one is meant.
-    if (!folder.unsure && !IsFile(real)) {
-        if (const ResolvedEntry* before = FolderResolvedBefore(resolved.folder, resolved.name)) {
-            real = EntryLookup{*before, false};
-        } else if (real.entry) {
-            NoteFolderResolved(resolved.folder, resolved.name, *real.entry);
+        if (type && !listing.Add(name, *type)) return;
+        if (!keep_names && listing.size() > names_kept_) {
+            listing.ForEachName([&](std::string_view kept) { fingerprints.Add(kept); });
+            listing = FolderListing();
+            thinned = true;
         }
     }
-    if (real.entry) {
-        resolved.name = std::move(real.entry->name);
-        resolved.type = real.entry->type;
-        resolved.found = true;
-    }
-    resolved.unsure = !resolved.found && (folder.unsure || real.unsure);
-    resolved.host = JoinHostPath(resolved.folder, resolved.name);
-    return resolved;
-}
-
-CaseBlindResolver::ResolvedFolder CaseBlindResolver::ResolveFolder(const std::string& text) {
-    if (text.empty() || text == "/") return ResolvedFolder{text, false};
-    if (auto cached = folders_.find(text); cached != folders_.end()) {
-        return ResolvedFolder{cached->second, false};
-    }
-    std::string parent_text;
-    std::string name;
-    SplitLast(text, parent_text, name);
-    const ResolvedFolder parent = ResolveFolder(parent_text);
-    EntryLookup real;
-    if (const ResolvedEntry* before = FolderResolvedBefore(parent.host, name)) {
-        real.entry = *before;
+    if (errno != 0) return;
+    if (thinned) {
+        state.fingerprints.emplace(std::move(fingerprints));
     } else {
-        real = FindEntry(parent.host, name, Lookup::kFolderOnTheWay);
+        state.listing.emplace(std::move(listing));
     }
-    if (!real.entry) {
-        return ResolvedFolder{JoinHostPath(parent.host, name), parent.unsure || real.unsure};
-    }
-    std::string host = JoinHostPath(parent.host, real.entry->name);
-    // Only a folder that was surely found is kept: a missing one is looked
-    // for again.
-    if (!parent.unsure) {
-        NoteFolderResolved(parent.host, name, *real.entry);
-        folders_.emplace(text, host);
-    }
-    return ResolvedFolder{std::move(host), parent.unsure};
 }
 
-EntryLookup CaseBlindResolver::FindEntry(const std::string& folder, const std::string& name,
-                                         Lookup lookup) {
-    if (name.empty()) return EntryLookup{};
-    // No listing holds these two.
-    if (name == "." || name == "..") return EntryByLstat(folder, name);
-    // A folder on the way is listed only when its exact name is missing, so
-    // that the folders above the game's are not all read.
-    FolderListing* listing =
-        lookup == Lookup::kFolderOnTheWay ? ListingIfRead(folder) : ListingOf(folder);
-    if (listing != nullptr) {
-        if (const auto listed = listing->Find(name); listed && listed->name == name) {
-            return EntryLookup{ResolvedEntry{name, listed->type}, false};
+bool CaseBlindResolver::ReadVariants(FolderState& state, const std::string& folder,
+                                     std::string_view name) {
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
+    if (dir == nullptr) return false;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir.get());
+        if (entry == nullptr) break;
+        if (!SameLowered(entry->d_name, name)) continue;
+        const std::optional<EntryType> type = TypeOfEntry(dir.get(), *entry);
+        if (type && !state.variants.Add(entry->d_name, *type)) return false;
+    }
+    return errno == 0;
+}
+
+void CaseBlindResolver::ThinOut(FolderState& state) const {
+    if (state.keeps_names || !state.listing || state.listing->size() <= names_kept_) return;
+    FolderFingerprints fingerprints;
+    state.listing->ForEachName([&](std::string_view name) { fingerprints.Add(name); });
+    state.listing.reset();
+    state.fingerprints.emplace(std::move(fingerprints));
+}
+
+void CaseBlindResolver::NoteCreatedIn(FolderState& state, std::string_view name, EntryType type) {
+    if (confirmed_.state == &state) confirmed_.state = nullptr;
+    if (state.fingerprints) {
+        state.fingerprints->Add(name);
+        // A name of a lowered form read before joins its variants.
+        if (state.variants.Find(name) && !state.variants.Add(name, type)) {
+            state.fingerprints.reset();
         }
+        return;
     }
-    // A listing may miss an exact name made since it was read; the disk is
-    // asked, except for a new name, which the no-replace call refuses there.
-    bool unsure = false;
-    if (lookup != Lookup::kNewName) {
-        EntryLookup exact = EntryByLstat(folder, name);
-        if (exact.entry) {
-            NoteCreated(folder, name, exact.entry->type);
-            return exact;
-        }
-        unsure = exact.unsure;
-    }
-    if (listing == nullptr && lookup == Lookup::kFolderOnTheWay) listing = ListingOf(folder);
-    // Without a listing no case variant can be ruled out.
-    if (listing == nullptr) return EntryLookup{std::nullopt, true};
-    // The exact name is missing: the first of its case variants, if any.
-    const auto variant = listing->Find(name);
-    if (!variant) return EntryLookup{std::nullopt, unsure};
-    return EntryLookup{ResolvedEntry{std::string(variant->name), variant->type}, false};
-}
-
-const ResolvedEntry* CaseBlindResolver::FolderResolvedBefore(const std::string& parent,
-                                                             std::string_view name) const {
-    if (folders_by_lowered_name_.empty()) return nullptr;
-    const auto found = folders_by_lowered_name_.find(LoweredKey(parent, name));
-    return found == folders_by_lowered_name_.end() ? nullptr : &found->second;
-}
-
-void CaseBlindResolver::NoteFolderResolved(const std::string& parent, std::string_view name,
-                                           const ResolvedEntry& entry) {
-    folders_by_lowered_name_.emplace(LoweredKey(parent, name), entry);
-}
-
-FolderListing* CaseBlindResolver::ListingOf(const std::string& folder) {
-    auto cached = listings_.find(folder);
-    if (cached == listings_.end()) cached = listings_.emplace(folder, ReadListing(folder)).first;
-    return cached->second ? &*cached->second : nullptr;
-}
-
-FolderListing* CaseBlindResolver::ListingIfRead(const std::string& folder) {
-    const auto cached = listings_.find(folder);
-    if (cached == listings_.end() || !cached->second) return nullptr;
-    return &*cached->second;
-}
-
-void CaseBlindResolver::NoteCreated(const std::string& folder, const std::string& name,
-                                    EntryType type) {
-    const auto cached = listings_.find(folder);
-    if (cached == listings_.end() || !cached->second) return;
     // A listing that cannot take the name would lie; the folder is asked by
     // exact name from now on.
-    if (!cached->second->Add(name, type)) cached->second.reset();
+    if (state.listing && !state.listing->Add(name, type)) state.listing.reset();
+    ThinOut(state);
 }
 
-void CaseBlindResolver::NoteRemoved(const std::string& folder, const std::string& name) {
-    const auto cached = listings_.find(folder);
-    if (cached != listings_.end() && cached->second) cached->second->Remove(name);
+void CaseBlindResolver::NoteCreated(std::string_view folder, std::string_view name,
+                                    EntryType type) {
+    if (FolderState* state = StateIfKnown(folder)) NoteCreatedIn(*state, name, type);
+}
+
+void CaseBlindResolver::NoteRemoved(std::string_view folder, std::string_view name) {
+    FolderState* state = StateIfKnown(folder);
+    if (state == nullptr) return;
+    if (confirmed_.state == state) confirmed_.state = nullptr;
+    if (state->listing) state->listing->Remove(name);
+    if (state->fingerprints) {
+        state->fingerprints->Remove(name);
+        state->variants.Remove(name);
+    }
 }
 
 void CaseBlindResolver::Forget() {
-    listings_.clear();
+    confirmed_.state = nullptr;
+    recent_.fill(nullptr);
     folders_.clear();
-    folders_by_lowered_name_.clear();
+    states_.clear();
 }
 
 }  // namespace stowfold::posix

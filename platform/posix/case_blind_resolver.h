@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,13 +29,6 @@ struct ResolvedEntry {
     EntryType type;
 };
 
-// What a lookup of one name found: the entry, or none, and then whether the
-// folder could prove that the name is missing in every case.
-struct EntryLookup {
-    std::optional<ResolvedEntry> entry;
-    bool unsure = false;
-};
-
 // Maps program paths (either separator) onto host paths, resolving each name
 // without regard to case by the Windows-1252 table: a name that exists as
 // written is taken, else the first of its case variants in byte order. The
@@ -49,17 +44,38 @@ struct EntryLookup {
 // A folder is resolved once until Forget(): the first spelling that finds
 // it decides which of its case twins ("Cache" and "cache" side by side) is
 // meant, and every other spelling of it then lands in that same folder.
+//
+// A run asks for names in a handful of folders again and again, so the
+// folders resolved last are recognized by their text alone, and the
+// overloads that fill a caller's ResolvedPath reuse its buffers: such a
+// lookup allocates nothing once the buffers have grown.
+//
+// A folder of more than `names_kept` names (the Cache folder of a large
+// game) is kept as FolderFingerprints instead: a name it may hold is asked
+// of the disk by its exact spelling, and one that is missing so while the
+// fingerprints match makes the folder be read again for the entries of that
+// name in any case, since only names can tell a case variant from another
+// name; after a few such readings the folder keeps all its names.
 class CaseBlindResolver final {
   public:
+    // About 6 MB of names at most. A folder of more costs a system call
+    // for each name asked that it may hold, so up to this size the lookups
+    // of a run's packages cost none.
+    static constexpr std::size_t kNamesKept = std::size_t{1} << 17;
+
+    explicit CaseBlindResolver(std::size_t names_kept = kNamesKept) : names_kept_(names_kept) {}
+
     ResolvedPath Resolve(std::string_view path);
+    void Resolve(std::string_view path, ResolvedPath& into);
     // As Resolve, for the target of a move without replacing: an exact name
     // that the listing lacks is taken as missing without asking the disk,
     // since the no-replace call itself refuses it if it is there.
     ResolvedPath ResolveNewName(std::string_view path);
+    void ResolveNewName(std::string_view path, ResolvedPath& into);
 
     // `name` now exists as a `type` in / is gone from the host folder `folder`.
-    void NoteCreated(const std::string& folder, const std::string& name, EntryType type);
-    void NoteRemoved(const std::string& folder, const std::string& name);
+    void NoteCreated(std::string_view folder, std::string_view name, EntryType type);
+    void NoteRemoved(std::string_view folder, std::string_view name);
 
     void Forget();
 
@@ -70,36 +86,104 @@ class CaseBlindResolver final {
         kFolderOnTheWay,  // its parent is listed only when the exact name is missing
     };
 
-    struct ResolvedFolder {
+    // What is known of one host folder.
+    struct FolderState {
+        bool listing_read = false;
+        // Read on first use, into one of these two; neither when it cannot
+        // be read, so that it is not read again for every name asked in it.
+        std::optional<FolderListing> listing;
+        std::optional<FolderFingerprints> fingerprints;
+        // Read again for its names: never turned into fingerprints again.
+        bool keeps_names = false;
+        // Beside fingerprints: every entry of each lowered name that was
+        // asked in a case the disk lacks, found by reading the folder again.
+        FolderListing variants;
+        int variant_readings = 0;
+        // Its subfolders resolved before, under their lowered names, so that
+        // a case twin is never taken second.
+        std::unordered_map<std::string, ResolvedEntry> subfolders;
+    };
+
+    // A program folder text resolved before, with its host folder.
+    struct KnownFolder {
         std::string host;
+        FolderState* state;
+    };
+    using KnownFolders = std::unordered_map<std::string, KnownFolder>;
+
+    struct ResolvedFolder {
+        std::string_view host;  // valid until the next lookup
+        FolderState* state;
         bool unsure = false;
     };
 
-    ResolvedPath ResolveAs(std::string_view path, Lookup lookup);
-    ResolvedFolder ResolveFolder(const std::string& text);
-    EntryLookup FindEntry(const std::string& folder, const std::string& name, Lookup lookup);
-    // The folder that `name` in the host folder `parent` was resolved to
-    // before, in whatever case it was asked for then; null when none was.
-    const ResolvedEntry* FolderResolvedBefore(const std::string& parent,
-                                              std::string_view name) const;
-    void NoteFolderResolved(const std::string& parent, std::string_view name,
-                            const ResolvedEntry& entry);
-    // The folder's listing, read on first use; null when it cannot be read.
-    FolderListing* ListingOf(const std::string& folder);
-    // The folder's listing if it has been read already, else null.
-    FolderListing* ListingIfRead(const std::string& folder);
+    // What a lookup of one name found: the entry (its name valid until the
+    // folder's listing next changes), or none, and then whether the folder
+    // could prove that the name is missing in every case.
+    struct EntryLookup {
+        bool found = false;
+        std::string_view name;
+        EntryType type = EntryType::kFile;
+        bool unsure = false;
+    };
 
-    // A folder that could not be listed is kept as none, so it is not read
-    // again for every name asked in it.
-    std::unordered_map<std::string, std::optional<FolderListing>> listings_;
-    // Program folder texts resolved before, each with its host folder.
-    std::unordered_map<std::string, std::string> folders_;
-    // Folders resolved before, under their parent's host path and their
-    // lowered name, so that a case twin is never taken second.
-    std::unordered_map<std::string, ResolvedEntry> folders_by_lowered_name_;
+    void ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into);
+    ResolvedFolder ResolveFolder(std::string_view text);
+    const KnownFolder* RecentFolder(std::string_view text) const;
+    void Remember(const KnownFolders::value_type& known);
+    EntryLookup FindEntry(FolderState& state, const std::string& folder, std::string_view name,
+                          Lookup lookup);
+    EntryLookup FindByFingerprint(FolderState& state, const std::string& folder,
+                                  std::string_view name, Lookup lookup);
+    EntryLookup EntryByLstat(const std::string& folder, std::string_view name);
+    // The folder that `name` in that folder was resolved to before, in
+    // whatever case it was asked for then; null when none was.
+    const ResolvedEntry* FolderResolvedBefore(FolderState& state, std::string_view name);
+    void NoteFolderResolved(FolderState& state, std::string_view name, const EntryLookup& entry);
+    FolderState& StateOf(std::string_view folder);
+    FolderState* StateIfKnown(std::string_view folder);
+    // Reads the folder's listing on first use.
+    void ReadOnce(FolderState& state, const std::string& folder);
+    // Reads every name of the folder but "." and "..", keeping the names of
+    // at most `names_kept_` unless `keep_names`. Neither form when the
+    // folder cannot be read whole (a partial listing would hide names) or
+    // is too large to hold.
+    void Read(FolderState& state, const std::string& folder, bool keep_names);
+    // Adds every entry of the folder equal to `name` after lowering to the
+    // state's variants; false when the folder cannot be read whole.
+    static bool ReadVariants(FolderState& state, const std::string& folder, std::string_view name);
+    // Turns a listing grown past `names_kept_` into fingerprints.
+    void ThinOut(FolderState& state) const;
+    void NoteCreatedIn(FolderState& state, std::string_view name, EntryType type);
+
+    std::size_t names_kept_;
+    // The name the disk confirmed last in a folder held as fingerprints: a
+    // run asks for a package's file several times in a row. Dropped at any
+    // change noted in that folder.
+    struct ConfirmedName {
+        const FolderState* state = nullptr;
+        std::string name;
+        EntryType type = EntryType::kFile;
+    };
+    ConfirmedName confirmed_;
+    std::unordered_map<std::string, FolderState> states_;
+    KnownFolders folders_;
+    // The program folders resolved last, tried by their bytes before any
+    // hashing; they point into folders_.
+    static constexpr std::size_t kRecentFolders = 8;
+    std::array<const KnownFolders::value_type*, kRecentFolders> recent_{};
+    std::size_t next_recent_ = 0;
+    // Reused buffers: the normalized path, a host path asked of the disk,
+    // a map key, and a folder that is not kept.
+    std::string normal_;
+    std::string probe_path_;
+    std::string key_;
+    std::string unkept_folder_;
 };
 
 // The host path of `name` in the host folder `folder`.
-std::string JoinHostPath(const std::string& folder, const std::string& name);
+std::string JoinHostPath(std::string_view folder, std::string_view name);
+// The same, into `into`, reusing its buffer.
+void AssignHostPath(std::string& into, std::string_view folder, std::string_view name);
 
 }  // namespace stowfold::posix

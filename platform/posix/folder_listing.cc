@@ -14,14 +14,30 @@ constexpr std::size_t kArenaLimit = std::size_t{1} << 32;
 
 unsigned char Lower(char byte) { return static_cast<unsigned char>(LowerCp1252(byte)); }
 
-// FNV-1a over the lowered bytes.
+std::uint64_t Mixed(std::uint64_t value) {
+    value ^= value >> 33;
+    value *= 0xFF51AFD7ED558CCDull;
+    value ^= value >> 33;
+    value *= 0xC4CEB9FE1A85EC53ull;
+    return value ^ (value >> 33);
+}
+
+// A hash of the lowered bytes, taken eight at a time: a name is hashed on
+// every lookup, so a byte-by-byte chain of multiplications would dominate.
 std::uint64_t LoweredHash(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037ull;
+    std::uint64_t hash = name.size();
+    std::uint64_t word = 0;
+    int filled = 0;
     for (char byte : name) {
-        hash ^= Lower(byte);
-        hash *= 1099511628211ull;
+        word |= std::uint64_t{Lower(byte)} << (8 * filled);
+        if (++filled == 8) {
+            hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+            hash ^= hash >> 29;
+            word = 0;
+            filled = 0;
+        }
     }
-    return hash;
+    return Mixed(hash ^ word);
 }
 
 // A type byte, the name and its zero byte.
@@ -59,8 +75,10 @@ std::optional<ListedEntry> FolderListing::Find(std::string_view name) const {
     std::optional<ListedEntry> earliest;
     for (std::size_t slot = probe.home; tags_[slot] != kEmpty; slot = (slot + 1) & mask) {
         if (tags_[slot] != probe.tag || !MatchesLowered(offsets_[slot], name)) continue;
+        // A match is as long as the name asked.
         const Offset offset = offsets_[slot];
-        const ListedEntry entry{NameAt(offset), static_cast<EntryType>(arena_[offset])};
+        const ListedEntry entry{std::string_view(arena_.data() + offset + 1, name.size()),
+                                static_cast<EntryType>(arena_[offset])};
         if (entry.name == name) return entry;
         if (!earliest || entry.name < earliest->name) earliest = entry;
     }
@@ -73,7 +91,7 @@ std::optional<std::size_t> FolderListing::ExactSlot(std::string_view name) const
     const std::size_t mask = tags_.size() - 1;
     for (std::size_t slot = probe.home; tags_[slot] != kEmpty; slot = (slot + 1) & mask) {
         if (tags_[slot] == probe.tag && MatchesLowered(offsets_[slot], name) &&
-            NameAt(offsets_[slot]) == name) {
+            std::string_view(arena_.data() + offsets_[slot] + 1, name.size()) == name) {
             return slot;
         }
     }
@@ -156,6 +174,65 @@ void FolderListing::Rebuild(std::size_t capacity, bool compact) {
             offsets_[slot] = static_cast<Offset>(offset);
         }
         offset += EntrySize(name);
+    }
+    used_ = live_;
+}
+
+namespace {
+
+std::uint64_t FingerprintOf(std::string_view name) {
+    const std::uint64_t fingerprint = LoweredHash(name);
+    return fingerprint > 1 ? fingerprint : fingerprint + 2;
+}
+
+}  // namespace
+
+std::size_t FolderFingerprints::HomeOf(std::uint64_t fingerprint) const {
+    return static_cast<std::size_t>(((fingerprint >> 32) * slots_.size()) >> 32);
+}
+
+std::optional<std::size_t> FolderFingerprints::SlotOf(std::uint64_t fingerprint) const {
+    if (slots_.empty()) return std::nullopt;
+    for (std::size_t slot = HomeOf(fingerprint); slots_[slot] != kEmpty; slot = Next(slot)) {
+        if (slots_[slot] == fingerprint) return slot;
+    }
+    return std::nullopt;
+}
+
+bool FolderFingerprints::MayHold(std::string_view name) const {
+    return SlotOf(FingerprintOf(name)).has_value();
+}
+
+void FolderFingerprints::Add(std::string_view name) {
+    // At most 7/8 of the slots in use keeps every run short and ending at
+    // an empty slot; a refill leaves 5/8 in use, so that many additions
+    // pass before the next.
+    if ((used_ + 1) * 8 > slots_.size() * 7) {
+        Rebuild(std::max(kSmallestTable, (live_ + 1) * 8 / 5));
+    }
+    const std::uint64_t fingerprint = FingerprintOf(name);
+    std::size_t slot = HomeOf(fingerprint);
+    while (slots_[slot] != kEmpty && slots_[slot] != kRemoved) slot = Next(slot);
+    if (slots_[slot] == kEmpty) ++used_;
+    slots_[slot] = fingerprint;
+    ++live_;
+}
+
+void FolderFingerprints::Remove(std::string_view name) {
+    const auto slot = SlotOf(FingerprintOf(name));
+    if (!slot) return;
+    slots_[*slot] = kRemoved;
+    --live_;
+}
+
+void FolderFingerprints::Rebuild(std::size_t capacity) {
+    std::vector<std::uint64_t> old(capacity, kEmpty);
+    old.swap(slots_);
+    for (const std::uint64_t fingerprint : old) {
+        if (fingerprint == kEmpty || fingerprint == kRemoved) continue;
+        std::size_t slot = HomeOf(fingerprint);
+        while (slots_[slot] != kEmpty) slot = Next(slot);
+        slots_[slot] = fingerprint;
     }
     used_ = live_;
 }

@@ -41,6 +41,16 @@ class FolderListing final {
 
     std::size_t size() const { return live_; }
 
+    // Calls `visit` with each listed name.
+    template <typename Visit>
+    void ForEachName(Visit visit) const {
+        for (std::size_t offset = 0; offset < arena_.size();) {
+            const std::string_view name = NameAt(static_cast<Offset>(offset));
+            if (arena_[offset] != kDeadType) visit(name);
+            offset += name.size() + 2;
+        }
+    }
+
   private:
     using Offset = std::uint32_t;
     // Tags of slots without a name; a name's tag is never one of these.
@@ -69,6 +79,41 @@ class FolderListing final {
     std::size_t live_ = 0;            // listed names
     std::size_t used_ = 0;            // slots that are not empty (live and removed)
     std::size_t dead_bytes_ = 0;
+};
+
+// The names of a folder too large to keep by name, each held only as a
+// 64-bit fingerprint of its lowered form: nine to thirteen bytes a name
+// instead of the name itself and its table. That proves a name missing in
+// every case when no fingerprint matches; a match says only that the disk
+// must be asked, since a case variant may share it (and, rarely enough, an
+// unrelated name: 32 bits would give a million-name folder a false match
+// for one absent name in about four thousand). A name is held once for each
+// time it is added, so case twins are two entries.
+class FolderFingerprints final {
+  public:
+    // False when no listed name equals `name` after lowering.
+    bool MayHold(std::string_view name) const;
+    void Add(std::string_view name);
+    // Drops one entry of the fingerprint of `name`, if any.
+    void Remove(std::string_view name);
+
+    std::size_t size() const { return live_; }
+
+  private:
+    // Slots without a fingerprint; a fingerprint is never one of these.
+    static constexpr std::uint64_t kEmpty = 0;
+    static constexpr std::uint64_t kRemoved = 1;
+
+    // The slot a fingerprint's run starts at: its place in the fingerprints'
+    // own order, so that the table can be refilled from the slots alone.
+    std::size_t HomeOf(std::uint64_t fingerprint) const;
+    std::size_t Next(std::size_t slot) const { return slot + 1 == slots_.size() ? 0 : slot + 1; }
+    std::optional<std::size_t> SlotOf(std::uint64_t fingerprint) const;
+    void Rebuild(std::size_t capacity);
+
+    std::vector<std::uint64_t> slots_;  // any size; empty until the first name
+    std::size_t live_ = 0;              // fingerprints held
+    std::size_t used_ = 0;              // slots that are not empty (live and removed)
 };
 
 }  // namespace stowfold::posix

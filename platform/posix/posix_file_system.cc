@@ -59,16 +59,21 @@ PosixFileSystem::PosixFileSystem() : PosixFileSystem(std::make_shared<SystemCall
 
 PosixFileSystem::PosixFileSystem(std::shared_ptr<SystemCalls> calls) : calls_(std::move(calls)) {}
 
+const ResolvedPath& PosixFileSystem::Resolved(const std::string& path) {
+    resolver_.Resolve(path, resolved_);
+    return resolved_;
+}
+
 bool PosixFileSystem::FolderExists(const std::string& path) {
-    return IsFolder(resolver_.Resolve(path)) == Answer::kYes;
+    return IsFolder(Resolved(path)) == Answer::kYes;
 }
 
 bool PosixFileSystem::FileExists(const std::string& path) {
-    return IsFolder(resolver_.Resolve(path)) == Answer::kNo;
+    return IsFolder(Resolved(path)) == Answer::kNo;
 }
 
 FilePresence PosixFileSystem::FilePresenceOf(const std::string& path) {
-    const ResolvedPath file = resolver_.Resolve(path);
+    const ResolvedPath& file = Resolved(path);
     if (file.unsure) return FilePresence::kUnknown;
     if (!file.found || file.type == EntryType::kFolder) return FilePresence::kAbsent;
     if (file.type == EntryType::kFile) return FilePresence::kPresent;
@@ -83,8 +88,8 @@ FilePresence PosixFileSystem::FilePresenceOf(const std::string& path) {
 
 bool PosixFileSystem::NameTaken(const std::string& path) {
     // As the move: a folder that cannot be listed may hold the name unseen.
-    const ResolvedPath target = resolver_.ResolveNewName(path);
-    return target.found || target.unsure;
+    resolver_.ResolveNewName(path, resolved_);
+    return resolved_.found || resolved_.unsure;
 }
 
 bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
@@ -93,9 +98,10 @@ bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::s
     // the target's exact name is refused by the no-replace call itself if
     // it exists (made meanwhile or not). A missing target folder fails the
     // rename too.
-    const ResolvedPath source = resolver_.Resolve(from);
+    const ResolvedPath& source = Resolved(from);
     if (!source.found || source.type == EntryType::kFolder) return false;
-    const ResolvedPath target = resolver_.ResolveNewName(to);
+    ResolvedPath& target = other_resolved_;
+    resolver_.ResolveNewName(to, target);
     // A target that exists in any case is never replaced, and one in a
     // folder that cannot be listed may exist in another case.
     if (target.found || target.unsure) return false;
@@ -106,7 +112,7 @@ bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::s
 }
 
 bool PosixFileSystem::Remove(const std::string& path) {
-    const ResolvedPath file = resolver_.Resolve(path);
+    const ResolvedPath& file = Resolved(path);
     if (!file.found || IsReadOnlyFile(file.host)) return false;
     if (calls_->Unlink(file.host.c_str()) != 0) return false;
     resolver_.NoteRemoved(file.folder, file.name);
@@ -115,19 +121,19 @@ bool PosixFileSystem::Remove(const std::string& path) {
 
 std::optional<std::uint64_t> PosixFileSystem::FileSize(const std::string& path) {
     struct stat info;
-    if (!StatOf(resolver_.Resolve(path).host, info) || S_ISDIR(info.st_mode)) return std::nullopt;
+    if (!StatOf(Resolved(path).host, info) || S_ISDIR(info.st_mode)) return std::nullopt;
     return static_cast<std::uint64_t>(info.st_size);
 }
 
 FileAttributes PosixFileSystem::ReadAttributes(const std::string& path) {
     struct stat info;
-    if (!StatOf(resolver_.Resolve(path).host, info)) return kInvalidAttributes;
+    if (!StatOf(Resolved(path).host, info)) return kInvalidAttributes;
     return IsReadOnly(info) ? kAttrReadOnly : kAttrNormal;
 }
 
 bool PosixFileSystem::WriteAttributes(const std::string& path, FileAttributes attributes) {
     if (attributes == kInvalidAttributes) return false;
-    const std::string host = resolver_.Resolve(path).host;
+    const std::string& host = Resolved(path).host;
     struct stat info;
     if (!StatOf(host, info)) return false;
     const mode_t mode =
@@ -136,8 +142,9 @@ bool PosixFileSystem::WriteAttributes(const std::string& path, FileAttributes at
 }
 
 bool PosixFileSystem::ReplaceAtomically(const std::string& replacement, const std::string& target) {
-    const ResolvedPath from = resolver_.Resolve(replacement);
-    const ResolvedPath to = resolver_.Resolve(target);
+    const ResolvedPath& from = Resolved(replacement);
+    ResolvedPath& to = other_resolved_;
+    resolver_.Resolve(target, to);
     if (!from.found || from.type == EntryType::kFolder) return false;
     if (to.found && IsReadOnlyFile(to.host)) return false;
     if (!ReplaceKeepingForm(*calls_, from.host, to.host)) return false;

@@ -43,9 +43,16 @@ class PosixFileSystem final : public FileSystem {
     void ForgetCachedListings() override;
 
   private:
+    // The path resolved into a buffer that the next lookup reuses.
+    const ResolvedPath& Resolved(const std::string& path);
+
     // Shared with the writers, which sync through it.
     std::shared_ptr<SystemCalls> calls_;
     CaseBlindResolver resolver_;
+    // Reused for every lookup, so that asking costs no allocation; a move
+    // holds both its ends at once.
+    ResolvedPath resolved_;
+    ResolvedPath other_resolved_;
     // Left part-copies are looked for once in each folder a run copies into.
     PartCopies part_copies_;
 };

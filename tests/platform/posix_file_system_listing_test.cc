@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/case_blind_resolver.h"
 #include "platform/posix/cp1252_codec.h"
 #include "platform/posix/folder_listing.h"
 #include "platform/posix/posix_file_system.h"
@@ -129,6 +131,149 @@ TEST(FolderListingTest, StaysTrueThroughManyAdditionsAndRemovals) {
         check(kNames);
     }
     for (const auto& [name, type] : model) EXPECT_EQ(listing.Find(name)->type, type) << name;
+}
+
+TEST(FolderFingerprintsTest, ProveAbsenceInEveryCaseAndCountCaseTwins) {
+    FolderFingerprints fingerprints;
+    constexpr int kNames = 5000;
+    const auto name_of = [](int number) { return "Package-" + std::to_string(number) + ".u"; };
+    for (int number = 0; number < kNames; ++number) fingerprints.Add(name_of(number));
+    EXPECT_EQ(fingerprints.size(), static_cast<std::size_t>(kNames));
+    for (int number = 0; number < kNames; ++number) {
+        std::string shouted = name_of(number);
+        for (char& byte : shouted) byte = static_cast<char>(std::toupper(byte));
+        ASSERT_TRUE(fingerprints.MayHold(shouted)) << shouted;
+    }
+    for (int number = kNames; number < 2 * kNames; ++number) {
+        ASSERT_FALSE(fingerprints.MayHold(name_of(number))) << number;
+    }
+    for (int number = 0; number < kNames; number += 2) fingerprints.Remove(name_of(number));
+    for (int number = 0; number < kNames; ++number) {
+        ASSERT_EQ(fingerprints.MayHold(name_of(number)), number % 2 == 1) << number;
+    }
+
+    // Case twins are two entries: one of them going leaves the other.
+    FolderFingerprints twins;
+    twins.Add("\xC9t\xC9.u");
+    twins.Add("\xE9t\xE9.u");
+    twins.Remove("\xC9T\xC9.U");
+    EXPECT_TRUE(twins.MayHold("\xE9t\xE9.u"));
+    twins.Remove("\xE9t\xE9.u");
+    EXPECT_FALSE(twins.MayHold("\xE9t\xE9.u"));
+    EXPECT_EQ(twins.size(), 0u);
+}
+
+// A folder of more names than the resolver keeps is held as fingerprints;
+// every answer must stay what a listing of names would give.
+class ThinnedListingTest : public ::testing::Test {
+  protected:
+    static constexpr std::size_t kNamesKept = 8;
+
+    void SetUp() override {
+        for (int number = 0; number < 30; ++number) {
+            WriteFileBytes(Host("Cache/K" + std::to_string(number) + ".uxx"), "cached");
+        }
+        WriteFileBytes(Host("Cache/Twin.uxx"), "upper");
+        WriteFileBytes(Host("Cache/twin.uxx"), "lower");
+        fs::create_directories(Host("Cache/Sub"));
+    }
+    std::string At(const std::string& relative) const { return temp_.text() + relative; }
+    fs::path Host(const std::string& relative) const { return temp_.path() / relative; }
+
+    TempDir temp_;
+    CaseBlindResolver resolver_{kNamesKept};
+};
+
+TEST_F(ThinnedListingTest, FindsExactNamesCaseVariantsAndProvesAbsence) {
+    struct Case {
+        const char* asked;
+        const char* found;  // null when missing
+        EntryType type;
+    };
+    const std::vector<Case> cases = {
+        {"Cache/K3.uxx", "K3.uxx", EntryType::kFile},
+        {"Cache/Sub", "Sub", EntryType::kFolder},
+        {"Cache/Absent.uxx", nullptr, EntryType::kFile},
+        {"Cache/k7.UXX", "K7.uxx", EntryType::kFile},  // names read again from here on
+        {"Cache/TWIN.UXX", "Twin.uxx", EntryType::kFile},
+        {"Cache/twin.uxx", "twin.uxx", EntryType::kFile},
+        {"Cache/SUB", "Sub", EntryType::kFolder},
+        {"Cache/K99.uxx", nullptr, EntryType::kFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const ResolvedPath resolved = resolver_.Resolve(At(c.asked));
+        EXPECT_FALSE(resolved.unsure);
+        ASSERT_EQ(resolved.found, c.found != nullptr);
+        if (c.found == nullptr) continue;
+        EXPECT_EQ(resolved.name, c.found);
+        EXPECT_EQ(resolved.type, c.type);
+    }
+}
+
+TEST_F(ThinnedListingTest, NewNamesAreTakenByAnyCaseAndNotesKeepItTrue) {
+    const std::string cache = resolver_.Resolve(At("cache/K1.uxx")).folder;
+    EXPECT_FALSE(resolver_.ResolveNewName(At("cache/New.uxx")).found);
+    EXPECT_TRUE(resolver_.ResolveNewName(At("cache/K2.uxx")).found);
+
+    // Our own moves, as the file system reports them, while only the
+    // fingerprints are held.
+    ASSERT_TRUE(resolver_.Resolve(At("cache/K4.uxx")).found);
+    fs::rename(Host("Cache/K4.uxx"), Host("Cache/Moved.uxx"));
+    resolver_.NoteRemoved(cache, "K4.uxx");
+    resolver_.NoteCreated(cache, "Moved.uxx", EntryType::kFile);
+    EXPECT_FALSE(resolver_.Resolve(At("cache/K4.uxx")).found);
+    EXPECT_FALSE(resolver_.ResolveNewName(At("cache/K4.uxx")).found);
+    EXPECT_TRUE(resolver_.ResolveNewName(At("cache/Moved.uxx")).found);
+
+    // A name made since, by someone else, in its exact case.
+    WriteFileBytes(Host("Cache/Made.uxx"), "made");
+    EXPECT_TRUE(resolver_.Resolve(At("cache/Made.uxx")).found);
+
+    // Other cases of those names, answered from the names read again.
+    EXPECT_EQ(resolver_.ResolveNewName(At("cache/made.UXX")).name, "Made.uxx");
+    EXPECT_EQ(resolver_.ResolveNewName(At("cache/MOVED.UXX")).name, "Moved.uxx");
+    EXPECT_EQ(resolver_.ResolveNewName(At("cache/k2.uxx")).name, "K2.uxx");
+    EXPECT_FALSE(resolver_.ResolveNewName(At("cache/k4.uxx")).found);
+
+    // A renaming of ours within the case variants read.
+    fs::rename(Host("Cache/Moved.uxx"), Host("Cache/MOVED.uxx"));
+    resolver_.NoteRemoved(cache, "Moved.uxx");
+    resolver_.NoteCreated(cache, "MOVED.uxx", EntryType::kFile);
+    EXPECT_EQ(resolver_.ResolveNewName(At("cache/moved.uxx")).name, "MOVED.uxx");
+}
+
+// Past a few names asked in cases the disk lacks, the folder keeps all its
+// names; the answers stay the same.
+TEST_F(ThinnedListingTest, ManyCaseVariantsAskedKeepEveryAnswer) {
+    for (int number = 0; number < 30; ++number) {
+        const std::string asked = "CACHE/k" + std::to_string(number) + ".UXX";
+        const ResolvedPath resolved = resolver_.Resolve(At(asked));
+        ASSERT_TRUE(resolved.found) << asked;
+        EXPECT_EQ(resolved.name, "K" + std::to_string(number) + ".uxx");
+    }
+    EXPECT_EQ(resolver_.Resolve(At("cache/TWIN.UXX")).name, "Twin.uxx");
+    EXPECT_FALSE(resolver_.Resolve(At("cache/k30.uxx")).found);
+}
+
+// A small folder that our own creations grow past the names kept.
+TEST_F(ThinnedListingTest, AListingGrownByCreationsStaysTrue) {
+    fs::create_directories(Host("Maps"));
+    const std::string maps = resolver_.Resolve(At("maps/DM-0.unr")).folder;
+    for (int number = 0; number < 20; ++number) {
+        const std::string name = "DM-" + std::to_string(number) + ".unr";
+        ASSERT_FALSE(resolver_.ResolveNewName(At("maps/" + name)).found) << name;
+        WriteFileBytes(Host("Maps/" + name), "map");
+        resolver_.NoteCreated(maps, name, EntryType::kFile);
+    }
+    EXPECT_TRUE(resolver_.ResolveNewName(At("maps/DM-19.unr")).found);
+    for (int number = 0; number < 20; ++number) {
+        const ResolvedPath taken =
+            resolver_.ResolveNewName(At("MAPS/dm-" + std::to_string(number) + ".UNR"));
+        ASSERT_TRUE(taken.found) << number;
+        EXPECT_EQ(taken.name, "DM-" + std::to_string(number) + ".unr");
+    }
+    EXPECT_FALSE(resolver_.ResolveNewName(At("maps/DM-20.unr")).found);
 }
 
 class PosixListingTest : public ::testing::Test {
