@@ -171,7 +171,9 @@ class Sweep final {
                 // A line is dropped only on this pass's own word that its
                 // package is gone; keeping one is always safe.
                 if (planned->step == LinePlan::Step::kKeep) return LineFate::kKept;
-                if (planned->step == LinePlan::Step::kMove) return MovePackage(line, planned->kind);
+                if (planned->step == LinePlan::Step::kMove) {
+                    return MovePackage(line, planned->kind, PresenceAsked::kByThePlan);
+                }
             }
         }
         LineFate fate = LineFate::kKept;
@@ -184,7 +186,7 @@ class Sweep final {
                                                                  : LinePlan::Step::kDrop);
             }
         }
-        return kind ? MovePackage(line, *kind) : fate;
+        return kind ? MovePackage(line, *kind, PresenceAsked::kByThisPass) : fate;
     }
 
     // The kind of the line's package when its move is due; otherwise none,
@@ -207,10 +209,14 @@ class Sweep final {
         return kind;
     }
 
+    // Whether this pass asked if the line's package is in the cache, or
+    // followed an earlier pass that did.
+    enum class PresenceAsked { kByThisPass, kByThePlan };
+
     // Never over a file at the destination, and never through a key or name
     // that is not a plain file name; a move that does not happen is an error,
     // unless the check finds the package installed already.
-    LineFate MovePackage(const IndexLine& line, PackageKind kind) {
+    LineFate MovePackage(const IndexLine& line, PackageKind kind, PresenceAsked asked) {
         MoveFate fate = MoveFate::kDestinationTaken;
         size_read_.reset();
         if (IsSafePathPart(line.key) && IsSafePathPart(line.name)) {
@@ -220,6 +226,12 @@ class Sweep final {
                        ? MovePackageByName(file_system_, cached_, destination_)
                        : MoveCheckedPackage(file_system_, CachedHeader(line.key, cached_), line.key,
                                             cached_, destination_);
+        }
+        // A package gone since the plan asked fails its move; its line is
+        // dropped unlogged, as this pass's own test would have dropped it.
+        if (asked == PresenceAsked::kByThePlan && IsRunError(fate) &&
+            !CachedPackageMayBeThere(line.key)) {
+            return LineFate::kDropped;
         }
         log_line_.assign(InfoOf(kind).log_label);
         log_line_ += line.name;

@@ -9,11 +9,13 @@
 #include "core/dry_run_file_system.h"
 #include "core/journal_format.h"
 #include "core/run_sweep.h"
+#include "platform/file_system_wrapper.h"
 #include "platform/platform.h"
 #include "tests/core/generated_game.h"
 #include "tests/core/recorded_run.h"
 #include "tests/core/sweep_fixture.h"
 #include "tests/support/journal_folder.h"
+#include "tests/support/package_bytes.h"
 #include "tests/support/package_cases.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tree_snapshot.h"
@@ -144,6 +146,42 @@ TEST_F(DryRunTest, ForeseesTheRefusalsOfReadOnlyFiles) {
                                  std::filesystem::perm_options::remove);
     EXPECT_EQ(DryRun().error, "File access denied");
     EXPECT_TRUE(std::filesystem::exists(game_.At("Cache/K1.uxx")));
+}
+
+// Removes a move's source just before the move, as another program might
+// between the run's plan and its moves.
+class SourceTakenBeforeTheMove final : public FileSystemWrapper {
+  public:
+    using FileSystemWrapper::FileSystemWrapper;
+    bool MoveWithoutReplacing(const std::string& from, const std::string& to) override {
+        FileSystemWrapper::Remove(from);
+        return FileSystemWrapper::MoveWithoutReplacing(from, to);
+    }
+};
+
+// A package gone between the plan and its move drops its line without a
+// word, as if the run had found it gone; the others move as planned.
+TEST_F(DryRunTest, APackageGoneSinceThePlanDropsItsLine) {
+    for (const PackageCheck check : {PackageCheck::kOff, PackageCheck::kOn}) {
+        SCOPED_TRACE(check == PackageCheck::kOn ? "check on" : "check off");
+        game_.MakeFolders();
+        const std::string keys[] = {"B456BCFC34C2CB2C0000000000000001",
+                                    "3ABF2A20650683E70000000000000002"};
+        game_.WriteIndex({keys[0] + "=DM-Deck.unr", keys[1] + "=Sky.utx"});
+        for (const std::string& key : keys) game_.AddCachedPackage(key, PackageBytes(key));
+        check_ = check;
+        SourceTakenBeforeTheMove racing(*file_system_);
+        RecordedRun run;
+        run.Record([&](const SweepOperations& operations) {
+            RunSweep(racing, *locale_, game_.FolderText(), kAllSelected, check_, exceptions_,
+                     shared_, operations, journals_.get());
+        });
+        EXPECT_EQ(run.log, (std::vector<std::string>{"------------------",
+                                                     "Processing files.....", "Done",
+                                                     "------------------", " "}));
+        EXPECT_EQ(run.boxes.back().first, MessageKind::kInformation);
+        EXPECT_EQ(game_.ReadIndex(), "[Cache]\r\n");
+    }
 }
 
 // The property: on game folders of every sort, a dry run changes nothing,
