@@ -32,12 +32,14 @@ class ExceptionListObserver {
 
 // The package names that a run never moves: kept in alphabetical order
 // without regard to case (the locale's comparator; a new name goes after the
-// entries that compare equal to it). The entries are held in an
-// order-statistic tree, so that an insertion costs O(log n) comparisons
-// and finds its index on the way; each entry keeps the locale's sort key of
-// its name, so that a comparison is one of bytes. A hash of the lower-cased
-// names makes a membership test one lookup. Names may be empty and have no
-// length limit.
+// entries that compare equal to it). Each entry is one record in an arena:
+// its lowered name, its name and the locale's sort key of its name, so that
+// a comparison is one of bytes and the list holds no object per entry that
+// must be freed. An order-statistic tree of record positions keeps the
+// order: an insertion costs O(log n) comparisons and finds its index on the
+// way; records are appended, so a later position is a later arrival, which
+// orders entries that compare equal. A hash table of the lowered names makes
+// a membership test one lookup. Names may be empty and have no length limit.
 class ExceptionList {
   public:
     explicit ExceptionList(const Locale& locale);
@@ -48,15 +50,15 @@ class ExceptionList {
     void SetObserver(ExceptionListObserver* observer) { observer_ = observer; }
 
     std::size_t size() const;
-    // The entry at `index`, in O(log n).
-    const std::string& at(std::size_t index) const;
+    // The entry at `index`, in O(log n); valid until the list changes.
+    std::string_view at(std::size_t index) const;
     // Every entry in list order.
     std::vector<std::string> names() const;
 
     // True when an entry is the same package name (equal after lower-casing).
     bool Contains(std::string_view name) const;
     // Same as Contains(), for a name that is already lower-cased.
-    bool ContainsLowered(const std::string& lowered_name) const;
+    bool ContainsLowered(std::string_view lowered_name) const;
     // Inserts at the sorted place without testing for duplicates (the load).
     void Insert(const std::string& name);
     // Inserts every name as Insert() would, one after the other in the given
@@ -69,25 +71,22 @@ class ExceptionList {
     bool RemoveFirst(std::string_view name);
 
   private:
-    struct Entry {
-        std::string name;
-        std::string sort_key;   // the locale's, of the name
-        std::uint64_t arrival;  // orders entries that compare equal
-        std::string lowered;    // the name lower-cased
-    };
+    // An entry: the position of its record in the arena.
+    using Record = std::uint64_t;
+    class Records;
     struct Tree;
     class LoweredIndex;
 
-    // The entry of a name arriving now, after every entry there.
-    Entry NewEntry(std::string name);
-    void Add(Entry entry);
+    // Appends the record of a name arriving now, after every entry there.
+    Record Append(std::string_view name);
+    // Puts an appended record in the tree and the index.
+    void Add(Record record);
 
     const Locale& locale_;
     ExceptionListObserver* observer_ = nullptr;
+    // The records of the entries and of removed ones, which stay unused.
+    std::unique_ptr<Records> records_;
     std::unique_ptr<Tree> tree_;
-    std::uint64_t next_arrival_ = 0;
-    // Each entry of the tree under its lowered name; the case variants of
-    // one name are all there. Entries stay where the tree put them.
     std::unique_ptr<LoweredIndex> lowered_;
 };
 
