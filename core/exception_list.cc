@@ -4,7 +4,6 @@
 #include <cstring>
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
-#include <functional>
 
 namespace stowfold {
 
@@ -27,54 +26,65 @@ std::uint64_t PrefixOf(std::string_view key) {
     return prefix;
 }
 
+// Byte texts one after the other in one string, each after a header of
+// `Header` words (64-bit) whose first is its length. A text's position
+// never changes, and the last texts may be dropped again.
+template <std::size_t Header>
+class TextArena {
+  public:
+    using Words = std::uint64_t[Header];
+
+    std::uint64_t Append(const Words& header, std::string_view text) {
+        const std::uint64_t at = bytes_.size();
+        bytes_.append(reinterpret_cast<const char*>(header), sizeof(Words));
+        bytes_.append(text);
+        return at;
+    }
+    // Appends `text` to the text at the end.
+    void Extend(std::string_view text) { bytes_.append(text); }
+    void DropFrom(std::uint64_t end) { bytes_.resize(end); }
+    std::uint64_t end() const { return bytes_.size(); }
+
+    std::uint64_t Word(std::uint64_t at, std::size_t i) const {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes_.data() + at + i * sizeof word, sizeof word);
+        return word;
+    }
+    // `size` bytes from `offset` within the text at `at`.
+    std::string_view Bytes(std::uint64_t at, std::uint64_t offset, std::uint64_t size) const {
+        return std::string_view(bytes_.data() + at + sizeof(Words) + offset, size);
+    }
+    std::string_view Text(std::uint64_t at) const { return Bytes(at, 0, Word(at, 0)); }
+
+  private:
+    std::string bytes_;
+};
+
 }  // namespace
 
-// One arena of records, each its name's length and its key's, then the
-// lowered name, the name and the key. Records are only appended (or the
-// last ones dropped again), so a record's position never changes and a
-// later one arrived later.
+// The records of the entries: each its name and then the locale's sort key
+// of the name, after their lengths. Records are only appended (or the last
+// ones dropped again), so a later record arrived later.
 class ExceptionList::Records {
   public:
-    Record Append(std::string_view name, const Locale& locale) {
-        const Record record = arena_.size();
-        const std::string key = locale.SortKey(name);
-        std::string lowered(name);
-        locale.LowerInPlace(lowered);
-        const std::uint64_t sizes[2] = {name.size(), key.size()};
-        arena_.append(reinterpret_cast<const char*>(sizes), sizeof sizes);
-        arena_.append(lowered);
-        arena_.append(name);
-        arena_.append(key);
+    Record Append(std::string_view name, std::string_view key) {
+        const Record record = arena_.Append({name.size() + key.size(), name.size()}, name);
+        arena_.Extend(key);
         return record;
     }
+    void DropFrom(std::uint64_t end) { arena_.DropFrom(end); }
+    std::uint64_t end() const { return arena_.end(); }
 
-    // Drops the records from `end` on.
-    void DropFrom(std::uint64_t end) { arena_.resize(end); }
-    std::uint64_t end() const { return arena_.size(); }
-
-    std::string_view Lowered(Record record) const {
-        return std::string_view(arena_.data() + record + kHeader, NameSize(record));
-    }
     std::string_view Name(Record record) const {
-        const std::uint64_t size = NameSize(record);
-        return std::string_view(arena_.data() + record + kHeader + size, size);
+        return arena_.Bytes(record, 0, arena_.Word(record, 1));
     }
     std::string_view Key(Record record) const {
-        std::uint64_t sizes[2];
-        std::memcpy(sizes, arena_.data() + record, sizeof sizes);
-        return std::string_view(arena_.data() + record + kHeader + 2 * sizes[0], sizes[1]);
+        const std::uint64_t name_size = arena_.Word(record, 1);
+        return arena_.Bytes(record, name_size, arena_.Word(record, 0) - name_size);
     }
 
   private:
-    static constexpr std::size_t kHeader = 2 * sizeof(std::uint64_t);
-
-    std::uint64_t NameSize(Record record) const {
-        std::uint64_t size = 0;
-        std::memcpy(&size, arena_.data() + record, sizeof size);
-        return size;
-    }
-
-    std::string arena_;
+    TextArena<2> arena_;
 };
 
 struct ExceptionList::Tree {
@@ -94,22 +104,25 @@ struct ExceptionList::Tree {
     Set entries;
 };
 
-// The records by the hash of their lowered names, in one table with linear
-// probing, so that a lookup reads a few adjacent slots and then the record
-// itself; the case variants of a name lie in one probe run. A slot keeps the
-// hash beside the record, so a name is read only when the hashes match.
+// The records by the hash of their lowered names: the lowered names in an
+// arena of their own, each beside its record, and a table with linear
+// probing of 8-byte slots, so that a lookup reads a few adjacent slots and
+// then one small text; the case variants of a name lie in one probe run. A
+// slot keeps a tag of the hash beside the text's position, so a text is read
+// only when the tags match.
 class ExceptionList::LoweredIndex {
   public:
-    explicit LoweredIndex(const Records& records) : records_(records), slots_(kInitialSlots) {}
+    LoweredIndex() : slots_(kInitialSlots, 0) {}
 
     // Room for `count` more records without growing.
     void Reserve(std::size_t count) {
         while ((count_ + count) * 2 > slots_.size()) Grow();
     }
 
-    void Add(Record record) {
+    void Add(Record record, std::string_view lowered) {
         Reserve(1);
-        Place(slots_, Slot{HashOf(records_.Lowered(record)), record + 1});
+        const std::uint64_t hash = HashOf(lowered);
+        Place(slots_, SlotOf(texts_.Append({lowered.size(), record}, lowered), hash), hash);
         ++count_;
     }
 
@@ -126,23 +139,25 @@ class ExceptionList::LoweredIndex {
     template <typename Visit>
     void ForEach(std::string_view lowered, Visit visit) const {
         const std::uint64_t hash = HashOf(lowered);
+        const std::uint64_t tag = TagOf(hash);
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask; slots_[i].record_after != 0; i = (i + 1) & mask) {
-            const Record record = slots_[i].record_after - 1;
-            if (slots_[i].hash == hash && records_.Lowered(record) == lowered && !visit(record)) {
-                return;
-            }
+        for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
+            if ((slots_[i] & kTagMask) != tag) continue;
+            const std::uint64_t at = TextOf(slots_[i]);
+            if (texts_.Text(at) == lowered && !visit(texts_.Word(at, 1))) return;
         }
     }
 
-    void Remove(Record record) {
+    // Removes the slot of `record`, one of those of `lowered`.
+    void Remove(Record record, std::string_view lowered) {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t hole = HashOf(records_.Lowered(record)) & mask;
-        while (slots_[hole].record_after != record + 1) hole = (hole + 1) & mask;
+        std::size_t hole = HashOf(lowered) & mask;
+        while (texts_.Word(TextOf(slots_[hole]), 1) != record) hole = (hole + 1) & mask;
         // The rest of the run moves back over the hole wherever that keeps
         // each slot reachable from its home, so no removal mark is needed.
-        for (std::size_t i = (hole + 1) & mask; slots_[i].record_after != 0; i = (i + 1) & mask) {
-            const std::size_t home = slots_[i].hash & mask;
+        // The text stays in the arena, unused.
+        for (std::size_t i = (hole + 1) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+            const std::size_t home = HashOf(texts_.Text(TextOf(slots_[i]))) & mask;
             const bool home_after_hole =
                 hole <= i ? hole < home && home <= i : hole < home || home <= i;
             if (!home_after_hole) {
@@ -150,33 +165,41 @@ class ExceptionList::LoweredIndex {
                 hole = i;
             }
         }
-        slots_[hole] = Slot{};
+        slots_[hole] = 0;
         --count_;
     }
 
   private:
-    struct Slot {
-        std::uint64_t hash = 0;
-        Record record_after = 0;  // the record + 1; 0: an empty slot
-    };
+    // (text position + 1) << kTagBits | tag of the hash; 0: an empty slot.
+    using Slot = std::uint64_t;
+    static constexpr int kTagBits = 20;
+    static constexpr std::uint64_t kTagMask = (std::uint64_t{1} << kTagBits) - 1;
 
-    static void Place(std::vector<Slot>& slots, Slot slot) {
+    static std::uint64_t TagOf(std::uint64_t hash) { return hash >> (64 - kTagBits); }
+    static Slot SlotOf(std::uint64_t at, std::uint64_t hash) {
+        return ((at + 1) << kTagBits) | TagOf(hash);
+    }
+    static std::uint64_t TextOf(Slot slot) { return (slot >> kTagBits) - 1; }
+
+    static void Place(std::vector<Slot>& slots, Slot slot, std::uint64_t hash) {
         const std::size_t mask = slots.size() - 1;
-        std::size_t i = slot.hash & mask;
-        while (slots[i].record_after != 0) i = (i + 1) & mask;
+        std::size_t i = hash & mask;
+        while (slots[i] != 0) i = (i + 1) & mask;
         slots[i] = slot;
     }
 
-    // At most half full keeps the probe runs short.
+    // At most half full keeps the probe runs short. Slots keep only a tag
+    // of the hash, so each text is hashed again.
     void Grow() {
-        std::vector<Slot> grown(slots_.size() * 2);
-        for (const Slot& slot : slots_) {
-            if (slot.record_after != 0) Place(grown, slot);
+        std::vector<Slot> grown(slots_.size() * 2, 0);
+        for (const Slot slot : slots_) {
+            if (slot != 0) Place(grown, slot, HashOf(texts_.Text(TextOf(slot))));
         }
         slots_.swap(grown);
     }
 
-    const Records& records_;
+    // Each lowered name after its length and its record.
+    TextArena<2> texts_;
     std::vector<Slot> slots_;
     std::size_t count_ = 0;
 };
@@ -185,7 +208,7 @@ ExceptionList::ExceptionList(const Locale& locale)
     : locale_(locale),
       records_(std::make_unique<Records>()),
       tree_(std::make_unique<Tree>(*records_)),
-      lowered_(std::make_unique<LoweredIndex>(*records_)) {}
+      lowered_(std::make_unique<LoweredIndex>()) {}
 
 ExceptionList::~ExceptionList() = default;
 
@@ -198,8 +221,12 @@ std::string_view ExceptionList::at(std::size_t index) const {
 std::vector<std::string> ExceptionList::names() const {
     std::vector<std::string> names;
     names.reserve(size());
-    for (const Record record : tree_->entries) names.emplace_back(records_->Name(record));
+    ForEachName([&names](std::string_view name) { names.emplace_back(name); });
     return names;
+}
+
+void ExceptionList::ForEachName(const std::function<void(std::string_view)>& visit) const {
+    for (const Record record : tree_->entries) visit(records_->Name(record));
 }
 
 bool ExceptionList::Contains(std::string_view name) const {
@@ -210,17 +237,13 @@ bool ExceptionList::ContainsLowered(std::string_view lowered_name) const {
     return lowered_->Contains(lowered_name);
 }
 
-ExceptionList::Record ExceptionList::Append(std::string_view name) {
-    return records_->Append(name, locale_);
-}
-
 void ExceptionList::Add(Record record) {
     tree_->entries.insert(record);
-    lowered_->Add(record);
+    lowered_->Add(record, locale_.Lower(records_->Name(record)));
 }
 
 void ExceptionList::Insert(const std::string& name) {
-    const Record record = Append(name);
+    const Record record = records_->Append(name, locale_.SortKey(name));
     // It arrives last, so it goes after the entries equal to it.
     const std::size_t index = tree_->entries.order_of_key(record);
     if (observer_ != nullptr) {
@@ -236,38 +259,50 @@ void ExceptionList::Insert(const std::string& name) {
 
 void ExceptionList::InsertAll(std::vector<std::string> names) {
     if (names.empty()) return;
-    const std::uint64_t held_end = records_->end();
-    // Each new record with its key's first bytes, which decide most
-    // comparisons of the sort without a look at the arena.
+    // The batch is sorted first, each name with its key's first bytes, which
+    // decide most comparisons; arrival tells equal names apart, so the list's
+    // order sorts the batch as one-by-one insertions would place it.
     struct Arrival {
         std::uint64_t prefix;
-        Record record;
+        std::size_t name;
+        std::string key;
     };
     std::vector<Arrival> batch;
     batch.reserve(names.size());
-    for (const std::string& name : names) {
-        const Record record = Append(name);
-        batch.push_back({PrefixOf(records_->Key(record)), record});
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string key = locale_.SortKey(names[i]);
+        batch.push_back({PrefixOf(key), i, std::move(key)});
     }
-    names.clear();
-    // Arrival tells equal names apart, so the list's order sorts the batch
-    // as one-by-one insertions would place it; the batch's k-th entry then
-    // lands k places after the entries already there that are before it,
-    // counted in one walk beside the batch (a save walks the list anyway).
-    const Tree::Order order{records_.get()};
-    std::sort(batch.begin(), batch.end(), [&order](const Arrival& a, const Arrival& b) {
-        return a.prefix != b.prefix ? a.prefix < b.prefix : order(a.record, b.record);
+    std::sort(batch.begin(), batch.end(), [](const Arrival& a, const Arrival& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.name < b.name;
     });
+    // Recorded in the list's order, the batch keeps its arrival order among
+    // equal names, and the insertions below read the arena from start to end.
+    const std::uint64_t held_end = records_->end();
+    std::vector<Record> sorted;
+    sorted.reserve(batch.size());
+    for (Arrival& arrival : batch) {
+        sorted.push_back(records_->Append(names[arrival.name], arrival.key));
+        std::string().swap(arrival.key);
+    }
+    batch.clear();
+    names.clear();
     if (observer_ != nullptr) {
+        // The batch's k-th entry lands k places after the entries already
+        // there that are before it, counted in one walk beside the batch (a
+        // save walks the list anyway).
+        const Tree::Order order{records_.get()};
         std::vector<PlacedName> placed;
-        placed.reserve(batch.size());
+        placed.reserve(sorted.size());
         auto held = tree_->entries.begin();
         std::size_t held_before = 0;
-        for (std::size_t k = 0; k < batch.size(); ++k) {
-            for (; held != tree_->entries.end() && order(*held, batch[k].record); ++held) {
+        for (std::size_t k = 0; k < sorted.size(); ++k) {
+            for (; held != tree_->entries.end() && order(*held, sorted[k]); ++held) {
                 ++held_before;
             }
-            placed.push_back({held_before + k, std::string(records_->Name(batch[k].record))});
+            placed.push_back({held_before + k, std::string(records_->Name(sorted[k]))});
         }
         try {
             observer_->InsertingAll(placed);
@@ -276,10 +311,8 @@ void ExceptionList::InsertAll(std::vector<std::string> names) {
             throw;
         }
     }
-    // In the list's order, each insertion walks the part of the tree the
-    // last one left in the cache.
-    lowered_->Reserve(batch.size());
-    for (const Arrival& arrival : batch) Add(arrival.record);
+    lowered_->Reserve(sorted.size());
+    for (const Record record : sorted) Add(record);
 }
 
 bool ExceptionList::InsertIfAbsent(const std::string& name) {
@@ -290,10 +323,11 @@ bool ExceptionList::InsertIfAbsent(const std::string& name) {
 
 bool ExceptionList::RemoveFirst(std::string_view name) {
     // Of the case variants, the one that comes first in the list.
+    const std::string lowered = locale_.Lower(name);
     bool found = false;
     Record first = 0;
     std::size_t first_index = 0;
-    lowered_->ForEach(locale_.Lower(name), [&](Record variant) {
+    lowered_->ForEach(lowered, [&](Record variant) {
         const std::size_t index = tree_->entries.order_of_key(variant);
         if (!found || index < first_index) {
             found = true;
@@ -303,7 +337,7 @@ bool ExceptionList::RemoveFirst(std::string_view name) {
         return true;
     });
     if (!found) return false;
-    lowered_->Remove(first);
+    lowered_->Remove(first, lowered);
     tree_->entries.erase(first);
     if (observer_ != nullptr) observer_->Removed(first_index);
     return true;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,13 +33,13 @@ class ExceptionListObserver {
 
 // The package names that a run never moves: kept in alphabetical order
 // without regard to case (the locale's comparator; a new name goes after the
-// entries that compare equal to it). Each entry is one record in an arena:
-// its lowered name, its name and the locale's sort key of its name, so that
-// a comparison is one of bytes and the list holds no object per entry that
-// must be freed. An order-statistic tree of record positions keeps the
-// order: an insertion costs O(log n) comparisons and finds its index on the
-// way; records are appended, so a later position is a later arrival, which
-// orders entries that compare equal. A hash table of the lowered names makes
+// entries that compare equal to it). Each entry is one record in an arena,
+// its name and the locale's sort key of it, so that a comparison is one of
+// bytes and the list holds no object per entry that must be freed. An
+// order-statistic tree of record positions keeps the order: an insertion
+// costs O(log n) comparisons and finds its index on the way; records are
+// appended, so a later position is a later arrival, which orders entries
+// that compare equal. A hash table over an arena of the lowered names makes
 // a membership test one lookup. Names may be empty and have no length limit.
 class ExceptionList {
   public:
@@ -54,6 +55,9 @@ class ExceptionList {
     std::string_view at(std::size_t index) const;
     // Every entry in list order.
     std::vector<std::string> names() const;
+    // Calls `visit` with every entry in list order; the names are valid
+    // until the list changes.
+    void ForEachName(const std::function<void(std::string_view)>& visit) const;
 
     // True when an entry is the same package name (equal after lower-casing).
     bool Contains(std::string_view name) const;
@@ -77,8 +81,6 @@ class ExceptionList {
     struct Tree;
     class LoweredIndex;
 
-    // Appends the record of a name arriving now, after every entry there.
-    Record Append(std::string_view name);
     // Puts an appended record in the tree and the index.
     void Add(Record record);
 
