@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ext/pb_ds/assoc_container.hpp>
-#include <ext/pb_ds/tree_policy.hpp>
 
 namespace stowfold {
 
 namespace {
 
 constexpr std::size_t kInitialSlots = 64;
+// A batch at least this share of the list's size is merged with it.
+constexpr std::size_t kMergedBatchShare = 8;
 
 std::uint64_t HashOf(std::string_view lowered) {
     return std::hash<std::string_view>{}(lowered);
@@ -87,7 +87,13 @@ class ExceptionList::Records {
     TextArena<2> arena_;
 };
 
-struct ExceptionList::Tree {
+// The entries in list order: blocks of at most kBlockMost records, found
+// by binary search over the blocks' last records and then within the block,
+// and a Fenwick tree of the blocks' sizes that turns a place in a block into
+// an index in the list and back in O(log n). An insertion moves at most a
+// block's records; a full block splits in two.
+class ExceptionList::Tree {
+  public:
     // The locale's order, then arrival: no two entries are equal.
     struct Order {
         const Records* records;
@@ -96,12 +102,146 @@ struct ExceptionList::Tree {
             return order != 0 ? order < 0 : a < b;
         }
     };
-    using Set = __gnu_pbds::tree<Record, __gnu_pbds::null_type, Order, __gnu_pbds::rb_tree_tag,
-                                 __gnu_pbds::tree_order_statistics_node_update>;
 
-    explicit Tree(const Records& records) : entries(Order{&records}) {}
+    explicit Tree(const Records& records) : order_{&records} {}
 
-    Set entries;
+    const Order& order() const { return order_; }
+    std::size_t size() const { return size_; }
+
+    Record At(std::size_t index) const {
+        const Place place = PlaceOfIndex(index);
+        return blocks_[place.block][place.offset];
+    }
+
+    // How many entries come before `record`, which may be in the list or not.
+    std::size_t IndexOf(Record record) const {
+        const Place place = PlaceOf(record);
+        return Before(place.block) + place.offset;
+    }
+
+    void Insert(Record record) {
+        if (blocks_.empty()) {
+            blocks_.emplace_back(1, record);
+            RebuildSizes();
+            ++size_;
+            return;
+        }
+        Place place = PlaceOf(record);
+        if (place.block == blocks_.size()) {
+            place.block = blocks_.size() - 1;
+            place.offset = blocks_.back().size();
+        }
+        std::vector<Record>& block = blocks_[place.block];
+        block.insert(block.begin() + static_cast<std::ptrdiff_t>(place.offset), record);
+        ++size_;
+        if (block.size() <= kBlockMost) {
+            AddToSize(place.block, 1);
+            return;
+        }
+        const auto half = block.begin() + static_cast<std::ptrdiff_t>(block.size() / 2);
+        std::vector<Record> upper(half, block.end());
+        block.erase(half, block.end());
+        blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(place.block) + 1,
+                       std::move(upper));
+        RebuildSizes();
+    }
+
+    // Removes `record`, which is in the list.
+    void Erase(Record record) {
+        const Place place = PlaceOf(record);
+        std::vector<Record>& block = blocks_[place.block];
+        block.erase(block.begin() + static_cast<std::ptrdiff_t>(place.offset));
+        --size_;
+        if (!block.empty()) {
+            AddToSize(place.block, -1);
+            return;
+        }
+        blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(place.block));
+        RebuildSizes();
+    }
+
+    // Puts `sorted`, in list order, in the place of every entry.
+    void Assign(const std::vector<Record>& sorted) {
+        blocks_.clear();
+        for (std::size_t at = 0; at < sorted.size(); at += kBlockBuilt) {
+            const auto from = sorted.begin() + static_cast<std::ptrdiff_t>(at);
+            blocks_.emplace_back(from, from + static_cast<std::ptrdiff_t>(
+                                                  std::min(kBlockBuilt, sorted.size() - at)));
+        }
+        size_ = sorted.size();
+        RebuildSizes();
+    }
+
+    template <typename Visit>
+    void ForEach(Visit visit) const {
+        for (const std::vector<Record>& block : blocks_) {
+            for (const Record record : block) visit(record);
+        }
+    }
+
+  private:
+    static constexpr std::size_t kBlockMost = 512;
+    static constexpr std::size_t kBlockBuilt = 384;
+
+    struct Place {
+        std::size_t block;
+        std::size_t offset;
+    };
+
+    // Where `record` is or would go: the first block whose last record is
+    // not before it (the number of blocks when there is none), and the first
+    // place in it not before it.
+    Place PlaceOf(Record record) const {
+        const auto block = std::partition_point(
+            blocks_.begin(), blocks_.end(),
+            [&](const std::vector<Record>& held) { return order_(held.back(), record); });
+        if (block == blocks_.end()) return {blocks_.size(), 0};
+        const auto offset = std::lower_bound(block->begin(), block->end(), record, order_);
+        return {static_cast<std::size_t>(block - blocks_.begin()),
+                static_cast<std::size_t>(offset - block->begin())};
+    }
+
+    Place PlaceOfIndex(std::size_t index) const {
+        std::size_t block = 0;
+        std::size_t step = 1;
+        while (step * 2 <= sizes_.size()) step *= 2;
+        for (; step > 0; step /= 2) {
+            if (block + step <= sizes_.size() && sizes_[block + step - 1] <= index) {
+                block += step;
+                index -= sizes_[block - 1];
+            }
+        }
+        return {block, index};
+    }
+
+    // The number of entries in the blocks before `block`.
+    std::size_t Before(std::size_t block) const {
+        std::size_t count = 0;
+        for (; block > 0; block &= block - 1) count += sizes_[block - 1];
+        return count;
+    }
+
+    void AddToSize(std::size_t block, std::ptrdiff_t change) {
+        for (std::size_t i = block + 1; i <= sizes_.size(); i += i & (~i + 1)) {
+            sizes_[i - 1] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(sizes_[i - 1]) +
+                                                     change);
+        }
+    }
+
+    void RebuildSizes() {
+        sizes_.assign(blocks_.size(), 0);
+        for (std::size_t i = 1; i <= sizes_.size(); ++i) {
+            sizes_[i - 1] += blocks_[i - 1].size();
+            const std::size_t parent = i + (i & (~i + 1));
+            if (parent <= sizes_.size()) sizes_[parent - 1] += sizes_[i - 1];
+        }
+    }
+
+    Order order_;
+    std::vector<std::vector<Record>> blocks_;
+    // The Fenwick tree: entry i - 1 sums the sizes of the blocks (i - (i & -i), i].
+    std::vector<std::size_t> sizes_;
+    std::size_t size_ = 0;
 };
 
 // The records by the hash of their lowered names: the lowered names in an
@@ -212,10 +352,10 @@ ExceptionList::ExceptionList(const Locale& locale)
 
 ExceptionList::~ExceptionList() = default;
 
-std::size_t ExceptionList::size() const { return tree_->entries.size(); }
+std::size_t ExceptionList::size() const { return tree_->size(); }
 
 std::string_view ExceptionList::at(std::size_t index) const {
-    return records_->Name(*tree_->entries.find_by_order(index));
+    return records_->Name(tree_->At(index));
 }
 
 std::vector<std::string> ExceptionList::names() const {
@@ -226,7 +366,7 @@ std::vector<std::string> ExceptionList::names() const {
 }
 
 void ExceptionList::ForEachName(const std::function<void(std::string_view)>& visit) const {
-    for (const Record record : tree_->entries) visit(records_->Name(record));
+    tree_->ForEach([&](Record record) { visit(records_->Name(record)); });
 }
 
 bool ExceptionList::Contains(std::string_view name) const {
@@ -237,15 +377,14 @@ bool ExceptionList::ContainsLowered(std::string_view lowered_name) const {
     return lowered_->Contains(lowered_name);
 }
 
-void ExceptionList::Add(Record record) {
-    tree_->entries.insert(record);
+void ExceptionList::AddToIndex(Record record) {
     lowered_->Add(record, locale_.Lower(records_->Name(record)));
 }
 
 void ExceptionList::Insert(const std::string& name) {
     const Record record = records_->Append(name, locale_.SortKey(name));
     // It arrives last, so it goes after the entries equal to it.
-    const std::size_t index = tree_->entries.order_of_key(record);
+    const std::size_t index = tree_->IndexOf(record);
     if (observer_ != nullptr) {
         try {
             observer_->Inserting(index, name);
@@ -254,7 +393,8 @@ void ExceptionList::Insert(const std::string& name) {
             throw;
         }
     }
-    Add(record);
+    tree_->Insert(record);
+    AddToIndex(record);
 }
 
 void ExceptionList::InsertAll(std::vector<std::string> names) {
@@ -289,21 +429,33 @@ void ExceptionList::InsertAll(std::vector<std::string> names) {
     }
     batch.clear();
     names.clear();
-    if (observer_ != nullptr) {
-        // The batch's k-th entry lands k places after the entries already
-        // there that are before it, counted in one walk beside the batch (a
-        // save walks the list anyway).
-        const Tree::Order order{records_.get()};
-        std::vector<PlacedName> placed;
-        placed.reserve(sorted.size());
-        auto held = tree_->entries.begin();
-        std::size_t held_before = 0;
-        for (std::size_t k = 0; k < sorted.size(); ++k) {
-            for (; held != tree_->entries.end() && order(*held, sorted[k]); ++held) {
-                ++held_before;
+    // A batch that is small beside the list goes in one entry at a time;
+    // a larger one is merged with the list in one walk.
+    const bool merged = sorted.size() * kMergedBatchShare >= tree_->size();
+    std::vector<Record> merged_list;
+    std::vector<PlacedName> placed;
+    placed.reserve(sorted.size());
+    if (merged) {
+        merged_list.reserve(tree_->size() + sorted.size());
+        std::size_t k = 0;
+        tree_->ForEach([&](Record held) {
+            for (; k < sorted.size() && tree_->order()(sorted[k], held); ++k) {
+                placed.push_back({merged_list.size(), std::string(records_->Name(sorted[k]))});
+                merged_list.push_back(sorted[k]);
             }
-            placed.push_back({held_before + k, std::string(records_->Name(sorted[k]))});
+            merged_list.push_back(held);
+        });
+        for (; k < sorted.size(); ++k) {
+            placed.push_back({merged_list.size(), std::string(records_->Name(sorted[k]))});
+            merged_list.push_back(sorted[k]);
         }
+    } else {
+        // The k-th lands k places after the held entries before it.
+        for (std::size_t k = 0; k < sorted.size(); ++k) {
+            placed.push_back({tree_->IndexOf(sorted[k]) + k, std::string(records_->Name(sorted[k]))});
+        }
+    }
+    if (observer_ != nullptr) {
         try {
             observer_->InsertingAll(placed);
         } catch (...) {
@@ -311,8 +463,13 @@ void ExceptionList::InsertAll(std::vector<std::string> names) {
             throw;
         }
     }
+    if (merged) {
+        tree_->Assign(merged_list);
+    } else {
+        for (const Record record : sorted) tree_->Insert(record);
+    }
     lowered_->Reserve(sorted.size());
-    for (const Record record : sorted) Add(record);
+    for (const Record record : sorted) AddToIndex(record);
 }
 
 bool ExceptionList::InsertIfAbsent(const std::string& name) {
@@ -328,7 +485,7 @@ bool ExceptionList::RemoveFirst(std::string_view name) {
     Record first = 0;
     std::size_t first_index = 0;
     lowered_->ForEach(lowered, [&](Record variant) {
-        const std::size_t index = tree_->entries.order_of_key(variant);
+        const std::size_t index = tree_->IndexOf(variant);
         if (!found || index < first_index) {
             found = true;
             first = variant;
@@ -338,7 +495,7 @@ bool ExceptionList::RemoveFirst(std::string_view name) {
     });
     if (!found) return false;
     lowered_->Remove(first, lowered);
-    tree_->entries.erase(first);
+    tree_->Erase(first);
     if (observer_ != nullptr) observer_->Removed(first_index);
     return true;
 }

@@ -35,9 +35,10 @@ class ExceptionListObserver {
 // without regard to case (the locale's comparator; a new name goes after the
 // entries that compare equal to it). Each entry is one record in an arena,
 // its name and the locale's sort key of it, so that a comparison is one of
-// bytes and the list holds no object per entry that must be freed. An
-// order-statistic tree of record positions keeps the order: an insertion
-// costs O(log n) comparisons and finds its index on the way; records are
+// bytes and the list holds no object per entry that must be freed. Sorted
+// blocks of record positions keep the order: an insertion costs O(log n)
+// comparisons and finds its index on the way, a large batch is merged in
+// one walk; records are
 // appended, so a later position is a later arrival, which orders entries
 // that compare equal. A hash table over an arena of the lowered names makes
 // a membership test one lookup. Names may be empty and have no length limit.
@@ -78,11 +79,11 @@ class ExceptionList {
     // An entry: the position of its record in the arena.
     using Record = std::uint64_t;
     class Records;
-    struct Tree;
+    class Tree;
     class LoweredIndex;
 
-    // Puts an appended record in the tree and the index.
-    void Add(Record record);
+    // Puts a record that is in the tree in the lowered index.
+    void AddToIndex(Record record);
 
     const Locale& locale_;
     ExceptionListObserver* observer_ = nullptr;
