@@ -381,8 +381,39 @@ void ExceptionList::AddToIndex(Record record) {
     lowered_->Add(record, locale_.Lower(records_->Name(record)));
 }
 
+void ExceptionList::KeysOf(const std::vector<std::string>& names,
+                           std::vector<std::string>& keys) {
+    keys.resize(names.size());
+    if (byte_weight_keys_) {
+        std::size_t i = 0;
+        while (i < names.size() && locale_.ByteWeightKey(names[i], keys[i])) ++i;
+        if (i == names.size()) return;
+        UseFullKeys();
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) keys[i] = locale_.SortKey(names[i]);
+}
+
+void ExceptionList::UseFullKeys() {
+    byte_weight_keys_ = false;
+    Records held;
+    std::vector<Record> sorted;
+    sorted.reserve(tree_->size());
+    tree_->ForEach([&](Record record) {
+        const std::string_view name = records_->Name(record);
+        sorted.push_back(held.Append(name, locale_.SortKey(name)));
+    });
+    // In list order the new records keep the arrival order of equal names.
+    *records_ = std::move(held);
+    tree_->Assign(sorted);
+    *lowered_ = LoweredIndex();
+    lowered_->Reserve(sorted.size());
+    for (const Record record : sorted) AddToIndex(record);
+}
+
 void ExceptionList::Insert(const std::string& name) {
-    const Record record = records_->Append(name, locale_.SortKey(name));
+    std::vector<std::string> key;
+    KeysOf({name}, key);
+    const Record record = records_->Append(name, key[0]);
     // It arrives last, so it goes after the entries equal to it.
     const std::size_t index = tree_->IndexOf(record);
     if (observer_ != nullptr) {
@@ -407,12 +438,14 @@ void ExceptionList::InsertAll(std::vector<std::string> names) {
         std::size_t name;
         std::string key;
     };
+    std::vector<std::string> keys;
+    KeysOf(names, keys);
     std::vector<Arrival> batch;
     batch.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        std::string key = locale_.SortKey(names[i]);
-        batch.push_back({PrefixOf(key), i, std::move(key)});
+        batch.push_back({PrefixOf(keys[i]), i, std::move(keys[i])});
     }
+    keys.clear();
     std::sort(batch.begin(), batch.end(), [](const Arrival& a, const Arrival& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
         const int order = a.key.compare(b.key);

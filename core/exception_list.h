@@ -34,8 +34,8 @@ class ExceptionListObserver {
 // The package names that a run never moves: kept in alphabetical order
 // without regard to case (the locale's comparator; a new name goes after the
 // entries that compare equal to it). Each entry is one record in an arena,
-// its name and the locale's sort key of it, so that a comparison is one of
-// bytes and the list holds no object per entry that must be freed. Sorted
+// its name and a sort key of it (the locale's byte-weight key while every
+// entry has one, else its full key), so that a comparison is one of bytes and the list holds no object per entry that must be freed. Sorted
 // blocks of record positions keep the order: an insertion costs O(log n)
 // comparisons and finds its index on the way, a large batch is merged in
 // one walk; records are
@@ -84,6 +84,11 @@ class ExceptionList {
 
     // Puts a record that is in the tree in the lowered index.
     void AddToIndex(Record record);
+    // The keys of `names` in `keys`, of the kind the list holds; when a name
+    // needs the locale's full keys, the list changes to them first.
+    void KeysOf(const std::vector<std::string>& names, std::vector<std::string>& keys);
+    // Records every entry again with the locale's full key, in list order.
+    void UseFullKeys();
 
     const Locale& locale_;
     ExceptionListObserver* observer_ = nullptr;
@@ -91,6 +96,9 @@ class ExceptionList {
     std::unique_ptr<Records> records_;
     std::unique_ptr<Tree> tree_;
     std::unique_ptr<LoweredIndex> lowered_;
+    // While every entry has one, the keys are the locale's byte-weight keys,
+    // which cost far less than its full ones.
+    bool byte_weight_keys_ = true;
 };
 
 }  // namespace stowfold
