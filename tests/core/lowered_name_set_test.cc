@@ -27,7 +27,9 @@ TEST(LoweredNameSetTest, CountsEarlierInsertionsThroughManyGrowths) {
     LoweredNameSet set;
     for (int i = 0; i < 30'000; ++i) {
         ASSERT_EQ(set.InsertCounting("n" + std::to_string(i)), Earlier::kNever) << i;
-        if (i % 3 == 0) ASSERT_EQ(set.InsertCounting("n" + std::to_string(i)), Earlier::kOnce) << i;
+        if (i % 3 == 0) {
+            ASSERT_EQ(set.InsertCounting("n" + std::to_string(i)), Earlier::kOnce) << i;
+        }
     }
     for (int i = 0; i < 30'000; ++i) {
         const Earlier expected = i % 3 == 0 ? Earlier::kMore : Earlier::kOnce;
