@@ -26,6 +26,14 @@ std::uint64_t PrefixOf(std::string_view key) {
     return prefix;
 }
 
+// How many bytes `a` and `b` begin with alike.
+std::size_t SharedLength(std::string_view a, std::string_view b) {
+    const std::size_t most = std::min(a.size(), b.size());
+    std::size_t shared = 0;
+    while (shared < most && a[shared] == b[shared]) ++shared;
+    return shared;
+}
+
 // Byte texts one after the other in one string, each after a header of
 // `Header` words (64-bit) whose first is its length. A text's position
 // never changes, and the last texts may be dropped again.
@@ -433,22 +441,26 @@ void ExceptionList::InsertAll(std::vector<std::string> names) {
     // The batch is sorted first, each name with its key's first bytes, which
     // decide most comparisons; arrival tells equal names apart, so the list's
     // order sorts the batch as one-by-one insertions would place it.
+    // The bytes that every key of the batch begins with decide nothing, so
+    // the prefix is taken after them.
     struct Arrival {
         std::uint64_t prefix;
         std::size_t name;
-        std::string key;
     };
     std::vector<std::string> keys;
     KeysOf(names, keys);
+    std::size_t shared = keys[0].size();
+    for (const std::string& key : keys) {
+        shared = SharedLength(std::string_view(keys[0]).substr(0, shared), key);
+    }
     std::vector<Arrival> batch;
     batch.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        batch.push_back({PrefixOf(keys[i]), i, std::move(keys[i])});
+        batch.push_back({PrefixOf(std::string_view(keys[i]).substr(shared)), i});
     }
-    keys.clear();
-    std::sort(batch.begin(), batch.end(), [](const Arrival& a, const Arrival& b) {
+    std::sort(batch.begin(), batch.end(), [&keys](const Arrival& a, const Arrival& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const int order = a.key.compare(b.key);
+        const int order = keys[a.name].compare(keys[b.name]);
         return order != 0 ? order < 0 : a.name < b.name;
     });
     // Recorded in the list's order, the batch keeps its arrival order among
@@ -456,11 +468,11 @@ void ExceptionList::InsertAll(std::vector<std::string> names) {
     const std::uint64_t held_end = records_->end();
     std::vector<Record> sorted;
     sorted.reserve(batch.size());
-    for (Arrival& arrival : batch) {
-        sorted.push_back(records_->Append(names[arrival.name], arrival.key));
-        std::string().swap(arrival.key);
+    for (const Arrival& arrival : batch) {
+        sorted.push_back(records_->Append(names[arrival.name], keys[arrival.name]));
     }
     batch.clear();
+    keys.clear();
     names.clear();
     // A batch that is small beside the list goes in one entry at a time;
     // a larger one is merged with the list in one walk.
@@ -473,19 +485,19 @@ void ExceptionList::InsertAll(std::vector<std::string> names) {
         std::size_t k = 0;
         tree_->ForEach([&](Record held) {
             for (; k < sorted.size() && tree_->order()(sorted[k], held); ++k) {
-                placed.push_back({merged_list.size(), std::string(records_->Name(sorted[k]))});
+                placed.push_back({merged_list.size(), records_->Name(sorted[k])});
                 merged_list.push_back(sorted[k]);
             }
             merged_list.push_back(held);
         });
         for (; k < sorted.size(); ++k) {
-            placed.push_back({merged_list.size(), std::string(records_->Name(sorted[k]))});
+            placed.push_back({merged_list.size(), records_->Name(sorted[k])});
             merged_list.push_back(sorted[k]);
         }
     } else {
         // The k-th lands k places after the held entries before it.
         for (std::size_t k = 0; k < sorted.size(); ++k) {
-            placed.push_back({tree_->IndexOf(sorted[k]) + k, std::string(records_->Name(sorted[k]))});
+            placed.push_back({tree_->IndexOf(sorted[k]) + k, records_->Name(sorted[k])});
         }
     }
     if (observer_ != nullptr) {

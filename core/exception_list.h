@@ -12,10 +12,11 @@
 
 namespace stowfold {
 
-// A name with its index in the list.
+// A name with its index in the list; the name is valid while the call that
+// hands it over lasts.
 struct PlacedName {
     std::size_t index;
-    std::string name;
+    std::string_view name;
 };
 
 // Told of every change of an ExceptionList, so that a view can mirror it.
