@@ -252,15 +252,16 @@ class ExceptionList::Tree {
     std::size_t size_ = 0;
 };
 
-// The records by the hash of their lowered names: the lowered names in an
-// arena of their own, each beside its record, and a table with linear
-// probing of 8-byte slots, so that a lookup reads a few adjacent slots and
-// then one small text; the case variants of a name lie in one probe run. A
-// slot keeps a tag of the hash beside the text's position, so a text is read
-// only when the tags match.
+// The records by the hash of their lowered names, in a table with linear
+// probing. A slot of 32 bytes, half a cache line, holds bits of the hash,
+// the name's length and its first kHeadBytes bytes, so that a lookup of a
+// short name reads one slot and nothing else; every lowered name is also in
+// an arena beside its record, read for the rest of a longer name, to hash
+// again as the table grows and to find a record's slot. The case variants of
+// a name lie in one probe run.
 class ExceptionList::LoweredIndex {
   public:
-    LoweredIndex() : slots_(kInitialSlots, 0) {}
+    LoweredIndex() : slots_(kInitialSlots) {}
 
     // Room for `count` more records without growing.
     void Reserve(std::size_t count) {
@@ -270,7 +271,8 @@ class ExceptionList::LoweredIndex {
     void Add(Record record, std::string_view lowered) {
         Reserve(1);
         const std::uint64_t hash = HashOf(lowered);
-        Place(slots_, SlotOf(texts_.Append({lowered.size(), record}, lowered), hash), hash);
+        Place(slots_, SlotOf(texts_.Append({lowered.size(), record}, lowered), hash, lowered),
+              hash);
         ++count_;
     }
 
@@ -287,12 +289,18 @@ class ExceptionList::LoweredIndex {
     template <typename Visit>
     void ForEach(std::string_view lowered, Visit visit) const {
         const std::uint64_t hash = HashOf(lowered);
-        const std::uint64_t tag = TagOf(hash);
+        const Slot probe = SlotOf(0, hash, lowered);
+        const std::uint64_t tag_mask = (std::uint64_t{1} << kTagBits) - 1;
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
-            if ((slots_[i] & kTagMask) != tag) continue;
-            const std::uint64_t at = TextOf(slots_[i]);
-            if (texts_.Text(at) == lowered && !visit(texts_.Word(at, 1))) return;
+        for (std::size_t i = hash & mask; !slots_[i].empty(); i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if ((slot.word & tag_mask) != (probe.word & tag_mask) || slot.size != probe.size ||
+                std::memcmp(slot.head, probe.head, sizeof slot.head) != 0) {
+                continue;
+            }
+            const std::uint64_t at = slot.text();
+            if (lowered.size() > kHeadBytes && texts_.Text(at) != lowered) continue;
+            if (!visit(texts_.Word(at, 1))) return;
         }
     }
 
@@ -300,12 +308,12 @@ class ExceptionList::LoweredIndex {
     void Remove(Record record, std::string_view lowered) {
         const std::size_t mask = slots_.size() - 1;
         std::size_t hole = HashOf(lowered) & mask;
-        while (texts_.Word(TextOf(slots_[hole]), 1) != record) hole = (hole + 1) & mask;
+        while (texts_.Word(slots_[hole].text(), 1) != record) hole = (hole + 1) & mask;
         // The rest of the run moves back over the hole wherever that keeps
         // each slot reachable from its home, so no removal mark is needed.
         // The text stays in the arena, unused.
-        for (std::size_t i = (hole + 1) & mask; slots_[i] != 0; i = (i + 1) & mask) {
-            const std::size_t home = HashOf(texts_.Text(TextOf(slots_[i]))) & mask;
+        for (std::size_t i = (hole + 1) & mask; !slots_[i].empty(); i = (i + 1) & mask) {
+            const std::size_t home = HashOf(texts_.Text(slots_[i].text())) & mask;
             const bool home_after_hole =
                 hole <= i ? hole < home && home <= i : hole < home || home <= i;
             if (!home_after_hole) {
@@ -313,35 +321,48 @@ class ExceptionList::LoweredIndex {
                 hole = i;
             }
         }
-        slots_[hole] = 0;
+        slots_[hole] = Slot{};
         --count_;
     }
 
   private:
-    // (text position + 1) << kTagBits | tag of the hash; 0: an empty slot.
-    using Slot = std::uint64_t;
-    static constexpr int kTagBits = 20;
-    static constexpr std::uint64_t kTagMask = (std::uint64_t{1} << kTagBits) - 1;
+    static constexpr std::size_t kHeadBytes = 20;
 
-    static std::uint64_t TagOf(std::uint64_t hash) { return hash >> (64 - kTagBits); }
-    static Slot SlotOf(std::uint64_t at, std::uint64_t hash) {
-        return ((at + 1) << kTagBits) | TagOf(hash);
+    static constexpr int kTagBits = 24;
+
+    struct alignas(32) Slot {
+        // (the text's arena position + 1) << kTagBits | the top bits of the
+        // hash; 0: an empty slot.
+        std::uint64_t word = 0;
+        std::uint32_t size = 0;      // the name's length, cut to 32 bits
+        char head[kHeadBytes] = {};  // the name's first bytes, the rest zero
+
+        bool empty() const { return word == 0; }
+        std::uint64_t text() const { return (word >> kTagBits) - 1; }
+    };
+    static_assert(sizeof(Slot) == 32);
+
+    static Slot SlotOf(std::uint64_t at, std::uint64_t hash, std::string_view lowered) {
+        Slot slot;
+        slot.word = ((at + 1) << kTagBits) | (hash >> (64 - kTagBits));
+        slot.size = static_cast<std::uint32_t>(lowered.size());
+        std::memcpy(slot.head, lowered.data(), std::min(lowered.size(), kHeadBytes));
+        return slot;
     }
-    static std::uint64_t TextOf(Slot slot) { return (slot >> kTagBits) - 1; }
 
-    static void Place(std::vector<Slot>& slots, Slot slot, std::uint64_t hash) {
+    static void Place(std::vector<Slot>& slots, const Slot& slot, std::uint64_t hash) {
         const std::size_t mask = slots.size() - 1;
         std::size_t i = hash & mask;
-        while (slots[i] != 0) i = (i + 1) & mask;
+        while (!slots[i].empty()) i = (i + 1) & mask;
         slots[i] = slot;
     }
 
-    // At most half full keeps the probe runs short. Slots keep only a tag
-    // of the hash, so each text is hashed again.
+    // At most half full keeps the probe runs short. Slots keep only bits of
+    // the hash, so each text is hashed again.
     void Grow() {
-        std::vector<Slot> grown(slots_.size() * 2, 0);
-        for (const Slot slot : slots_) {
-            if (slot != 0) Place(grown, slot, HashOf(texts_.Text(TextOf(slot))));
+        std::vector<Slot> grown(slots_.size() * 2);
+        for (const Slot& slot : slots_) {
+            if (!slot.empty()) Place(grown, slot, HashOf(texts_.Text(slot.text())));
         }
         slots_.swap(grown);
     }

@@ -271,5 +271,19 @@ TEST_F(ExceptionListTest, EntriesHaveNoLengthLimit) {
     EXPECT_TRUE(list_.Contains(long_name));
 }
 
+// Long names that begin alike are told apart by their last bytes, in every
+// case, when added, looked up and removed.
+TEST_F(ExceptionListTest, LongNamesThatBeginAlikeStayApart) {
+    const std::string start = "CTF-AVeryLongMapNameIndeed-";
+    EXPECT_TRUE(list_.InsertIfAbsent(start + "One.unr"));
+    EXPECT_TRUE(list_.InsertIfAbsent(start + "Two.unr"));
+    EXPECT_FALSE(list_.InsertIfAbsent("ctf-averylongmapnameindeed-ONE.UNR"));
+    EXPECT_FALSE(list_.Contains(start + "Three.unr"));
+    EXPECT_FALSE(list_.Contains(start + "One.un"));
+    EXPECT_TRUE(list_.RemoveFirst(start + "TWO.unr"));
+    EXPECT_FALSE(list_.Contains(start + "Two.unr"));
+    EXPECT_EQ(list_.names(), std::vector<std::string>{start + "One.unr"});
+}
+
 }  // namespace
 }  // namespace stowfold
