@@ -423,7 +423,6 @@ void ExceptionList::KeysOf(const std::vector<std::string>& names,
 }
 
 void ExceptionList::UseFullKeys() {
-    byte_weight_keys_ = false;
     Records held;
     std::vector<Record> sorted;
     sorted.reserve(tree_->size());
@@ -433,6 +432,7 @@ void ExceptionList::UseFullKeys() {
     });
     // In list order the new records keep the arrival order of equal names.
     *records_ = std::move(held);
+    byte_weight_keys_ = false;
     tree_->Assign(sorted);
     *lowered_ = LoweredIndex();
     lowered_->Reserve(sorted.size());
@@ -459,11 +459,10 @@ void ExceptionList::Insert(const std::string& name) {
 
 void ExceptionList::InsertAll(std::vector<std::string> names) {
     if (names.empty()) return;
-    // The batch is sorted first, each name with its key's first bytes, which
-    // decide most comparisons; arrival tells equal names apart, so the list's
-    // order sorts the batch as one-by-one insertions would place it.
-    // The bytes that every key of the batch begins with decide nothing, so
-    // the prefix is taken after them.
+    // The batch is sorted first, each name with eight bytes of its key past
+    // those that every key of the batch begins with, which decide most
+    // comparisons; arrival tells equal names apart, so the list's order
+    // sorts the batch as one-by-one insertions would place it.
     struct Arrival {
         std::uint64_t prefix;
         std::size_t name;

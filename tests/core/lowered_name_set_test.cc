@@ -26,14 +26,14 @@ TEST(LoweredNameSetTest, CountsEarlierInsertionsThroughManyGrowths) {
     using Earlier = LoweredNameSet::Earlier;
     LoweredNameSet set;
     for (int i = 0; i < 30'000; ++i) {
-        ASSERT_EQ(set.InsertCounting("n" + std::to_string(i)), Earlier::kNever) << i;
+        ASSERT_EQ(set.InsertCounting(std::to_string(i) + ".u"), Earlier::kNever) << i;
         if (i % 3 == 0) {
-            ASSERT_EQ(set.InsertCounting("n" + std::to_string(i)), Earlier::kOnce) << i;
+            ASSERT_EQ(set.InsertCounting(std::to_string(i) + ".u"), Earlier::kOnce) << i;
         }
     }
     for (int i = 0; i < 30'000; ++i) {
         const Earlier expected = i % 3 == 0 ? Earlier::kMore : Earlier::kOnce;
-        EXPECT_EQ(set.InsertCounting("n" + std::to_string(i)), expected) << i;
+        EXPECT_EQ(set.InsertCounting(std::to_string(i) + ".u"), expected) << i;
     }
     EXPECT_EQ(set.InsertCounting(std::string(300, 'x')), Earlier::kNever);  // a longer length
     EXPECT_EQ(set.InsertCounting(std::string(300, 'x')), Earlier::kOnce);
