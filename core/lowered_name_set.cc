@@ -1,5 +1,6 @@
 #include "core/lowered_name_set.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace stowfold {
@@ -7,6 +8,7 @@ namespace stowfold {
 namespace {
 
 constexpr int kInitialSlotBits = 10;
+constexpr std::size_t kFirstChunkBytes = 4096;
 
 std::uint64_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
@@ -15,15 +17,42 @@ std::uint64_t HashOf(std::string_view text) { return std::hash<std::string_view>
 LoweredNameSet::LoweredNameSet()
     : slots_(std::size_t{1} << kInitialSlotBits, 0), slot_bits_(kInitialSlotBits) {}
 
+std::uint64_t LoweredNameSet::Store(std::string_view text) {
+    std::string length;
+    for (std::uint64_t rest = text.size();; rest >>= 7) {
+        if (rest < 0x80) {
+            length.push_back(static_cast<char>(rest));
+            break;
+        }
+        length.push_back(static_cast<char>((rest & 0x7F) | 0x80));
+    }
+    constexpr std::size_t kChunkBytes = std::size_t{1} << kChunkBits;
+    const std::size_t needed = length.size() + text.size();
+    if (chunks_.empty() || chunks_.back().size() + needed > chunks_.back().capacity()) {
+        // Chunks grow to 1 MiB, so that a small index takes little room.
+        const std::size_t room = chunks_.empty() ? kFirstChunkBytes
+                                                 : std::min(kChunkBytes, chunks_.back().capacity() * 2);
+        chunks_.emplace_back();
+        chunks_.back().reserve(std::max(room, needed));
+    }
+    std::string& chunk = chunks_.back();
+    const std::uint64_t position = ((chunks_.size() - 1) << kChunkBits) | chunk.size();
+    chunk.append(length);
+    chunk.append(text);
+    return position;
+}
+
 std::string_view LoweredNameSet::TextAt(Slot slot) const {
-    std::size_t at = (slot >> kCountShift) - 1;
+    const std::uint64_t position = (slot >> kCountShift) - 1;
+    const std::string& chunk = chunks_[position >> kChunkBits];
+    std::size_t at = position & ((std::uint64_t{1} << kChunkBits) - 1);
     std::uint64_t length = 0;
     for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(arena_[at++]);
+        const auto byte = static_cast<unsigned char>(chunk[at++]);
         length |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
         if (byte < 0x80) break;
     }
-    return std::string_view(arena_.data() + at, length);
+    return std::string_view(chunk.data() + at, length);
 }
 
 std::size_t LoweredNameSet::HomeOf(std::uint64_t hash) const {
@@ -53,16 +82,7 @@ LoweredNameSet::Earlier LoweredNameSet::InsertCounting(std::string_view text) {
         }
         return Earlier::kMore;
     }
-    const std::uint64_t entry = arena_.size();
-    for (std::uint64_t length = text.size(); ; length >>= 7) {
-        if (length < 0x80) {
-            arena_.push_back(static_cast<char>(length));
-            break;
-        }
-        arena_.push_back(static_cast<char>((length & 0x7F) | 0x80));
-    }
-    arena_.append(text);
-    slots_[index] = ((entry + 1) << kCountShift) | tag;
+    slots_[index] = ((Store(text) + 1) << kCountShift) | tag;
     ++count_;
     // At most three quarters full keeps the probes short.
     if (count_ * 4 > slots_.size() * 3) Grow();

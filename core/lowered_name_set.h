@@ -9,8 +9,10 @@
 namespace stowfold {
 
 // A set of byte texts kept compact for the duplicate search over a large
-// cache index: every distinct text is stored once in one arena string (its
-// length in 7-bit groups, then its bytes), and an open-addressing table
+// cache index: every distinct text is stored once in an arena of chunks of
+// at most 1 MiB that never move (its length in 7-bit groups, then its bytes;
+// a longer text has a chunk of its own), so the arena holds little more than
+// the texts even while it grows, and an open-addressing table
 // holds one 8-byte word per text: its arena position, a tag of its hash
 // and how often it came again. The table's place for a text is taken from
 // the top bits of its hash, which the tag keeps, so growing the table reads
@@ -35,12 +37,16 @@ class LoweredNameSet final {
     static constexpr int kTagBits = 24;
     static constexpr int kCountShift = kTagBits + 2;
 
+    static constexpr int kChunkBits = 20;
+
+    // Stores the text; its position: chunk << kChunkBits | offset.
+    std::uint64_t Store(std::string_view text);
     std::string_view TextAt(Slot slot) const;
     std::size_t HomeOf(std::uint64_t hash) const;
     std::size_t HomeOfSlot(Slot slot) const;
     void Grow();
 
-    std::string arena_;
+    std::vector<std::string> chunks_;
     std::vector<Slot> slots_;
     int slot_bits_;  // slots_.size() is 2^slot_bits_
     std::size_t count_ = 0;

@@ -38,7 +38,12 @@ TEST(LoweredNameSetTest, CountsEarlierInsertionsThroughManyGrowths) {
     EXPECT_EQ(set.InsertCounting(std::string(300, 'x')), Earlier::kNever);  // a longer length
     EXPECT_EQ(set.InsertCounting(std::string(300, 'x')), Earlier::kOnce);
     EXPECT_EQ(set.InsertCounting(std::string(299, 'x')), Earlier::kNever);
-    EXPECT_EQ(set.size(), 30'002u);
+    const std::string huge(3 << 20, 'h');  // beyond a chunk of the arena
+    EXPECT_EQ(set.InsertCounting(huge), Earlier::kNever);
+    EXPECT_EQ(set.InsertCounting("after"), Earlier::kNever);
+    EXPECT_EQ(set.InsertCounting(huge), Earlier::kOnce);
+    EXPECT_EQ(set.InsertCounting("after"), Earlier::kOnce);
+    EXPECT_EQ(set.size(), 30'004u);
 }
 
 }  // namespace
