@@ -11,9 +11,7 @@ constexpr std::size_t kInitialSlots = 64;
 // A batch at least this share of the list's size is merged with it.
 constexpr std::size_t kMergedBatchShare = 8;
 
-std::uint64_t HashOf(std::string_view lowered) {
-    return std::hash<std::string_view>{}(lowered);
-}
+std::uint64_t HashOf(std::string_view lowered) { return std::hash<std::string_view>{}(lowered); }
 
 // The first eight bytes of a key as a number that orders as they do, the
 // missing ones as zero bytes: keys with smaller prefixes are smaller.
@@ -231,8 +229,8 @@ class ExceptionList::Tree {
 
     void AddToSize(std::size_t block, std::ptrdiff_t change) {
         for (std::size_t i = block + 1; i <= sizes_.size(); i += i & (~i + 1)) {
-            sizes_[i - 1] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(sizes_[i - 1]) +
-                                                     change);
+            sizes_[i - 1] =
+                static_cast<std::size_t>(static_cast<std::ptrdiff_t>(sizes_[i - 1]) + change);
         }
     }
 
@@ -410,8 +408,7 @@ void ExceptionList::AddToIndex(Record record) {
     lowered_->Add(record, locale_.Lower(records_->Name(record)));
 }
 
-void ExceptionList::KeysOf(const std::vector<std::string>& names,
-                           std::vector<std::string>& keys) {
+void ExceptionList::KeysOf(const std::vector<std::string>& names, std::vector<std::string>& keys) {
     keys.resize(names.size());
     if (byte_weight_keys_) {
         std::size_t i = 0;

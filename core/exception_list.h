@@ -36,13 +36,14 @@ class ExceptionListObserver {
 // without regard to case (the locale's comparator; a new name goes after the
 // entries that compare equal to it). Each entry is one record in an arena,
 // its name and a sort key of it (the locale's byte-weight key while every
-// entry has one, else its full key), so that a comparison is one of bytes and the list holds no object per entry that must be freed. Sorted
-// blocks of record positions keep the order: an insertion costs O(log n)
-// comparisons and finds its index on the way, a large batch is merged in
-// one walk; records are
-// appended, so a later position is a later arrival, which orders entries
-// that compare equal. A hash table over an arena of the lowered names makes
-// a membership test one lookup. Names may be empty and have no length limit.
+// entry has one, else its full key), so that a comparison is one of bytes
+// and the list holds no object per entry that must be freed. Sorted blocks
+// of record positions keep the order: an insertion costs O(log n)
+// comparisons and finds its index on the way, and a large batch is merged in
+// one walk. Records are appended, so a later position is a later arrival,
+// which orders entries that compare equal. A hash table over an arena of the
+// lowered names makes a membership test one lookup. Names may be empty and
+// have no length limit.
 class ExceptionList {
   public:
     explicit ExceptionList(const Locale& locale);

@@ -30,8 +30,9 @@ std::uint64_t LoweredNameSet::Store(std::string_view text) {
     const std::size_t needed = length.size() + text.size();
     if (chunks_.empty() || chunks_.back().size() + needed > chunks_.back().capacity()) {
         // Chunks grow to 1 MiB, so that a small index takes little room.
-        const std::size_t room = chunks_.empty() ? kFirstChunkBytes
-                                                 : std::min(kChunkBytes, chunks_.back().capacity() * 2);
+        const std::size_t room = chunks_.empty()
+                                     ? kFirstChunkBytes
+                                     : std::min(kChunkBytes, chunks_.back().capacity() * 2);
         chunks_.emplace_back();
         chunks_.back().reserve(std::max(room, needed));
     }
