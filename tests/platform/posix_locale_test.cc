@@ -105,7 +105,8 @@ int Sign(int value) { return (value > 0) - (value < 0); }
 // next as their keys do. Control bytes, punctuation, digits and letters of
 // both cases all meet.
 TEST(Cp1252LocaleTest, ByteWeightKeysOrderAsTheCollatorDoes) {
-    for (const char* language : {"", "en_US", "de_DE", "sv_SE", "fr_CA", "ja"}) {
+    for (const char* language :
+         {"", "en_US", "de_DE", "sv_SE", "fr_CA", "ja", "en_US@colAlternate=shifted"}) {
         SCOPED_TRACE(std::string("locale ") + language);
         const DefaultLocale chosen(language);
         const Cp1252Locale locale;
