@@ -1,81 +1,317 @@
 #include "core/exception_list.h"
 
 #include <algorithm>
-#include <ext/pb_ds/assoc_container.hpp>
-#include <ext/pb_ds/tree_policy.hpp>
-#include <functional>
+#include <cstring>
 
 namespace stowfold {
 
 namespace {
 
 constexpr std::size_t kInitialSlots = 64;
+// A batch at least this share of the list's size is merged with it.
+constexpr std::size_t kMergedBatchShare = 8;
 
-std::uint64_t HashOf(std::string_view lowered) {
-    return std::hash<std::string_view>{}(lowered);
+std::uint64_t HashOf(std::string_view lowered) { return std::hash<std::string_view>{}(lowered); }
+
+// The first eight bytes of a key as a number that orders as they do, the
+// missing ones as zero bytes: keys with smaller prefixes are smaller.
+std::uint64_t PrefixOf(std::string_view key) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const auto byte = i < key.size() ? static_cast<unsigned char>(key[i]) : 0u;
+        prefix = (prefix << 8) | byte;
+    }
+    return prefix;
 }
+
+// How many bytes `a` and `b` begin with alike.
+std::size_t SharedLength(std::string_view a, std::string_view b) {
+    const std::size_t most = std::min(a.size(), b.size());
+    std::size_t shared = 0;
+    while (shared < most && a[shared] == b[shared]) ++shared;
+    return shared;
+}
+
+// Byte texts one after the other in one string, each after a header of
+// `Header` words (64-bit) whose first is its length. A text's position
+// never changes, and the last texts may be dropped again.
+template <std::size_t Header>
+class TextArena {
+  public:
+    using Words = std::uint64_t[Header];
+
+    std::uint64_t Append(const Words& header, std::string_view text) {
+        const std::uint64_t at = bytes_.size();
+        bytes_.append(reinterpret_cast<const char*>(header), sizeof(Words));
+        bytes_.append(text);
+        return at;
+    }
+    // Appends `text` to the text at the end.
+    void Extend(std::string_view text) { bytes_.append(text); }
+    void DropFrom(std::uint64_t end) { bytes_.resize(end); }
+    std::uint64_t end() const { return bytes_.size(); }
+
+    std::uint64_t Word(std::uint64_t at, std::size_t i) const {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes_.data() + at + i * sizeof word, sizeof word);
+        return word;
+    }
+    // `size` bytes from `offset` within the text at `at`.
+    std::string_view Bytes(std::uint64_t at, std::uint64_t offset, std::uint64_t size) const {
+        return std::string_view(bytes_.data() + at + sizeof(Words) + offset, size);
+    }
+    std::string_view Text(std::uint64_t at) const { return Bytes(at, 0, Word(at, 0)); }
+
+  private:
+    std::string bytes_;
+};
 
 }  // namespace
 
-struct ExceptionList::Tree {
-    // The locale's order, then arrival: no two entries are equal.
-    struct Order {
-        bool operator()(const Entry& a, const Entry& b) const {
-            const int order = a.sort_key.compare(b.sort_key);
-            return order != 0 ? order < 0 : a.arrival < b.arrival;
-        }
-    };
-    using Set = __gnu_pbds::tree<Entry, __gnu_pbds::null_type, Order, __gnu_pbds::rb_tree_tag,
-                                 __gnu_pbds::tree_order_statistics_node_update>;
+// The records of the entries: each its name and then the locale's sort key
+// of the name, after their lengths. Records are only appended (or the last
+// ones dropped again), so a later record arrived later.
+class ExceptionList::Records {
+  public:
+    Record Append(std::string_view name, std::string_view key) {
+        const Record record = arena_.Append({name.size() + key.size(), name.size()}, name);
+        arena_.Extend(key);
+        return record;
+    }
+    void DropFrom(std::uint64_t end) { arena_.DropFrom(end); }
+    std::uint64_t end() const { return arena_.end(); }
 
-    Set entries;
+    std::string_view Name(Record record) const {
+        return arena_.Bytes(record, 0, arena_.Word(record, 1));
+    }
+    std::string_view Key(Record record) const {
+        const std::uint64_t name_size = arena_.Word(record, 1);
+        return arena_.Bytes(record, name_size, arena_.Word(record, 0) - name_size);
+    }
+
+  private:
+    TextArena<2> arena_;
 };
 
-// The entries by the hash of their lowered names, in one table with linear
-// probing, so that a lookup reads a few adjacent slots rather than chasing
-// nodes; the case variants of a name lie in one probe run. A slot keeps the
-// hash beside the entry, so a name is read only when the hashes match.
+// The entries in list order: blocks of at most kBlockMost records, found
+// by binary search over the blocks' last records and then within the block,
+// and a Fenwick tree of the blocks' sizes that turns a place in a block into
+// an index in the list and back in O(log n). An insertion moves at most a
+// block's records; a full block splits in two.
+class ExceptionList::Tree {
+  public:
+    // The locale's order, then arrival: no two entries are equal.
+    struct Order {
+        const Records* records;
+        bool operator()(Record a, Record b) const {
+            const int order = records->Key(a).compare(records->Key(b));
+            return order != 0 ? order < 0 : a < b;
+        }
+    };
+
+    explicit Tree(const Records& records) : order_{&records} {}
+
+    const Order& order() const { return order_; }
+    std::size_t size() const { return size_; }
+
+    Record At(std::size_t index) const {
+        const Place place = PlaceOfIndex(index);
+        return blocks_[place.block][place.offset];
+    }
+
+    // How many entries come before `record`, which may be in the list or not.
+    std::size_t IndexOf(Record record) const {
+        const Place place = PlaceOf(record);
+        return Before(place.block) + place.offset;
+    }
+
+    void Insert(Record record) {
+        if (blocks_.empty()) {
+            blocks_.emplace_back(1, record);
+            RebuildSizes();
+            ++size_;
+            return;
+        }
+        Place place = PlaceOf(record);
+        if (place.block == blocks_.size()) {
+            place.block = blocks_.size() - 1;
+            place.offset = blocks_.back().size();
+        }
+        std::vector<Record>& block = blocks_[place.block];
+        block.insert(block.begin() + static_cast<std::ptrdiff_t>(place.offset), record);
+        ++size_;
+        if (block.size() <= kBlockMost) {
+            AddToSize(place.block, 1);
+            return;
+        }
+        const auto half = block.begin() + static_cast<std::ptrdiff_t>(block.size() / 2);
+        std::vector<Record> upper(half, block.end());
+        block.erase(half, block.end());
+        blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(place.block) + 1,
+                       std::move(upper));
+        RebuildSizes();
+    }
+
+    // Removes `record`, which is in the list.
+    void Erase(Record record) {
+        const Place place = PlaceOf(record);
+        std::vector<Record>& block = blocks_[place.block];
+        block.erase(block.begin() + static_cast<std::ptrdiff_t>(place.offset));
+        --size_;
+        if (!block.empty()) {
+            AddToSize(place.block, -1);
+            return;
+        }
+        blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(place.block));
+        RebuildSizes();
+    }
+
+    // Puts `sorted`, in list order, in the place of every entry.
+    void Assign(const std::vector<Record>& sorted) {
+        blocks_.clear();
+        for (std::size_t at = 0; at < sorted.size(); at += kBlockBuilt) {
+            const auto from = sorted.begin() + static_cast<std::ptrdiff_t>(at);
+            blocks_.emplace_back(from, from + static_cast<std::ptrdiff_t>(
+                                                  std::min(kBlockBuilt, sorted.size() - at)));
+        }
+        size_ = sorted.size();
+        RebuildSizes();
+    }
+
+    template <typename Visit>
+    void ForEach(Visit visit) const {
+        for (const std::vector<Record>& block : blocks_) {
+            for (const Record record : block) visit(record);
+        }
+    }
+
+  private:
+    static constexpr std::size_t kBlockMost = 512;
+    static constexpr std::size_t kBlockBuilt = 384;
+
+    struct Place {
+        std::size_t block;
+        std::size_t offset;
+    };
+
+    // Where `record` is or would go: the first block whose last record is
+    // not before it (the number of blocks when there is none), and the first
+    // place in it not before it.
+    Place PlaceOf(Record record) const {
+        const auto block = std::partition_point(
+            blocks_.begin(), blocks_.end(),
+            [&](const std::vector<Record>& held) { return order_(held.back(), record); });
+        if (block == blocks_.end()) return {blocks_.size(), 0};
+        const auto offset = std::lower_bound(block->begin(), block->end(), record, order_);
+        return {static_cast<std::size_t>(block - blocks_.begin()),
+                static_cast<std::size_t>(offset - block->begin())};
+    }
+
+    Place PlaceOfIndex(std::size_t index) const {
+        std::size_t block = 0;
+        std::size_t step = 1;
+        while (step * 2 <= sizes_.size()) step *= 2;
+        for (; step > 0; step /= 2) {
+            if (block + step <= sizes_.size() && sizes_[block + step - 1] <= index) {
+                block += step;
+                index -= sizes_[block - 1];
+            }
+        }
+        return {block, index};
+    }
+
+    // The number of entries in the blocks before `block`.
+    std::size_t Before(std::size_t block) const {
+        std::size_t count = 0;
+        for (; block > 0; block &= block - 1) count += sizes_[block - 1];
+        return count;
+    }
+
+    void AddToSize(std::size_t block, std::ptrdiff_t change) {
+        for (std::size_t i = block + 1; i <= sizes_.size(); i += i & (~i + 1)) {
+            sizes_[i - 1] =
+                static_cast<std::size_t>(static_cast<std::ptrdiff_t>(sizes_[i - 1]) + change);
+        }
+    }
+
+    void RebuildSizes() {
+        sizes_.assign(blocks_.size(), 0);
+        for (std::size_t i = 1; i <= sizes_.size(); ++i) {
+            sizes_[i - 1] += blocks_[i - 1].size();
+            const std::size_t parent = i + (i & (~i + 1));
+            if (parent <= sizes_.size()) sizes_[parent - 1] += sizes_[i - 1];
+        }
+    }
+
+    Order order_;
+    std::vector<std::vector<Record>> blocks_;
+    // The Fenwick tree: entry i - 1 sums the sizes of the blocks (i - (i & -i), i].
+    std::vector<std::size_t> sizes_;
+    std::size_t size_ = 0;
+};
+
+// The records by the hash of their lowered names, in a table with linear
+// probing. A slot of 32 bytes, half a cache line, holds bits of the hash,
+// the name's length and its first kHeadBytes bytes, so that a lookup of a
+// short name reads one slot and nothing else; every lowered name is also in
+// an arena beside its record, read for the rest of a longer name, to hash
+// again as the table grows and to find a record's slot. The case variants of
+// a name lie in one probe run.
 class ExceptionList::LoweredIndex {
   public:
     LoweredIndex() : slots_(kInitialSlots) {}
 
-    void Add(const Entry* entry) {
-        // At most half full keeps the probe runs short.
-        if ((count_ + 1) * 2 > slots_.size()) Grow();
-        Place(slots_, Slot{HashOf(entry->lowered), entry});
+    // Room for `count` more records without growing.
+    void Reserve(std::size_t count) {
+        while ((count_ + count) * 2 > slots_.size()) Grow();
+    }
+
+    void Add(Record record, std::string_view lowered) {
+        Reserve(1);
+        const std::uint64_t hash = HashOf(lowered);
+        Place(slots_, SlotOf(texts_.Append({lowered.size(), record}, lowered), hash, lowered),
+              hash);
         ++count_;
     }
 
     bool Contains(std::string_view lowered) const {
         bool found = false;
-        ForEach(lowered, [&found](const Entry*) {
+        ForEach(lowered, [&found](Record) {
             found = true;
             return false;
         });
         return found;
     }
 
-    // Calls `visit` with each entry of that lowered name while it returns true.
+    // Calls `visit` with each record of that lowered name while it returns true.
     template <typename Visit>
     void ForEach(std::string_view lowered, Visit visit) const {
         const std::uint64_t hash = HashOf(lowered);
+        const Slot probe = SlotOf(0, hash, lowered);
+        const std::uint64_t tag_mask = (std::uint64_t{1} << kTagBits) - 1;
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask; slots_[i].entry != nullptr; i = (i + 1) & mask) {
-            if (slots_[i].hash == hash && slots_[i].entry->lowered == lowered &&
-                !visit(slots_[i].entry)) {
-                return;
+        for (std::size_t i = hash & mask; !slots_[i].empty(); i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if ((slot.word & tag_mask) != (probe.word & tag_mask) || slot.size != probe.size ||
+                std::memcmp(slot.head, probe.head, sizeof slot.head) != 0) {
+                continue;
             }
+            const std::uint64_t at = slot.text();
+            if (lowered.size() > kHeadBytes && texts_.Text(at) != lowered) continue;
+            if (!visit(texts_.Word(at, 1))) return;
         }
     }
 
-    void Remove(const Entry* entry) {
+    // Removes the slot of `record`, one of those of `lowered`.
+    void Remove(Record record, std::string_view lowered) {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t hole = HashOf(entry->lowered) & mask;
-        while (slots_[hole].entry != entry) hole = (hole + 1) & mask;
+        std::size_t hole = HashOf(lowered) & mask;
+        while (texts_.Word(slots_[hole].text(), 1) != record) hole = (hole + 1) & mask;
         // The rest of the run moves back over the hole wherever that keeps
         // each slot reachable from its home, so no removal mark is needed.
-        for (std::size_t i = (hole + 1) & mask; slots_[i].entry != nullptr; i = (i + 1) & mask) {
-            const std::size_t home = slots_[i].hash & mask;
+        // The text stays in the arena, unused.
+        for (std::size_t i = (hole + 1) & mask; !slots_[i].empty(); i = (i + 1) & mask) {
+            const std::size_t home = HashOf(texts_.Text(slots_[i].text())) & mask;
             const bool home_after_hole =
                 hole <= i ? hole < home && home <= i : hole < home || home <= i;
             if (!home_after_hole) {
@@ -88,101 +324,214 @@ class ExceptionList::LoweredIndex {
     }
 
   private:
-    struct Slot {
-        std::uint64_t hash = 0;
-        const Entry* entry = nullptr;  // none: an empty slot
-    };
+    static constexpr std::size_t kHeadBytes = 20;
 
-    static void Place(std::vector<Slot>& slots, Slot slot) {
+    static constexpr int kTagBits = 24;
+
+    struct alignas(32) Slot {
+        // (the text's arena position + 1) << kTagBits | the top bits of the
+        // hash; 0: an empty slot.
+        std::uint64_t word = 0;
+        std::uint32_t size = 0;      // the name's length, cut to 32 bits
+        char head[kHeadBytes] = {};  // the name's first bytes, the rest zero
+
+        bool empty() const { return word == 0; }
+        std::uint64_t text() const { return (word >> kTagBits) - 1; }
+    };
+    static_assert(sizeof(Slot) == 32);
+
+    static Slot SlotOf(std::uint64_t at, std::uint64_t hash, std::string_view lowered) {
+        Slot slot;
+        slot.word = ((at + 1) << kTagBits) | (hash >> (64 - kTagBits));
+        slot.size = static_cast<std::uint32_t>(lowered.size());
+        std::memcpy(slot.head, lowered.data(), std::min(lowered.size(), kHeadBytes));
+        return slot;
+    }
+
+    static void Place(std::vector<Slot>& slots, const Slot& slot, std::uint64_t hash) {
         const std::size_t mask = slots.size() - 1;
-        std::size_t i = slot.hash & mask;
-        while (slots[i].entry != nullptr) i = (i + 1) & mask;
+        std::size_t i = hash & mask;
+        while (!slots[i].empty()) i = (i + 1) & mask;
         slots[i] = slot;
     }
 
+    // At most half full keeps the probe runs short. Slots keep only bits of
+    // the hash, so each text is hashed again.
     void Grow() {
         std::vector<Slot> grown(slots_.size() * 2);
         for (const Slot& slot : slots_) {
-            if (slot.entry != nullptr) Place(grown, slot);
+            if (!slot.empty()) Place(grown, slot, HashOf(texts_.Text(slot.text())));
         }
         slots_.swap(grown);
     }
 
+    // Each lowered name after its length and its record.
+    TextArena<2> texts_;
     std::vector<Slot> slots_;
     std::size_t count_ = 0;
 };
 
 ExceptionList::ExceptionList(const Locale& locale)
     : locale_(locale),
-      tree_(std::make_unique<Tree>()),
+      records_(std::make_unique<Records>()),
+      tree_(std::make_unique<Tree>(*records_)),
       lowered_(std::make_unique<LoweredIndex>()) {}
 
 ExceptionList::~ExceptionList() = default;
 
-std::size_t ExceptionList::size() const { return tree_->entries.size(); }
+std::size_t ExceptionList::size() const { return tree_->size(); }
 
-const std::string& ExceptionList::at(std::size_t index) const {
-    return tree_->entries.find_by_order(index)->name;
+std::string_view ExceptionList::at(std::size_t index) const {
+    return records_->Name(tree_->At(index));
 }
 
 std::vector<std::string> ExceptionList::names() const {
     std::vector<std::string> names;
     names.reserve(size());
-    for (const Entry& entry : tree_->entries) names.push_back(entry.name);
+    ForEachName([&names](std::string_view name) { names.emplace_back(name); });
     return names;
+}
+
+void ExceptionList::ForEachName(const std::function<void(std::string_view)>& visit) const {
+    tree_->ForEach([&](Record record) { visit(records_->Name(record)); });
 }
 
 bool ExceptionList::Contains(std::string_view name) const {
     return ContainsLowered(locale_.Lower(name));
 }
 
-bool ExceptionList::ContainsLowered(const std::string& lowered_name) const {
+bool ExceptionList::ContainsLowered(std::string_view lowered_name) const {
     return lowered_->Contains(lowered_name);
 }
 
-ExceptionList::Entry ExceptionList::NewEntry(std::string name) {
-    std::string sort_key = locale_.SortKey(name);
-    std::string lowered = locale_.Lower(name);
-    return Entry{std::move(name), std::move(sort_key), next_arrival_++, std::move(lowered)};
+void ExceptionList::AddToIndex(Record record) {
+    lowered_->Add(record, locale_.Lower(records_->Name(record)));
 }
 
-void ExceptionList::Add(Entry entry) {
-    const auto inserted = tree_->entries.insert(std::move(entry)).first;
-    lowered_->Add(&*inserted);
+void ExceptionList::KeysOf(const std::vector<std::string>& names, std::vector<std::string>& keys) {
+    keys.resize(names.size());
+    if (byte_weight_keys_) {
+        std::size_t i = 0;
+        while (i < names.size() && locale_.ByteWeightKey(names[i], keys[i])) ++i;
+        if (i == names.size()) return;
+        UseFullKeys();
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) keys[i] = locale_.SortKey(names[i]);
+}
+
+void ExceptionList::UseFullKeys() {
+    Records held;
+    std::vector<Record> sorted;
+    sorted.reserve(tree_->size());
+    tree_->ForEach([&](Record record) {
+        const std::string_view name = records_->Name(record);
+        sorted.push_back(held.Append(name, locale_.SortKey(name)));
+    });
+    // In list order the new records keep the arrival order of equal names.
+    *records_ = std::move(held);
+    byte_weight_keys_ = false;
+    tree_->Assign(sorted);
+    *lowered_ = LoweredIndex();
+    lowered_->Reserve(sorted.size());
+    for (const Record record : sorted) AddToIndex(record);
 }
 
 void ExceptionList::Insert(const std::string& name) {
-    Entry entry = NewEntry(name);
+    std::vector<std::string> key;
+    KeysOf({name}, key);
+    const Record record = records_->Append(name, key[0]);
     // It arrives last, so it goes after the entries equal to it.
-    const std::size_t index = tree_->entries.order_of_key(entry);
-    if (observer_ != nullptr) observer_->Inserting(index, name);
-    Add(std::move(entry));
+    const std::size_t index = tree_->IndexOf(record);
+    if (observer_ != nullptr) {
+        try {
+            observer_->Inserting(index, name);
+        } catch (...) {
+            records_->DropFrom(record);
+            throw;
+        }
+    }
+    tree_->Insert(record);
+    AddToIndex(record);
 }
 
 void ExceptionList::InsertAll(std::vector<std::string> names) {
     if (names.empty()) return;
-    std::vector<Entry> batch;
-    batch.reserve(names.size());
-    for (std::string& name : names) batch.push_back(NewEntry(std::move(name)));
-    // Arrival tells equal names apart, so the list's order sorts the batch
-    // as one-by-one insertions would place it; the batch's k-th entry then
-    // lands k places after the entries already there that are before it,
-    // counted in one walk beside the batch (a save walks the list anyway).
-    std::sort(batch.begin(), batch.end(), Tree::Order{});
-    std::vector<PlacedName> placed;
-    placed.reserve(batch.size());
-    auto held = tree_->entries.begin();
-    std::size_t held_before = 0;
-    for (std::size_t k = 0; k < batch.size(); ++k) {
-        for (; held != tree_->entries.end() && Tree::Order{}(*held, batch[k]); ++held) {
-            ++held_before;
-        }
-        placed.push_back({held_before + k, batch[k].name});
+    // The batch is sorted first, each name with eight bytes of its key past
+    // those that every key of the batch begins with, which decide most
+    // comparisons; arrival tells equal names apart, so the list's order
+    // sorts the batch as one-by-one insertions would place it.
+    struct Arrival {
+        std::uint64_t prefix;
+        std::size_t name;
+    };
+    std::vector<std::string> keys;
+    KeysOf(names, keys);
+    std::size_t shared = keys[0].size();
+    for (const std::string& key : keys) {
+        shared = SharedLength(std::string_view(keys[0]).substr(0, shared), key);
     }
-    if (observer_ != nullptr) observer_->InsertingAll(placed);
-    // In the list's order, each insertion walks the part of the tree the
-    // last one left in the cache.
-    for (Entry& entry : batch) Add(std::move(entry));
+    std::vector<Arrival> batch;
+    batch.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        batch.push_back({PrefixOf(std::string_view(keys[i]).substr(shared)), i});
+    }
+    std::sort(batch.begin(), batch.end(), [&keys](const Arrival& a, const Arrival& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const int order = keys[a.name].compare(keys[b.name]);
+        return order != 0 ? order < 0 : a.name < b.name;
+    });
+    // Recorded in the list's order, the batch keeps its arrival order among
+    // equal names, and the insertions below read the arena from start to end.
+    const std::uint64_t held_end = records_->end();
+    std::vector<Record> sorted;
+    sorted.reserve(batch.size());
+    for (const Arrival& arrival : batch) {
+        sorted.push_back(records_->Append(names[arrival.name], keys[arrival.name]));
+    }
+    batch.clear();
+    keys.clear();
+    names.clear();
+    // A batch that is small beside the list goes in one entry at a time;
+    // a larger one is merged with the list in one walk.
+    const bool merged = sorted.size() * kMergedBatchShare >= tree_->size();
+    std::vector<Record> merged_list;
+    std::vector<PlacedName> placed;
+    placed.reserve(sorted.size());
+    if (merged) {
+        merged_list.reserve(tree_->size() + sorted.size());
+        std::size_t k = 0;
+        tree_->ForEach([&](Record held) {
+            for (; k < sorted.size() && tree_->order()(sorted[k], held); ++k) {
+                placed.push_back({merged_list.size(), records_->Name(sorted[k])});
+                merged_list.push_back(sorted[k]);
+            }
+            merged_list.push_back(held);
+        });
+        for (; k < sorted.size(); ++k) {
+            placed.push_back({merged_list.size(), records_->Name(sorted[k])});
+            merged_list.push_back(sorted[k]);
+        }
+    } else {
+        // The k-th lands k places after the held entries before it.
+        for (std::size_t k = 0; k < sorted.size(); ++k) {
+            placed.push_back({tree_->IndexOf(sorted[k]) + k, records_->Name(sorted[k])});
+        }
+    }
+    if (observer_ != nullptr) {
+        try {
+            observer_->InsertingAll(placed);
+        } catch (...) {
+            records_->DropFrom(held_end);
+            throw;
+        }
+    }
+    if (merged) {
+        tree_->Assign(merged_list);
+    } else {
+        for (const Record record : sorted) tree_->Insert(record);
+    }
+    lowered_->Reserve(sorted.size());
+    for (const Record record : sorted) AddToIndex(record);
 }
 
 bool ExceptionList::InsertIfAbsent(const std::string& name) {
@@ -193,20 +542,22 @@ bool ExceptionList::InsertIfAbsent(const std::string& name) {
 
 bool ExceptionList::RemoveFirst(std::string_view name) {
     // Of the case variants, the one that comes first in the list.
-    const Entry* first = nullptr;
+    const std::string lowered = locale_.Lower(name);
+    bool found = false;
+    Record first = 0;
     std::size_t first_index = 0;
-    lowered_->ForEach(locale_.Lower(name), [&](const Entry* variant) {
-        const std::size_t index = tree_->entries.order_of_key(*variant);
-        if (first == nullptr || index < first_index) {
+    lowered_->ForEach(lowered, [&](Record variant) {
+        const std::size_t index = tree_->IndexOf(variant);
+        if (!found || index < first_index) {
+            found = true;
             first = variant;
             first_index = index;
         }
         return true;
     });
-    if (first == nullptr) return false;
-    lowered_->Remove(first);
-    const Entry removed = *first;
-    tree_->entries.erase(removed);
+    if (!found) return false;
+    lowered_->Remove(first, lowered);
+    tree_->Erase(first);
     if (observer_ != nullptr) observer_->Removed(first_index);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,10 +12,11 @@
 
 namespace stowfold {
 
-// A name with its index in the list.
+// A name with its index in the list; the name is valid while the call that
+// hands it over lasts.
 struct PlacedName {
     std::size_t index;
-    std::string name;
+    std::string_view name;
 };
 
 // Told of every change of an ExceptionList, so that a view can mirror it.
@@ -32,12 +34,16 @@ class ExceptionListObserver {
 
 // The package names that a run never moves: kept in alphabetical order
 // without regard to case (the locale's comparator; a new name goes after the
-// entries that compare equal to it). The entries are held in an
-// order-statistic tree, so that an insertion costs O(log n) comparisons
-// and finds its index on the way; each entry keeps the locale's sort key of
-// its name, so that a comparison is one of bytes. A hash of the lower-cased
-// names makes a membership test one lookup. Names may be empty and have no
-// length limit.
+// entries that compare equal to it). Each entry is one record in an arena,
+// its name and a sort key of it (the locale's byte-weight key while every
+// entry has one, else its full key), so that a comparison is one of bytes
+// and the list holds no object per entry that must be freed. Sorted blocks
+// of record positions keep the order: an insertion costs O(log n)
+// comparisons and finds its index on the way, and a large batch is merged in
+// one walk. Records are appended, so a later position is a later arrival,
+// which orders entries that compare equal. A hash table over an arena of the
+// lowered names makes a membership test one lookup. Names may be empty and
+// have no length limit.
 class ExceptionList {
   public:
     explicit ExceptionList(const Locale& locale);
@@ -48,15 +54,18 @@ class ExceptionList {
     void SetObserver(ExceptionListObserver* observer) { observer_ = observer; }
 
     std::size_t size() const;
-    // The entry at `index`, in O(log n).
-    const std::string& at(std::size_t index) const;
+    // The entry at `index`, in O(log n); valid until the list changes.
+    std::string_view at(std::size_t index) const;
     // Every entry in list order.
     std::vector<std::string> names() const;
+    // Calls `visit` with every entry in list order; the names are valid
+    // until the list changes.
+    void ForEachName(const std::function<void(std::string_view)>& visit) const;
 
     // True when an entry is the same package name (equal after lower-casing).
     bool Contains(std::string_view name) const;
     // Same as Contains(), for a name that is already lower-cased.
-    bool ContainsLowered(const std::string& lowered_name) const;
+    bool ContainsLowered(std::string_view lowered_name) const;
     // Inserts at the sorted place without testing for duplicates (the load).
     void Insert(const std::string& name);
     // Inserts every name as Insert() would, one after the other in the given
@@ -69,26 +78,29 @@ class ExceptionList {
     bool RemoveFirst(std::string_view name);
 
   private:
-    struct Entry {
-        std::string name;
-        std::string sort_key;   // the locale's, of the name
-        std::uint64_t arrival;  // orders entries that compare equal
-        std::string lowered;    // the name lower-cased
-    };
-    struct Tree;
+    // An entry: the position of its record in the arena.
+    using Record = std::uint64_t;
+    class Records;
+    class Tree;
     class LoweredIndex;
 
-    // The entry of a name arriving now, after every entry there.
-    Entry NewEntry(std::string name);
-    void Add(Entry entry);
+    // Puts a record that is in the tree in the lowered index.
+    void AddToIndex(Record record);
+    // The keys of `names` in `keys`, of the kind the list holds; when a name
+    // needs the locale's full keys, the list changes to them first.
+    void KeysOf(const std::vector<std::string>& names, std::vector<std::string>& keys);
+    // Records every entry again with the locale's full key, in list order.
+    void UseFullKeys();
 
     const Locale& locale_;
     ExceptionListObserver* observer_ = nullptr;
+    // The records of the entries and of removed ones, which stay unused.
+    std::unique_ptr<Records> records_;
     std::unique_ptr<Tree> tree_;
-    std::uint64_t next_arrival_ = 0;
-    // Each entry of the tree under its lowered name; the case variants of
-    // one name are all there. Entries stay where the tree put them.
     std::unique_ptr<LoweredIndex> lowered_;
+    // While every entry has one, the keys are the locale's byte-weight keys,
+    // which cost far less than its full ones.
+    bool byte_weight_keys_ = true;
 };
 
 }  // namespace stowfold

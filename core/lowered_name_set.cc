@@ -1,61 +1,106 @@
 #include "core/lowered_name_set.h"
 
-#include <cstring>
+#include <algorithm>
 #include <functional>
 
 namespace stowfold {
 
 namespace {
 
-constexpr std::size_t kInitialSlots = 1024;
+constexpr int kInitialSlotBits = 10;
+constexpr std::size_t kFirstChunkBytes = 4096;
 
 std::uint64_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 }  // namespace
 
-LoweredNameSet::LoweredNameSet() : slots_(kInitialSlots, 0) {}
+LoweredNameSet::LoweredNameSet()
+    : slots_(std::size_t{1} << kInitialSlotBits, 0), slot_bits_(kInitialSlotBits) {}
 
-std::string_view LoweredNameSet::TextAt(Slot slot) const {
-    const std::uint64_t entry = (slot >> kTagBits) - 1;
-    std::uint64_t length = 0;
-    std::memcpy(&length, arena_.data() + entry, sizeof length);
-    return std::string_view(arena_.data() + entry + sizeof length, length);
+std::uint64_t LoweredNameSet::Store(std::string_view text) {
+    std::string length;
+    for (std::uint64_t rest = text.size();; rest >>= 7) {
+        if (rest < 0x80) {
+            length.push_back(static_cast<char>(rest));
+            break;
+        }
+        length.push_back(static_cast<char>((rest & 0x7F) | 0x80));
+    }
+    constexpr std::size_t kChunkBytes = std::size_t{1} << kChunkBits;
+    const std::size_t needed = length.size() + text.size();
+    if (chunks_.empty() || chunks_.back().size() + needed > chunks_.back().capacity()) {
+        // Chunks grow to 1 MiB, so that a small index takes little room.
+        const std::size_t room = chunks_.empty()
+                                     ? kFirstChunkBytes
+                                     : std::min(kChunkBytes, chunks_.back().capacity() * 2);
+        chunks_.emplace_back();
+        chunks_.back().reserve(std::max(room, needed));
+    }
+    std::string& chunk = chunks_.back();
+    const std::uint64_t position = ((chunks_.size() - 1) << kChunkBits) | chunk.size();
+    chunk.append(length);
+    chunk.append(text);
+    return position;
 }
 
-bool LoweredNameSet::Insert(std::string_view text) {
+std::string_view LoweredNameSet::TextAt(Slot slot) const {
+    const std::uint64_t position = (slot >> kCountShift) - 1;
+    const std::string& chunk = chunks_[position >> kChunkBits];
+    std::size_t at = position & ((std::uint64_t{1} << kChunkBits) - 1);
+    std::uint64_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(chunk[at++]);
+        length |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if (byte < 0x80) break;
+    }
+    return std::string_view(chunk.data() + at, length);
+}
+
+std::size_t LoweredNameSet::HomeOf(std::uint64_t hash) const {
+    return static_cast<std::size_t>(hash >> (64 - slot_bits_));
+}
+
+std::size_t LoweredNameSet::HomeOfSlot(Slot slot) const {
+    if (slot_bits_ > kTagBits) return HomeOf(HashOf(TextAt(slot)));
+    const std::uint64_t tag = slot & ((std::uint64_t{1} << kTagBits) - 1);
+    return static_cast<std::size_t>(tag >> (kTagBits - slot_bits_));
+}
+
+LoweredNameSet::Earlier LoweredNameSet::InsertCounting(std::string_view text) {
     const std::uint64_t hash = HashOf(text);
     const std::uint64_t tag = hash >> (64 - kTagBits);
     const std::size_t mask = slots_.size() - 1;
-    std::size_t index = hash & mask;
+    std::size_t index = HomeOf(hash);
     for (; slots_[index] != 0; index = (index + 1) & mask) {
-        const Slot slot = slots_[index];
-        if ((slot & ((1u << kTagBits) - 1)) == tag && TextAt(slot) == text) return false;
+        Slot& slot = slots_[index];
+        if ((slot & ((std::uint64_t{1} << kTagBits) - 1)) != tag || TextAt(slot) != text) {
+            continue;
+        }
+        const std::uint64_t again = (slot >> kTagBits) & 3;
+        if (again == 0) {
+            slot |= std::uint64_t{1} << kTagBits;
+            return Earlier::kOnce;
+        }
+        return Earlier::kMore;
     }
-    const std::uint64_t entry = arena_.size();
-    const std::uint64_t length = text.size();
-    arena_.append(reinterpret_cast<const char*>(&length), sizeof length);
-    arena_.append(text);
-    slots_[index] = ((entry + 1) << kTagBits) | tag;
+    slots_[index] = ((Store(text) + 1) << kCountShift) | tag;
     ++count_;
     // At most three quarters full keeps the probes short.
     if (count_ * 4 > slots_.size() * 3) Grow();
-    return true;
-}
-
-void LoweredNameSet::Place(std::vector<Slot>& slots, Slot slot, std::uint64_t hash) const {
-    const std::size_t mask = slots.size() - 1;
-    std::size_t index = hash & mask;
-    while (slots[index] != 0) index = (index + 1) & mask;
-    slots[index] = slot;
+    return Earlier::kNever;
 }
 
 void LoweredNameSet::Grow() {
-    // Slots keep only a tag of the hash, so each text is hashed again.
-    std::vector<Slot> grown(slots_.size() * 2, 0);
-    for (const Slot slot : slots_) {
-        if (slot != 0) Place(grown, slot, HashOf(TextAt(slot)));
+    std::vector<Slot> held(slots_.size() * 2, 0);
+    held.swap(slots_);
+    ++slot_bits_;
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot slot : held) {
+        if (slot == 0) continue;
+        std::size_t index = HomeOfSlot(slot);
+        while (slots_[index] != 0) index = (index + 1) & mask;
+        slots_[index] = slot;
     }
-    slots_.swap(grown);
 }
 
 }  // namespace stowfold

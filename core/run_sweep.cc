@@ -130,13 +130,14 @@ class Sweep final {
         IndexReader reader(file_system_.OpenReader(paths_.Index()));
         reader.SkipLine();
         LoweredNameSet seen;
-        LoweredNameSet gathered;
         while (!reader.AtEnd()) {
             reader.ReadLine(line_);
             if (line_.empty()) continue;
             LowerName(SplitIndexLine(line_).name);
-            if (seen.Insert(lowered_) || exceptions_.ContainsLowered(lowered_)) continue;
-            if (gathered.Insert(lowered_)) repeated.push_back(lowered_);
+            // Only the second line of a name can add it: the list does not
+            // change during the pass.
+            if (seen.InsertCounting(lowered_) != LoweredNameSet::Earlier::kOnce) continue;
+            if (!exceptions_.ContainsLowered(lowered_)) repeated.push_back(lowered_);
         }
         reader.Close();
     }

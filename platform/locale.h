@@ -20,6 +20,14 @@ public:
     // order them as Compare() does, so that a text compared many times is
     // ordered once.
     virtual std::string SortKey(std::string_view text) const = 0;
+    // A shorter key for a text that the rules order by a fixed weight of each
+    // byte, into `key`; false for a text that needs SortKey(). These keys
+    // order among themselves as Compare() does, but not beside SortKey()'s.
+    virtual bool ByteWeightKey(std::string_view text, std::string& key) const {
+        static_cast<void>(text);
+        static_cast<void>(key);
+        return false;
+    }
 
     std::string Lower(std::string_view text) const {
         std::string lowered(text);

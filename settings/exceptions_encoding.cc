@@ -1,20 +1,42 @@
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "settings/settings.h"
 
 namespace stowfold {
 
-std::string JoinExceptions(const std::vector<std::string>& names) {
-    std::size_t size = names.size();
-    for (const std::string& name : names) size += name.size();
-    std::string text;
-    text.reserve(size);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += '/';
-        text += names[i];
+namespace {
+
+// Appends each name after a '/' but the first.
+class JoinedNames {
+  public:
+    void Add(std::string_view name) {
+        if (!empty_) text_ += '/';
+        empty_ = false;
+        text_ += name;
     }
-    return text;
+    std::string Take() { return std::move(text_); }
+
+  private:
+    std::string text_;
+    bool empty_ = true;
+};
+
+}  // namespace
+
+std::string JoinExceptions(const std::vector<std::string>& names) {
+    JoinedNames joined;
+    for (const std::string& name : names) joined.Add(name);
+    return joined.Take();
+}
+
+// The list in its order, its names read in place.
+std::string JoinExceptions(const ExceptionList& list) {
+    JoinedNames joined;
+    list.ForEachName([&joined](std::string_view name) { joined.Add(name); });
+    return joined.Take();
 }
 
 std::vector<std::string> SplitExceptions(const std::string& text) {

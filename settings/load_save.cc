@@ -54,9 +54,8 @@ void SaveSettings(SettingsStoreFactory& factory, const SaveInputs& inputs, Setti
             key.WriteBool(SettingName(kind), inputs.boxes[IndexOf(kind)]);
         key.WriteString(kUtDirValue, SavedForm(inputs.run_game_folder));
     }
-    const std::vector<std::string> no_names;
     key.WriteString(kExceptionsValue,
-                    JoinExceptions(inputs.exceptions ? inputs.exceptions->names() : no_names));
+                    inputs.exceptions ? JoinExceptions(*inputs.exceptions) : std::string());
     key.WriteBool(kCheckPackagesValue, inputs.check_packages);
     key.CloseKey();
 }

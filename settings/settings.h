@@ -36,6 +36,7 @@ struct SaveInputs {
 // Joins names with "/" between them; splits a stored text back into names
 // (a leading "/" or "//" gives an empty name, a trailing "/" none).
 std::string JoinExceptions(const std::vector<std::string>& names);
+std::string JoinExceptions(const ExceptionList& list);
 std::vector<std::string> SplitExceptions(const std::string& text);
 
 // Fills `settings` from the store, value by value; sets

@@ -1,11 +1,13 @@
 #include "platform/posix/cp1252_locale.h"
 
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "platform/posix/cp1252_codec.h"
 
@@ -115,6 +117,67 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
+// True when the collator's tailoring touches an ASCII character or a
+// sequence of them (or cannot be read).
+bool TailorsAscii(const UCollator* collator) {
+    UErrorCode status = U_ZERO_ERROR;
+    USet* tailored = ucol_getTailoredSet(collator, &status);
+    if (U_FAILURE(status) || tailored == nullptr) {
+        if (tailored != nullptr) uset_close(tailored);
+        return true;
+    }
+    bool ascii = false;
+    const int32_t items = uset_getItemCount(tailored);
+    for (int32_t i = 0; i < items && !ascii; ++i) {
+        UChar32 start = 0;
+        UChar32 end = 0;
+        std::array<UChar, 64> sequence{};
+        UErrorCode item_status = U_ZERO_ERROR;
+        const int32_t length = uset_getItem(tailored, i, &start, &end, sequence.data(),
+                                            static_cast<int32_t>(sequence.size()), &item_status);
+        if (U_FAILURE(item_status)) {
+            ascii = true;
+        } else if (length == 0) {
+            ascii = start < 0x80;
+        } else {
+            ascii = std::all_of(sequence.begin(), sequence.begin() + length,
+                                [](UChar c) { return c < 0x80; });
+        }
+    }
+    uset_close(tailored);
+    return ascii;
+}
+
+bool IsOn(const UCollator* collator, UColAttribute attribute) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UColAttributeValue value = ucol_getAttribute(collator, attribute, &status);
+    return U_FAILURE(status) || value == UCOL_ON;
+}
+
+// A character's key split at the level separator: its primary weights, and
+// its secondary ones up to the terminator.
+struct LevelWeights {
+    std::string primary;
+    std::string secondary;
+};
+
+// False when the key has another shape than two levels.
+bool WeightsOfCharacter(const UCollator* collator, UChar character, LevelWeights& weights) {
+    std::array<uint8_t, 64> key{};
+    const int32_t size =
+        ucol_getSortKey(collator, &character, 1, key.data(), static_cast<int32_t>(key.size()));
+    if (size <= 0 || static_cast<std::size_t>(size) > key.size()) return false;
+    const std::string bytes(reinterpret_cast<const char*>(key.data()),
+                            static_cast<std::size_t>(size) - 1);
+    const std::size_t separator = bytes.find('\x01');
+    if (separator == std::string::npos || bytes.find('\x01', separator + 1) != std::string::npos) {
+        return false;
+    }
+    weights.primary = bytes.substr(0, separator);
+    weights.secondary = bytes.substr(separator + 1);
+    return true;
+}
+
 }  // namespace
 
 Cp1252Locale::Cp1252Locale(Order order) {
@@ -172,6 +235,57 @@ std::string Cp1252Locale::SortKey(std::string_view text) const {
         key.resize(size);
         if (complete) return key;
     }
+}
+
+// With no contraction, expansion or context among ASCII characters (the root
+// order has none, and a tailoring that touches them is refused), each maps
+// to one collation element or none, so texts compare as the sequences of
+// their primary weights, ignorable ones left out. When every such character
+// has the same, common secondary weight, texts equal in those sequences are
+// equal at the secondary level too, so the ranks of the primary weights make
+// a key of the same order.
+const Cp1252Locale::AsciiWeights& Cp1252Locale::Weights() const {
+    std::call_once(weights_made_, [this] {
+        const UCollator* collator = collator_.get();
+        if (collator == nullptr || TailorsAscii(collator) ||
+            IsOn(collator, UCOL_NUMERIC_COLLATION) || IsOn(collator, UCOL_CASE_LEVEL)) {
+            return;
+        }
+        std::array<LevelWeights, 128> of_character;
+        for (UChar character = 0; character < 128; ++character) {
+            if (!WeightsOfCharacter(collator, character, of_character[character])) return;
+        }
+        const std::string common = of_character['a'].secondary;
+        std::vector<std::string> primaries;
+        for (const LevelWeights& weights : of_character) {
+            if (weights.primary.empty() && weights.secondary.empty()) continue;
+            if (weights.primary.empty() || weights.secondary != common) return;
+            primaries.push_back(weights.primary);
+        }
+        std::sort(primaries.begin(), primaries.end());
+        primaries.erase(std::unique(primaries.begin(), primaries.end()), primaries.end());
+        for (std::size_t character = 0; character < 128; ++character) {
+            const std::string& primary = of_character[character].primary;
+            if (primary.empty()) continue;
+            const auto rank = std::lower_bound(primaries.begin(), primaries.end(), primary);
+            weights_.rank[character] = static_cast<unsigned char>(rank - primaries.begin() + 1);
+        }
+        weights_.usable = true;
+    });
+    return weights_;
+}
+
+bool Cp1252Locale::ByteWeightKey(std::string_view text, std::string& key) const {
+    const AsciiWeights& weights = Weights();
+    if (!weights.usable) return false;
+    key.clear();
+    key.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) return false;
+        if (weights.rank[byte] != 0) key.push_back(static_cast<char>(weights.rank[byte]));
+    }
+    return true;
 }
 
 int CompareCodePageLetters(std::string_view a, std::string_view b) {

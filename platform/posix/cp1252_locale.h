@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -26,12 +28,27 @@ class Cp1252Locale final : public Locale {
     void LowerInPlace(std::string& text) const override;
     int Compare(std::string_view a, std::string_view b) const override;
     std::string SortKey(std::string_view text) const override;
+    // For ASCII text, when the collator maps each ASCII character on its own
+    // to one weight at most (no contraction among them, no tailoring of
+    // them, no numeric ordering or case level): each character's rank among
+    // those weights, the ignorable ones left out.
+    bool ByteWeightKey(std::string_view text, std::string& key) const override;
 
   private:
     struct CollatorCloser {
         void operator()(UCollator* collator) const;
     };
+    // Each ASCII byte's rank among the collator's weights (0: ignorable), or
+    // none when the collator cannot be read so; worked out at first use.
+    struct AsciiWeights {
+        bool usable = false;
+        std::array<unsigned char, 128> rank{};
+    };
+    const AsciiWeights& Weights() const;
+
     std::unique_ptr<UCollator, CollatorCloser> collator_;
+    mutable std::once_flag weights_made_;
+    mutable AsciiWeights weights_;
 };
 
 // Orders two texts by their letters without case or accents ("\xE9" with

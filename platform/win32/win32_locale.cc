@@ -35,12 +35,19 @@ class Win32Locale final : public Locale {
         if (text.empty()) return std::string();
         constexpr DWORD kFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
         const int length = ClampedLength(text);
-        const int needed =
-            LCMapStringA(LOCALE_USER_DEFAULT, kFlags, text.data(), length, nullptr, 0);
-        if (needed <= 0) return std::string();
-        std::string key(static_cast<std::size_t>(needed), '\0');
-        const int written =
-            LCMapStringA(LOCALE_USER_DEFAULT, kFlags, text.data(), length, key.data(), needed);
+        // Room for the key of most names, so that the system is asked once;
+        // a longer key is measured first.
+        std::string key(std::min<std::size_t>(text.size() * 6 + 16, INT_MAX), '\0');
+        int written = LCMapStringA(LOCALE_USER_DEFAULT, kFlags, text.data(), length, key.data(),
+                                   static_cast<int>(key.size()));
+        if (written <= 0) {
+            const int needed =
+                LCMapStringA(LOCALE_USER_DEFAULT, kFlags, text.data(), length, nullptr, 0);
+            if (needed <= 0) return std::string();
+            key.assign(static_cast<std::size_t>(needed), '\0');
+            written =
+                LCMapStringA(LOCALE_USER_DEFAULT, kFlags, text.data(), length, key.data(), needed);
+        }
         key.resize(static_cast<std::size_t>(written > 0 ? written : 0));
         return key;
     }

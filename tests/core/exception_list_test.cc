@@ -223,11 +223,66 @@ TEST_F(ExceptionListTest, ManyEditsKeepTheOrderOfASortedVector) {
     for (std::size_t i = 0; i < model.size(); i += 7) EXPECT_EQ(list_.at(i), model[i]);
 }
 
+// Plain ASCII names are ordered by the locale's cheaper keys until a name
+// that needs its full keys arrives, alone or in a batch; the list then keeps
+// the same order, equal names in their order of arrival, and goes on.
+TEST_F(ExceptionListTest, TheFirstNameBeyondAsciiKeepsTheOrderOfTheOthers) {
+    const std::vector<std::string> ascii = {"b.u", "A.u", "a.U", "", "B.u", "-z.u", "a.u", "Z.u"};
+    const std::vector<std::vector<std::string>> arrivals = {
+        {"\xE9t\xE9.u"},
+        {"c.u", "\xC9T\xC9.U", "a.u"},
+    };
+    for (const std::vector<std::string>& later : arrivals) {
+        ExceptionList list(*locale_);
+        std::vector<std::string> model;
+        const auto model_insert = [&](const std::string& name) {
+            model.insert(std::upper_bound(model.begin(), model.end(), name,
+                                          [&](const std::string& a, const std::string& b) {
+                                              return locale_->Compare(a, b) < 0;
+                                          }),
+                         name);
+        };
+        for (std::size_t i = 0; i < ascii.size(); ++i) {
+            if (i % 2 == 0) {
+                list.Insert(ascii[i]);
+            } else {
+                list.InsertAll({ascii[i]});
+            }
+            model_insert(ascii[i]);
+        }
+        list.InsertAll(later);
+        for (const std::string& name : later) model_insert(name);
+        list.Insert("A.U");
+        model_insert("A.U");
+        EXPECT_EQ(list.names(), model) << later.size();
+        EXPECT_TRUE(list.Contains("\xE9T\xE9.u"));
+        EXPECT_TRUE(list.RemoveFirst("A.U"));
+        model.erase(std::find_if(model.begin(), model.end(), [&](const std::string& held) {
+            return locale_->Lower(held) == "a.u";
+        }));
+        EXPECT_EQ(list.names(), model) << later.size();
+    }
+}
+
 TEST_F(ExceptionListTest, EntriesHaveNoLengthLimit) {
     const std::string long_name = std::string(10'000, 'n') + ".unr";
     list_.Insert(long_name);
     EXPECT_EQ(list_.at(0), long_name);
     EXPECT_TRUE(list_.Contains(long_name));
+}
+
+// Long names that begin alike are told apart by their last bytes, in every
+// case, when added, looked up and removed.
+TEST_F(ExceptionListTest, LongNamesThatBeginAlikeStayApart) {
+    const std::string start = "CTF-AVeryLongMapNameIndeed-";
+    EXPECT_TRUE(list_.InsertIfAbsent(start + "One.unr"));
+    EXPECT_TRUE(list_.InsertIfAbsent(start + "Two.unr"));
+    EXPECT_FALSE(list_.InsertIfAbsent("ctf-averylongmapnameindeed-ONE.UNR"));
+    EXPECT_FALSE(list_.Contains(start + "Three.unr"));
+    EXPECT_FALSE(list_.Contains(start + "One.un"));
+    EXPECT_TRUE(list_.RemoveFirst(start + "TWO.unr"));
+    EXPECT_FALSE(list_.Contains(start + "Two.unr"));
+    EXPECT_EQ(list_.names(), std::vector<std::string>{start + "One.unr"});
 }
 
 }  // namespace

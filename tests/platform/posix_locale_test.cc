@@ -5,7 +5,10 @@
 
 #include <unicode/uloc.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/posix/cp1252_locale.h"
 
@@ -92,6 +95,65 @@ TEST(Cp1252LocaleTest, TheCodePageLetterOrderSetsAccentsAsideThenTellsThemApart)
         EXPECT_EQ((reverse > 0) - (reverse < 0), -c.order);
         const int keyed = CodePageLettersSortKey(c.a).compare(CodePageLettersSortKey(c.b));
         EXPECT_EQ((keyed > 0) - (keyed < 0), c.order);
+    }
+}
+
+int Sign(int value) { return (value > 0) - (value < 0); }
+
+// Every ASCII text of up to two bytes and many of three to six, sorted by
+// byte-weight key, stand in the collator's order: each compares with the
+// next as their keys do. Control bytes, punctuation, digits and letters of
+// both cases all meet.
+TEST(Cp1252LocaleTest, ByteWeightKeysOrderAsTheCollatorDoes) {
+    for (const char* language :
+         {"", "en_US", "de_DE", "sv_SE", "fr_CA", "ja", "en_US@colAlternate=shifted"}) {
+        SCOPED_TRACE(std::string("locale ") + language);
+        const DefaultLocale chosen(language);
+        const Cp1252Locale locale;
+        std::vector<std::string> texts{""};
+        for (int first = 0; first < 128; ++first) {
+            texts.emplace_back(1, static_cast<char>(first));
+            for (int second = 0; second < 128; ++second) {
+                texts.push_back({static_cast<char>(first), static_cast<char>(second)});
+            }
+        }
+        std::mt19937 random(7);
+        for (int i = 0; i < 20'000; ++i) {
+            std::string text(3 + random() % 4, ' ');
+            for (char& c : text) c = "aAbB0 9-._zZ\x01\x7F"[random() % 15];
+            texts.push_back(text);
+        }
+        struct Keyed {
+            std::string key;
+            std::string text;
+        };
+        std::vector<Keyed> keyed;
+        for (const std::string& text : texts) {
+            std::string key;
+            ASSERT_TRUE(locale.ByteWeightKey(text, key)) << text;
+            keyed.push_back({key, text});
+        }
+        std::sort(keyed.begin(), keyed.end(),
+                  [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+        for (std::size_t i = 0; i + 1 < keyed.size(); ++i) {
+            const Keyed& a = keyed[i];
+            const Keyed& b = keyed[i + 1];
+            ASSERT_EQ(Sign(locale.Compare(a.text, b.text)), Sign(a.key.compare(b.key)))
+                << "\"" << a.text << "\" / \"" << b.text << "\"";
+        }
+    }
+}
+
+// A text with a byte beyond ASCII, or any text under a collator that
+// tailors ASCII letters (Czech "ch", Danish "aa", Lithuanian "y"), has no
+// byte-weight key and goes by the full key.
+TEST(Cp1252LocaleTest, ByteWeightKeysOnlyWhereTheyHold) {
+    std::string key;
+    EXPECT_FALSE(Cp1252Locale().ByteWeightKey("caf\xE9", key));
+    EXPECT_FALSE(Cp1252Locale(Cp1252Locale::Order::kCodePageLetters).ByteWeightKey("a", key));
+    for (const char* language : {"cs_CZ", "da_DK", "lt_LT"}) {
+        const DefaultLocale chosen(language);
+        EXPECT_FALSE(Cp1252Locale().ByteWeightKey("chata", key)) << language;
     }
 }
 

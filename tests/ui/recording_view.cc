@@ -64,7 +64,8 @@ void RecordingView::InsertListEntries(const std::vector<PlacedName>& entries) {
     calls_.push_back(call);
     if (refuse_inserts_) throw ListError("Unable to insert a line");
     for (const PlacedName& entry : entries) {
-        list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(entry.index), entry.name);
+        list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(entry.index),
+                     std::string(entry.name));
     }
 }
 

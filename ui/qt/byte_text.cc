@@ -54,7 +54,7 @@ QString MixedBytesToQString(const std::string& bytes) {
     return text;
 }
 
-QString Cp1252ToQString(const std::string& bytes) {
+QString Cp1252ToQString(std::string_view bytes) {
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         text[static_cast<qsizetype>(i)] = QChar(posix::Cp1252CodePoint(bytes[i]));

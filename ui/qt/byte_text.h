@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 
 namespace stowfold {
 
@@ -17,7 +18,7 @@ QString MixedBytesToQString(const std::string& bytes);
 // Package names: Windows-1252, one character per byte and back, so that every
 // byte value survives the round trip. A character outside Windows-1252 becomes
 // '?', as it does in the game's own single-byte controls.
-QString Cp1252ToQString(const std::string& bytes);
+QString Cp1252ToQString(std::string_view bytes);
 std::string QStringToCp1252(const QString& text);
 
 // Paths: the file system's bytes.

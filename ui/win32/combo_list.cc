@@ -72,7 +72,7 @@ bool InsertComboEntries(HWND combo, const std::vector<PlacedName>& entries) {
     std::size_t next_old = 0;
     for (const PlacedName& entry : entries) {
         while (merged.size() < entry.index) merged.push_back(old_entries[next_old++]);
-        merged.push_back(entry.name);
+        merged.emplace_back(entry.name);
     }
     while (next_old < old_entries.size()) merged.push_back(old_entries[next_old++]);
 
