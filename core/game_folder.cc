@@ -88,8 +88,12 @@ std::string MissingKindFolderLine(PackageKind kind, std::string_view run_form) {
 }
 
 bool IsSafePathPart(std::string_view text) {
-    return text != "." && text != ".." &&
-           text.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
+    if (text == "." || text == "..") return false;
+    // One pass over the bytes: find_first_of would search the set per byte.
+    for (const char byte : text) {
+        if (byte == '\\' || byte == '/' || byte == ':' || byte == '\0') return false;
+    }
+    return true;
 }
 
 }  // namespace stowfold

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <optional>
 
 #include "platform/posix/cp1252_codec.h"
 
@@ -22,22 +24,42 @@ std::uint64_t Mixed(std::uint64_t value) {
     return value ^ (value >> 33);
 }
 
+// Up to eight bytes of `name` from `at`, lowered, the first in the lowest
+// byte of the word.
+std::uint64_t LoweredWord(std::string_view name, std::size_t at, std::size_t count) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        word |= std::uint64_t{Lower(name[at + i])} << (8 * i);
+    }
+    return word;
+}
+
+// The same for eight ASCII bytes at once, whose only capitals are A to Z;
+// none when a byte is not ASCII. No byte of an ASCII word carries into the
+// next, so the two sums mark each capital with its top bit.
+std::optional<std::uint64_t> LoweredAsciiWord(std::string_view name, std::size_t at) {
+    if constexpr (std::endian::native != std::endian::little) return std::nullopt;
+    constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + at, 8);
+    if ((word & kTopBits) != 0) return std::nullopt;
+    const std::uint64_t from_a = word + 0x3F3F3F3F3F3F3F3Full;
+    const std::uint64_t past_z = word + 0x2525252525252525ull;
+    return word | ((from_a ^ past_z) & kTopBits) >> 2;
+}
+
 // A hash of the lowered bytes, taken eight at a time: a name is hashed on
 // every lookup, so a byte-by-byte chain of multiplications would dominate.
 std::uint64_t LoweredHash(std::string_view name) {
     std::uint64_t hash = name.size();
-    std::uint64_t word = 0;
-    int filled = 0;
-    for (char byte : name) {
-        word |= std::uint64_t{Lower(byte)} << (8 * filled);
-        if (++filled == 8) {
-            hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-            hash ^= hash >> 29;
-            word = 0;
-            filled = 0;
-        }
+    std::size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        const std::optional<std::uint64_t> ascii = LoweredAsciiWord(name, at);
+        const std::uint64_t word = ascii ? *ascii : LoweredWord(name, at, 8);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 29;
     }
-    return Mixed(hash ^ word);
+    return Mixed(hash ^ LoweredWord(name, at, name.size() - at));
 }
 
 // A type byte, the name and its zero byte.

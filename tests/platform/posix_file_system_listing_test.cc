@@ -60,6 +60,36 @@ TEST(FolderListingTest, FindsTheExactNameElseTheFirstVariantInByteOrder) {
     EXPECT_EQ(listing.size(), 6u);
 }
 
+// Names long enough to be hashed eight bytes at a time: only A to Z and the
+// code page's capitals fold, so the bytes beside them ("@" and "`", "[" and
+// "{") stay apart, and a word with a byte past ASCII folds as well.
+TEST(FolderListingTest, LongNamesFoldOnlyTheirCapitals) {
+    FolderListing listing;
+    const std::vector<std::string> listed = {
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ.utx", "@@@@@@@@[[[[[[[[.u", "\xC9" "COLE-DE-NUIT-\xC9T\xC9.unr",
+        "Package-0000000000000001.uxx", "AZAZ@[`{azaz@[`{.u"};
+    for (const std::string& name : listed) ASSERT_TRUE(listing.Add(name, EntryType::kFile));
+    struct Case {
+        const char* asked;
+        std::optional<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {"abcdefghijklmnopqrstuvwxyz.UTX", listed[0]},
+        {"aBcDeFgHiJkLmNoPqRsTuVwXyZ.uTx", listed[0]},
+        {"@@@@@@@@[[[[[[[[.U", listed[1]},
+        {"````````[[[[[[[[.u", std::nullopt},
+        {"@@@@@@@@{{{{{{{{.u", std::nullopt},
+        {"\xE9" "cole-de-nuit-\xE9t\xE9.UNR", listed[2]},
+        {"PACKAGE-0000000000000001.UXX", listed[3]},
+        {"Package-0000000000000002.uxx", std::nullopt},
+        {"azaz@[`{AZAZ@[`{.u", listed[4]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(FoundName(listing, c.asked), c.found);
+    }
+}
+
 TEST(FolderListingTest, AddAndRemoveTouchOnlyTheExactSpelling) {
     FolderListing listing;
     ASSERT_TRUE(listing.Add("DM-Deck.unr", EntryType::kFile));
