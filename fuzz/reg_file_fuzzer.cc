@@ -1,8 +1,11 @@
 // The store file's parser on any bytes: it never crashes, and what it
 // formats from a file it parsed parses again to the same keys and values,
-// and formats to the same bytes.
+// and formats to the same bytes. The sizes counted without formatting match
+// the bytes written, and the piece-by-piece writer writes the same bytes:
+// a save sizes and writes the file through those.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "fuzz/scratch_folder.h"
@@ -40,6 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string formatted = stowfold::posix::FormatRegFile(parsed.file);
+    Require(parsed.formatted_size == formatted.size(), "the parser counts the formatted size");
+    Require(stowfold::posix::FormattedSize(parsed.file) == formatted.size(),
+            "the counted size is the size written");
+    std::string pieces;
+    Require(stowfold::posix::FormatRegFile(parsed.file,
+                                           [&](std::string_view piece) {
+                                               pieces.append(piece);
+                                               return true;
+                                           }),
+            "a writer that takes every piece is written to the end");
+    Require(pieces == formatted, "the pieces join to the whole text");
     const stowfold::posix::RegParseResult again = stowfold::posix::ParseRegFile(formatted);
     Require(again.ok, "what was formatted parses");
     Require(SameContents(parsed.file, again.file), "what was formatted holds the same values");
