@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
+#include <random>
 #include <utility>
+
+#include "platform/errors.h"
 
 namespace stowfold {
 
 namespace {
 
-constexpr std::size_t kSmallestTable = 64;
-// A record's place: the block's number above these bits, the offset below.
+// Slots in a part when its first path is noted.
+constexpr std::size_t kSmallestPart = 16;
+// A record's place: its block's number above these bits, its offset in the
+// block below them.
 constexpr unsigned kOffsetBits = 22;
 constexpr std::size_t kBlockBytes = std::size_t{1} << kOffsetBits;
+constexpr std::size_t kMostBlocks = std::size_t{1} << (32 - kOffsetBits);
 // Before each name, the folder's number and the name's size, each in 7-bit
 // groups, low first, the high bit set on all but the last: most take a byte.
 // The first block starts past the places that mean "no record" and kWritten.
@@ -45,10 +50,6 @@ const char* GetNumber(const char* at, std::uint64_t& value) {
     }
 }
 
-std::uint64_t Join(std::uint32_t low, std::uint16_t high) {
-    return static_cast<std::uint64_t>(high) << 32 | low;
-}
-
 // Folders searched one by one before the table of all of them is asked: a
 // run notes paths in a few folders.
 constexpr std::size_t kFoldersSearched = 16;
@@ -58,44 +59,91 @@ std::size_t HomeOf(std::uint32_t tag, std::size_t size) {
     return static_cast<std::size_t>((static_cast<std::uint64_t>(tag) * size) >> 32);
 }
 
+std::uint64_t Mix(std::uint64_t value) {
+    value ^= value >> 33;
+    value *= 0xFF51AFD7ED558CCDULL;
+    value ^= value >> 33;
+    value *= 0xC4CEB9FE1A85EC53ULL;
+    value ^= value >> 33;
+    return value;
+}
+
+// The bytes hashed eight at a time from `seed`; each step multiplies the
+// whole state, so which texts collide depends on the seed.
+std::uint64_t HashOf(std::string_view bytes, std::uint64_t seed) {
+    std::uint64_t hash = seed ^ bytes.size();
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+        hash ^= hash >> 32;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+    return Mix(hash ^ tail ^ 0x9E3779B97F4A7C15ULL);
+}
+
+// Where the last name of `path` starts: past its last `separator`, found
+// eight bytes at a time from the end.
+std::size_t NameStart(std::string_view path, char separator) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const std::uint64_t spread = kOnes * static_cast<unsigned char>(separator);
+    std::size_t end = path.size();
+    while (end >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, path.data() + end - 8, 8);
+        const std::uint64_t diff = word ^ spread;
+        // Nonzero iff some byte of the word is the separator.
+        if (((diff - kOnes) & ~diff & (kOnes << 7)) != 0) break;
+        end -= 8;
+    }
+    while (end > 0 && path[end - 1] != separator) --end;
+    return end;
+}
+
+std::uint64_t FreshSeed() {
+    std::random_device device;
+    return static_cast<std::uint64_t>(device()) << 32 | device();
+}
+
 }  // namespace
 
 NotedPaths::NotedPaths(const Locale& locale, char separator)
-    : locale_(locale), separator_(separator) {}
+    : locale_(locale), separator_(separator), seed_(FreshSeed()) {}
 
-std::uint32_t NotedPaths::FolderOf(std::string_view folder) {
+std::uint32_t NotedPaths::FolderOf(std::string_view folder, std::uint32_t guess) {
+    if (guess < folders_.size() && folders_[guess] == folder) return guess;
+    if (last_folder_ < folders_.size() && folders_[last_folder_] == folder) return last_folder_;
     const std::size_t searched = std::min(folders_.size(), kFoldersSearched);
     for (std::size_t number = 0; number < searched; ++number) {
-        if (folders_[number] == folder) return static_cast<std::uint32_t>(number);
+        if (folders_[number] == folder) return last_folder_ = static_cast<std::uint32_t>(number);
     }
-    const std::string spelt(folder);
+    std::string spelt(folder);
     if (folders_.size() > kFoldersSearched) {
         const auto known = folder_numbers_.find(spelt);
-        if (known != folder_numbers_.end()) return known->second;
+        if (known != folder_numbers_.end()) return last_folder_ = known->second;
     }
     const auto number = static_cast<std::uint32_t>(folders_.size());
     const std::string lowered = locale_.Lower(folder);
     const auto lowered_number = static_cast<std::uint32_t>(lowered_folder_numbers_.size());
     lowered_folder_of_.push_back(lowered_folder_numbers_.emplace(lowered, lowered_number).first->second);
-    folders_.push_back(spelt);
     folder_numbers_.emplace(spelt, number);
-    return number;
+    folders_.push_back(std::move(spelt));
+    return last_folder_ = number;
 }
 
-NotedPaths::Split NotedPaths::SplitOf(std::string_view path) {
-    const std::size_t separator = path.find_last_of(separator_);
-    const std::size_t name_at = separator == std::string_view::npos ? 0 : separator + 1;
-    const std::uint32_t folder = FolderOf(path.substr(0, name_at));
-    const std::string_view name = path.substr(name_at);
-    lowered_name_.assign(name);
-    locale_.LowerInPlace(lowered_name_);
-    const std::uint64_t hash = std::hash<std::string_view>{}(lowered_name_) ^
-                               (static_cast<std::uint64_t>(lowered_folder_of_[folder]) + 1) *
-                                   0x9E3779B97F4A7C15ULL;
-    return Split{folder, name, static_cast<std::uint32_t>(hash >> 32)};
+void NotedPaths::KeyOf(std::string_view path, Key& key) {
+    const std::size_t name_at = NameStart(path, separator_);
+    key.folder_ = FolderOf(path.substr(0, name_at), key.folder_);
+    key.name_.assign(path.substr(name_at));
+    key.lowered_.assign(key.name_);
+    locale_.LowerInPlace(key.lowered_);
+    const std::uint64_t hash = HashOf(key.lowered_, seed_ + lowered_folder_of_[key.folder_]);
+    key.tag_ = static_cast<std::uint32_t>(hash >> 32);
 }
 
-NotedPaths::Record NotedPaths::RecordAt(std::uint64_t at) const {
+NotedPaths::Record NotedPaths::RecordAt(std::uint32_t at) const {
     const char* head = blocks_[at >> kOffsetBits].get() + (at & (kBlockBytes - 1));
     std::uint64_t folder = 0;
     std::uint64_t size = 0;
@@ -104,82 +152,75 @@ NotedPaths::Record NotedPaths::RecordAt(std::uint64_t at) const {
                   std::string_view(head, static_cast<std::size_t>(size))};
 }
 
-bool NotedPaths::RecordIs(std::uint64_t record, const Split& split) {
+bool NotedPaths::RecordIs(std::uint32_t record, const Key& key) {
     const auto [folder, name] = RecordAt(record);
-    if (lowered_folder_of_[folder] != lowered_folder_of_[split.folder]) return false;
-    if (name.size() != split.name.size()) return false;
+    if (lowered_folder_of_[folder] != lowered_folder_of_[key.folder_]) return false;
+    if (name.size() != key.name_.size()) return false;
     // Most paths come again as first spelt.
-    if (name == split.name) return true;
+    if (name == key.name_) return true;
     lowered_record_.assign(name);
     locale_.LowerInPlace(lowered_record_);
-    return lowered_record_ == lowered_name_;
+    return lowered_record_ == key.lowered_;
 }
 
-std::uint64_t NotedPaths::AddRecord(const Split& split) {
+std::uint32_t NotedPaths::AddRecord(const Key& key) {
     const std::size_t size =
-        SizeOfNumber(split.folder) + SizeOfNumber(split.name.size()) + split.name.size();
+        SizeOfNumber(key.folder_) + SizeOfNumber(key.name_.size()) + key.name_.size();
     if (blocks_.empty() || block_used_ + size > block_size_) {
+        // The places of records run out long after memory would.
+        if (blocks_.size() == kMostBlocks) throw IoError("Too many paths for a dry run", 0);
         // A record longer than a block has one of its own.
         block_used_ = blocks_.empty() ? kFirstOffset : 0;
         block_size_ = std::max(kBlockBytes, block_used_ + size);
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
     }
     char* const head = blocks_.back().get() + block_used_;
-    char* const name = PutNumber(PutNumber(head, split.folder), split.name.size());
-    std::memcpy(name, split.name.data(), split.name.size());
-    const std::uint64_t at = (static_cast<std::uint64_t>(blocks_.size() - 1) << kOffsetBits) |
-                             block_used_;
+    char* const name = PutNumber(PutNumber(head, key.folder_), key.name_.size());
+    std::memcpy(name, key.name_.data(), key.name_.size());
+    const auto at = static_cast<std::uint32_t>(((blocks_.size() - 1) << kOffsetBits) | block_used_);
     block_used_ += size;
     return at;
 }
 
-std::size_t NotedPaths::SlotOf(const Split& split) {
-    const std::size_t size = slots_.size();
-    std::size_t slot = HomeOf(split.tag, size);
-    // The table is never full, so every probe run ends at an empty slot.
+NotedPaths::Slot& NotedPaths::SlotOf(Part& part, const Key& key) {
+    const std::size_t size = part.slots.size();
+    std::size_t slot = HomeOf(key.tag_ << kPartBits, size);
+    // A part is never full, so every probe run ends at an empty slot.
     for (;;) {
-        const Slot& held = slots_[slot];
-        const std::uint64_t record = Join(held.record_low, held.record_high);
-        if (record == 0) return slot;
-        if (held.tag == split.tag && RecordIs(record, split)) return slot;
+        Slot& held = part.slots[slot];
+        if (held.record == 0) return held;
+        if (held.tag == key.tag_ && RecordIs(held.record, key)) return held;
         if (++slot == size) slot = 0;
     }
 }
 
-std::optional<NotedPaths::Entry> NotedPaths::Find(std::string_view path) {
+std::optional<NotedPaths::Entry> NotedPaths::Find(const Key& key) {
     if (live_ == 0) return std::nullopt;
-    const Slot& slot = slots_[SlotOf(SplitOf(path))];
-    if (slot.record_low == 0 && slot.record_high == 0) return std::nullopt;
-    const Source source = Join(slot.source_low, slot.source_high);
-    return Entry{source != 0, source};
+    Part& part = PartOf(key);
+    if (part.live == 0) return std::nullopt;
+    const Slot& slot = SlotOf(part, key);
+    if (slot.record == 0) return std::nullopt;
+    return Entry{slot.source != 0, slot.source};
 }
 
-std::size_t NotedPaths::SetEntry(const Split& split, bool present, Source source) {
+std::uint32_t NotedPaths::SetEntry(const Key& key, Source source) {
+    Part& part = PartOf(key);
     // At most four slots in five are used.
-    if ((live_ + 1) * 5 > slots_.size() * 4) Grow();
-    const std::size_t at = SlotOf(split);
-    Slot& slot = slots_[at];
-    if (slot.record_low == 0 && slot.record_high == 0) {
-        const std::uint64_t record = AddRecord(split);
-        slot.tag = split.tag;
-        slot.record_low = static_cast<std::uint32_t>(record);
-        slot.record_high = static_cast<std::uint16_t>(record >> 32);
+    if ((part.live + 1) * 5 > part.slots.size() * 4) Grow(part);
+    Slot& slot = SlotOf(part, key);
+    if (slot.record == 0) {
+        slot.record = AddRecord(key);
+        slot.tag = key.tag_;
+        ++part.live;
         ++live_;
     }
-    const Source held = present ? source : 0;
-    slot.source_low = static_cast<std::uint32_t>(held);
-    slot.source_high = static_cast<std::uint16_t>(held >> 32);
-    return at;
+    slot.source = source;
+    return slot.record;
 }
 
-NotedPaths::Source NotedPaths::SetAbsent(std::string_view path) {
-    const std::size_t at = SetEntry(SplitOf(path), false, 0);
-    return Join(slots_[at].record_low, slots_[at].record_high);
-}
+NotedPaths::Source NotedPaths::SetAbsent(const Key& key) { return SetEntry(key, 0); }
 
-void NotedPaths::SetFile(std::string_view path, Source source) {
-    SetEntry(SplitOf(path), true, source);
-}
+void NotedPaths::SetFile(const Key& key, Source source) { SetEntry(key, source); }
 
 std::string NotedPaths::PathOf(Source source) const {
     const auto [folder, name] = RecordAt(source);
@@ -188,19 +229,18 @@ std::string NotedPaths::PathOf(Source source) const {
     return path;
 }
 
-void NotedPaths::Grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.size() < kSmallestTable ? kSmallestTable : old.size() + old.size() / 2,
-                  Slot{});
-    const std::size_t size = slots_.size();
+void NotedPaths::Grow(Part& part) {
+    std::vector<Slot> old = std::move(part.slots);
+    part.slots.assign(old.size() < kSmallestPart ? kSmallestPart : old.size() + old.size() / 2,
+                      Slot{});
+    const std::size_t size = part.slots.size();
     for (const Slot& held : old) {
-        const std::uint64_t record = Join(held.record_low, held.record_high);
-        if (record == 0) continue;
-        std::size_t slot = HomeOf(held.tag, size);
-        while (slots_[slot].record_low != 0 || slots_[slot].record_high != 0) {
+        if (held.record == 0) continue;
+        std::size_t slot = HomeOf(held.tag << kPartBits, size);
+        while (part.slots[slot].record != 0) {
             if (++slot == size) slot = 0;
         }
-        slots_[slot] = held;
+        part.slots[slot] = held;
     }
 }
 

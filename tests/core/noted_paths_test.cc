@@ -3,17 +3,44 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
 namespace stowfold {
 namespace {
 
+// The table asked by path, each question making its key afresh.
+class PathTable {
+  public:
+    explicit PathTable(const Locale& locale) : noted_(locale, '/') {}
+
+    bool empty() const { return noted_.empty(); }
+    std::optional<NotedPaths::Entry> Find(std::string_view path) {
+        noted_.KeyOf(path, key_);
+        return noted_.Find(key_);
+    }
+    NotedPaths::Source SetAbsent(std::string_view path) {
+        noted_.KeyOf(path, key_);
+        return noted_.SetAbsent(key_);
+    }
+    void SetFile(std::string_view path, NotedPaths::Source source) {
+        noted_.KeyOf(path, key_);
+        noted_.SetFile(key_, source);
+    }
+    std::string PathOf(NotedPaths::Source source) const { return noted_.PathOf(source); }
+
+  private:
+    NotedPaths noted_;
+    NotedPaths::Key key_;
+};
+
 class NotedPathsTest : public ::testing::Test {
   protected:
     std::unique_ptr<Locale> locale_ = MakeHostLocale();
-    NotedPaths noted_{*locale_, '/'};
+    PathTable noted_{*locale_};
 };
 
 // Entries stay right through many growths of the table, a note replaces the
@@ -59,7 +86,7 @@ TEST_F(NotedPathsTest, PathsEqualAfterLowerCasingAreOnePath) {
     for (int i = 0; i < 100; ++i) EXPECT_TRUE(noted_.Find("folder" + std::to_string(i) + "/name"));
     EXPECT_FALSE(noted_.Find("folder100/name"));
     const std::string long_name(5 << 20, 'N');
-    NotedPaths first_long{*locale_, '/'};
+    PathTable first_long{*locale_};
     first_long.SetFile("G/a", first_long.SetAbsent("Cache/" + long_name));
     first_long.SetAbsent("G/b");
     EXPECT_EQ(first_long.PathOf(first_long.Find("g/A")->source), "Cache/" + long_name);
