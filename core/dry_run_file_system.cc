@@ -104,9 +104,9 @@ bool DryRunFileSystem::MoveWithoutReplacing(const std::string& from, const std::
     noted_.KeyOf(to, target_key_);
     const std::optional<NotedPaths::Entry> target = noted_.Find(target_key_);
     if (target ? target->present : disk_.NameTaken(to)) return false;
-    const std::size_t separator = to.find_last_of(Separator());
-    if (separator != std::string::npos &&
-        !TargetFolderExists(target_key_, std::string_view(to).substr(0, separator))) {
+    const std::size_t folder_size = NotedPaths::FolderSize(target_key_);
+    if (folder_size != 0 &&
+        !TargetFolderExists(target_key_, std::string_view(to).substr(0, folder_size - 1))) {
         return false;
     }
     const NotedPaths::Source moved = NoteAbsent(from_key);

@@ -13,6 +13,7 @@ namespace {
 
 // Slots in a part when its first path is noted.
 constexpr std::size_t kSmallestPart = 16;
+constexpr std::size_t kDoublingPart = 4096;
 // A record's place: its block's number above these bits, its offset in the
 // block below them.
 constexpr unsigned kOffsetBits = 22;
@@ -136,6 +137,7 @@ std::uint32_t NotedPaths::FolderOf(std::string_view folder, std::uint32_t guess)
 void NotedPaths::KeyOf(std::string_view path, Key& key) {
     const std::size_t name_at = NameStart(path, separator_);
     key.folder_ = FolderOf(path.substr(0, name_at), key.folder_);
+    key.folder_size_ = name_at;
     key.name_.assign(path.substr(name_at));
     key.lowered_.assign(key.name_);
     locale_.LowerInPlace(key.lowered_);
@@ -231,8 +233,11 @@ std::string NotedPaths::PathOf(Source source) const {
 
 void NotedPaths::Grow(Part& part) {
     std::vector<Slot> old = std::move(part.slots);
-    part.slots.assign(old.size() < kSmallestPart ? kSmallestPart : old.size() + old.size() / 2,
-                      Slot{});
+    // Small parts double; large ones grow by a quarter, to waste little.
+    const std::size_t grown = old.size() < kSmallestPart   ? kSmallestPart
+                              : old.size() < kDoublingPart ? old.size() * 2
+                                                           : old.size() + old.size() / 4;
+    part.slots.assign(grown, Slot{});
     const std::size_t size = part.slots.size();
     for (const Slot& held : old) {
         if (held.record == 0) continue;

@@ -42,6 +42,7 @@ class NotedPaths final {
         friend class NotedPaths;
         std::uint32_t folder_ = 0;  // as spelt; asked first for the next path
         std::uint32_t tag_ = 0;
+        std::size_t folder_size_ = 0;
         std::string name_;     // as spelt
         std::string lowered_;  // the name lower-cased
     };
@@ -54,6 +55,9 @@ class NotedPaths final {
     // The number of the folder of the path `key` was made of, as spelt:
     // small and dense, the same for the same spelling.
     static std::uint32_t FolderNumber(const Key& key) { return key.folder_; }
+    // The size of that folder's part of the path, its last separator
+    // included.
+    static std::size_t FolderSize(const Key& key) { return key.folder_size_; }
     // The entry noted at the key's path, if one is.
     std::optional<Entry> Find(const Key& key);
     // Notes that nothing is at the key's path; gives the source that names
