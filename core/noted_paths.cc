@@ -1,6 +1,7 @@
 #include "core/noted_paths.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -19,8 +20,9 @@ constexpr std::size_t kDoublingPart = 4096;
 constexpr unsigned kOffsetBits = 22;
 constexpr std::size_t kBlockBytes = std::size_t{1} << kOffsetBits;
 constexpr std::size_t kMostBlocks = std::size_t{1} << (32 - kOffsetBits);
-// Before each name, the folder's number and the name's size, each in 7-bit
-// groups, low first, the high bit set on all but the last: most take a byte.
+// Before each name, the folder's number, the name's size and the number of
+// its leading digits packed, each in 7-bit groups, low first, the high bit
+// set on all but the last: most take a byte.
 // The first block starts past the places that mean "no record" and kWritten.
 constexpr std::size_t kFirstOffset = 8;
 
@@ -49,6 +51,37 @@ const char* GetNumber(const char* at, std::uint64_t& value) {
         value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
         if ((byte & 0x80) == 0) return at;
     }
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// The value of each byte that is one of kHexDigits, 16 for the others.
+constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(16);
+    for (std::uint8_t value = 0; value < 16; ++value) {
+        values[static_cast<unsigned char>(kHexDigits[value])] = value;
+    }
+    return values;
+}();
+
+unsigned ValueOf(char byte) { return kDigitValues[static_cast<unsigned char>(byte)]; }
+
+// Packs the digits `name` starts with, two to a byte, at `packed`; gives
+// how many it packed.
+std::size_t PackLeadingDigits(std::string_view name, char* packed) {
+    std::size_t at = 0;
+    for (; at + 1 < name.size(); at += 2) {
+        const unsigned high = ValueOf(name[at]);
+        const unsigned low = ValueOf(name[at + 1]);
+        if ((high | low) > 15) break;
+        *packed++ = static_cast<char>(high << 4 | low);
+    }
+    if (at < name.size() && ValueOf(name[at]) < 16) {
+        *packed = static_cast<char>(ValueOf(name[at]) << 4);
+        ++at;
+    }
+    return at;
 }
 
 // Folders searched one by one before the table of all of them is asked: a
@@ -149,38 +182,57 @@ NotedPaths::Record NotedPaths::RecordAt(std::uint32_t at) const {
     const char* head = blocks_[at >> kOffsetBits].get() + (at & (kBlockBytes - 1));
     std::uint64_t folder = 0;
     std::uint64_t size = 0;
-    head = GetNumber(GetNumber(head, folder), size);
-    return Record{static_cast<std::uint32_t>(folder),
-                  std::string_view(head, static_cast<std::size_t>(size))};
+    std::uint64_t digits = 0;
+    head = GetNumber(GetNumber(GetNumber(head, folder), size), digits);
+    return Record{static_cast<std::uint32_t>(folder), static_cast<std::size_t>(size),
+                  static_cast<std::size_t>(digits), head};
+}
+
+void NotedPaths::NameOf(const Record& record, std::string& name) {
+    name.resize(record.size);
+    for (std::size_t at = 0; at < record.digits; ++at) {
+        const auto pair = static_cast<unsigned char>(record.bytes[at / 2]);
+        name[at] = kHexDigits[at % 2 == 0 ? pair >> 4 : pair & 0x0F];
+    }
+    std::memcpy(name.data() + record.digits, record.bytes + (record.digits + 1) / 2,
+                record.size - record.digits);
 }
 
 bool NotedPaths::RecordIs(std::uint32_t record, const Key& key) {
-    const auto [folder, name] = RecordAt(record);
-    if (lowered_folder_of_[folder] != lowered_folder_of_[key.folder_]) return false;
-    if (name.size() != key.name_.size()) return false;
+    const Record held = RecordAt(record);
+    if (lowered_folder_of_[held.folder] != lowered_folder_of_[key.folder_]) return false;
+    if (held.size != key.name_.size()) return false;
+    NameOf(held, record_name_);
     // Most paths come again as first spelt.
-    if (name == key.name_) return true;
-    lowered_record_.assign(name);
-    locale_.LowerInPlace(lowered_record_);
-    return lowered_record_ == key.lowered_;
+    if (record_name_ == key.name_) return true;
+    locale_.LowerInPlace(record_name_);
+    return record_name_ == key.lowered_;
 }
 
 std::uint32_t NotedPaths::AddRecord(const Key& key) {
-    const std::size_t size =
-        SizeOfNumber(key.folder_) + SizeOfNumber(key.name_.size()) + key.name_.size();
-    if (blocks_.empty() || block_used_ + size > block_size_) {
+    const std::string_view name = key.name_;
+    // Room for the name unpacked; what packing saves is left for the next.
+    const std::size_t room =
+        SizeOfNumber(key.folder_) + 2 * SizeOfNumber(name.size()) + name.size();
+    if (blocks_.empty() || block_used_ + room > block_size_) {
         // The places of records run out long after memory would.
         if (blocks_.size() == kMostBlocks) throw IoError("Too many paths for a dry run", 0);
         // A record longer than a block has one of its own.
         block_used_ = blocks_.empty() ? kFirstOffset : 0;
-        block_size_ = std::max(kBlockBytes, block_used_ + size);
+        block_size_ = std::max(kBlockBytes, block_used_ + room);
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
     }
     char* const head = blocks_.back().get() + block_used_;
-    char* const name = PutNumber(PutNumber(head, key.folder_), key.name_.size());
-    std::memcpy(name, key.name_.data(), key.name_.size());
+    char* const sizes = PutNumber(PutNumber(head, key.folder_), name.size());
+    // The packed digits go where they would be with a one-byte count, and
+    // move up if their count takes more.
+    std::size_t digits = PackLeadingDigits(name, sizes + 1);
+    const std::size_t count_size = SizeOfNumber(digits);
+    if (count_size > 1) std::memmove(sizes + count_size, sizes + 1, (digits + 1) / 2);
+    char* const rest = PutNumber(sizes, digits) + (digits + 1) / 2;
+    std::memcpy(rest, name.data() + digits, name.size() - digits);
     const auto at = static_cast<std::uint32_t>(((blocks_.size() - 1) << kOffsetBits) | block_used_);
-    block_used_ += size;
+    block_used_ = static_cast<std::size_t>(rest + name.size() - digits - blocks_.back().get());
     return at;
 }
 
@@ -225,10 +277,10 @@ NotedPaths::Source NotedPaths::SetAbsent(const Key& key) { return SetEntry(key, 
 void NotedPaths::SetFile(const Key& key, Source source) { SetEntry(key, source); }
 
 std::string NotedPaths::PathOf(Source source) const {
-    const auto [folder, name] = RecordAt(source);
-    std::string path = folders_[folder];
-    path += name;
-    return path;
+    const Record record = RecordAt(source);
+    std::string name;
+    NameOf(record, name);
+    return folders_[record.folder] + name;
 }
 
 void NotedPaths::Grow(Part& part) {

@@ -17,7 +17,9 @@ namespace stowfold {
 // lower-casing (the locale's): whether a file is there and, for a file,
 // which path's bytes on the disk it holds. A path is kept as its folder, one
 // small number for each folder, and its last name as first noted, in blocks
-// of names; the table's slots are 12 bytes each. So a run of many moves
+// of names, a leading run of upper-case hexadecimal digits packed two to a
+// byte (a cache's names are mostly such digits); the table's slots are 12
+// bytes each. So a run of many moves
 // costs no allocation per path and little memory beside its names.
 //
 // A caller splits, lowers and hashes a path once into a Key and asks with
@@ -79,7 +81,9 @@ class NotedPaths final {
     // A noted path: its folder as spelt and its last name as first noted.
     struct Record {
         std::uint32_t folder;
-        std::string_view name;
+        std::size_t size;  // of the name
+        std::size_t digits;  // packed at the name's start
+        const char* bytes;   // the packed digits, then the rest of the name
     };
 
     // The table is cut in parts by the tag's top bits, each growing on its
@@ -100,6 +104,8 @@ class NotedPaths final {
     std::uint32_t FolderOf(std::string_view folder, std::uint32_t guess);
     std::uint32_t AddRecord(const Key& key);
     Record RecordAt(std::uint32_t at) const;
+    // The record's name, unpacked into `name`.
+    static void NameOf(const Record& record, std::string& name);
     // Gives the path's record.
     std::uint32_t SetEntry(const Key& key, Source source);
     static void Grow(Part& part);
@@ -120,7 +126,7 @@ class NotedPaths final {
     std::size_t block_size_ = 0;
     std::vector<Part> parts_ = std::vector<Part>(std::size_t{1} << kPartBits);
     std::size_t live_ = 0;
-    std::string lowered_record_;
+    std::string record_name_;
 };
 
 }  // namespace stowfold

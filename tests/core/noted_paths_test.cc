@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -95,6 +96,37 @@ TEST_F(NotedPathsTest, PathsEqualAfterLowerCasingAreOnePath) {
     EXPECT_EQ(noted_.PathOf(noted_.Find("g/" + std::string(5 << 20, 'n'))->source),
               "Cache/" + long_name);
     EXPECT_EQ(noted_.PathOf(noted_.Find("g/maps/\xE4RGER.unr")->source), "G/Cache/ABC.uxx");
+}
+
+// Names that start with upper-case hexadecimal digits, as a cache's do, are
+// kept as spelt and found in any case, however many digits they start with.
+TEST_F(NotedPathsTest, NamesStartingWithDigitsKeepTheirSpelling) {
+    const std::vector<std::string> names = {
+        "7D0048AFAB056ADD0000000000000019.uxx",
+        "7D0048AFAB056ADD000000000000001.uxx",
+        "ABCDEF0123456789",
+        "ABC",
+        "0",
+        "",
+        "9Fab.uxx",
+        "abcDEF.uxx",
+        "C0FFEE\xC4.unr",
+        "DEAD BEEF.umx",
+        std::string(301, 'F') + ".uxx",
+        std::string(20'000, '7'),
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        noted_.SetFile("Maps/" + std::to_string(i), noted_.SetAbsent("G/Cache/" + names[i]));
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(noted_.PathOf(noted_.Find("maps/" + std::to_string(i))->source),
+                  "G/Cache/" + names[i]);
+        EXPECT_FALSE(noted_.Find("g/cache/" + locale_->Lower(names[i]))->present);
+        EXPECT_FALSE(noted_.Find("G/Cache/" + names[i] + "~"));
+    }
+    EXPECT_FALSE(noted_.Find("G/Cache/7D0048AFAB056ADD0000000000000018.uxx"));
+    EXPECT_FALSE(noted_.Find("G/Cache/AB"));
 }
 
 }  // namespace
