@@ -112,6 +112,10 @@ TEST_F(NotedPathsTest, NamesStartingWithDigitsKeepTheirSpelling) {
         "abcDEF.uxx",
         "C0FFEE\xC4.unr",
         "DEAD BEEF.umx",
+        "0123456:89ABCDEF",
+        "01234567@9ABCDEF",
+        "0123456789ABCDEG",
+        "/123456789ABCDEF",
         std::string(301, 'F') + ".uxx",
         std::string(20'000, '7'),
     };
