@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
-#include <random>
 #include <utility>
 
 #include "platform/errors.h"
@@ -136,15 +136,18 @@ std::size_t NameStart(std::string_view path, char separator) {
     return end;
 }
 
-std::uint64_t FreshSeed() {
-    std::random_device device;
-    return static_cast<std::uint64_t>(device()) << 32 | device();
+// What an index cannot know beforehand: the clock and where the table
+// lives. Only the spread of the slots hangs on it, never an answer.
+std::uint64_t FreshSeed(const void* table) {
+    const auto ticks = static_cast<std::uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    return Mix(ticks ^ Mix(reinterpret_cast<std::uintptr_t>(table)));
 }
 
 }  // namespace
 
 NotedPaths::NotedPaths(const Locale& locale, char separator)
-    : locale_(locale), separator_(separator), seed_(FreshSeed()) {}
+    : locale_(locale), separator_(separator), seed_(FreshSeed(this)) {}
 
 std::uint32_t NotedPaths::FolderOf(std::string_view folder, std::uint32_t guess) {
     if (guess < folders_.size() && folders_[guess] == folder) return guess;
