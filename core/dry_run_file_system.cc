@@ -24,13 +24,13 @@ bool HasAny(FileAttributes attributes, FileAttributes bits) {
 }  // namespace
 
 std::optional<NotedPaths::Entry> DryRunFileSystem::Find(const std::string& path) {
-    if (noted_.empty()) return std::nullopt;
-    return noted_.Find(path);
+    noted_.KeyOf(path, key());
+    return noted_.Find(key());
 }
 
-NotedPaths::Source DryRunFileSystem::NoteAbsent(const std::string& path) {
+NotedPaths::Source DryRunFileSystem::NoteAbsent(const NotedPaths::Key& path_key) {
     last_file_asked_.clear();
-    return noted_.SetAbsent(path);
+    return noted_.SetAbsent(path_key);
 }
 
 bool DryRunFileSystem::FolderExists(const std::string& path) {
@@ -41,21 +41,31 @@ bool DryRunFileSystem::FolderExists(const std::string& path) {
 
 // The view never makes or removes a folder, and notes no file where a
 // folder stands, so a folder's answer holds for the view's life.
-bool DryRunFileSystem::TargetFolderExists(std::string_view folder) {
-    folder_.assign(folder);
-    const auto known = target_folders_.find(folder_);
-    if (known != target_folders_.end()) return known->second;
-    const bool exists = FolderExists(folder_);
-    target_folders_.emplace(folder_, exists);
-    return exists;
+bool DryRunFileSystem::TargetFolderExists(const NotedPaths::Key& target,
+                                          std::string_view folder) {
+    const std::uint32_t number = NotedPaths::FolderNumber(target);
+    if (number >= target_folders_.size()) target_folders_.resize(number + 1, 0);
+    if (target_folders_[number] == 0) {
+        // Its own key: the move's keys are in use.
+        NotedPaths::Key folder_key;
+        noted_.KeyOf(folder, folder_key);
+        const bool exists = !noted_.Find(folder_key) && disk_.FolderExists(std::string(folder));
+        target_folders_[number] = exists ? 2 : 1;
+    }
+    return target_folders_[number] == 2;
+}
+
+void DryRunFileSystem::RememberAsked(const std::string& path, bool present) {
+    last_file_asked_ = path;
+    last_file_answer_ = present;
+    fresh_ = 1 - fresh_;
 }
 
 bool DryRunFileSystem::DiskFileExists(const std::string& path) {
     // A run asks about a package and then moves it: the second question of
     // the same path, with nothing noted between, has the first's answer.
     if (!last_file_asked_.empty() && path == last_file_asked_) return last_file_answer_;
-    last_file_answer_ = disk_.FileExists(path);
-    last_file_asked_ = path;
+    RememberAsked(path, disk_.FileExists(path));
     return last_file_answer_;
 }
 
@@ -70,10 +80,7 @@ FilePresence DryRunFileSystem::FilePresenceOf(const std::string& path) {
     }
     const FilePresence presence = disk_.FilePresenceOf(path);
     // A sure answer is FileExists's too, for the move that follows it.
-    if (presence != FilePresence::kUnknown) {
-        last_file_answer_ = presence == FilePresence::kPresent;
-        last_file_asked_ = path;
-    }
+    if (presence != FilePresence::kUnknown) RememberAsked(path, presence == FilePresence::kPresent);
     return presence;
 }
 
@@ -83,27 +90,34 @@ bool DryRunFileSystem::NameTaken(const std::string& path) {
 }
 
 bool DryRunFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
-    // The path last asked about has not been noted since: a run asks about
-    // a package and then moves it.
-    const bool asked_just_now = !last_file_asked_.empty() && from == last_file_asked_;
-    const std::optional<NotedPaths::Entry> source =
-        asked_just_now ? std::nullopt : Find(from);
-    if (!(source ? source->present : DiskFileExists(from))) return false;
-    const std::optional<NotedPaths::Entry> target = Find(to);
+    // The path last asked about has not been noted since, and its key is
+    // at hand: a run asks about a package and then moves it.
+    std::optional<NotedPaths::Entry> source;
+    if (!last_file_asked_.empty() && from == last_file_asked_) {
+        if (!last_file_answer_) return false;
+    } else {
+        source = Find(from);
+        if (!(source ? source->present : DiskFileExists(from))) return false;
+    }
+    // DiskFileExists kept the key of an unnoted `from` as the one asked.
+    const NotedPaths::Key& from_key = source ? key() : asked_key();
+    noted_.KeyOf(to, target_key_);
+    const std::optional<NotedPaths::Entry> target = noted_.Find(target_key_);
     if (target ? target->present : disk_.NameTaken(to)) return false;
-    const std::size_t separator = to.find_last_of(Separator());
-    if (separator != std::string::npos &&
-        !TargetFolderExists(std::string_view(to).substr(0, separator))) {
+    const std::size_t folder_size = NotedPaths::FolderSize(target_key_);
+    if (folder_size != 0 &&
+        !TargetFolderExists(target_key_, std::string_view(to).substr(0, folder_size - 1))) {
         return false;
     }
-    const NotedPaths::Source moved = NoteAbsent(from);
-    noted_.SetFile(to, source ? source->source : moved);
+    const NotedPaths::Source moved = NoteAbsent(from_key);
+    noted_.SetFile(target_key_, source ? source->source : moved);
     return true;
 }
 
 bool DryRunFileSystem::Remove(const std::string& path) {
     if (!FileExists(path) || HasAny(ReadAttributes(path), kAttrReadOnly)) return false;
-    NoteAbsent(path);
+    noted_.KeyOf(path, key());
+    NoteAbsent(key());
     return true;
 }
 
@@ -133,8 +147,9 @@ bool DryRunFileSystem::ReplaceAtomically(const std::string& replacement,
     if (!FileExists(replacement) || FolderExists(target)) return false;
     if (FileExists(target) && HasAny(ReadAttributes(target), kAttrReadOnly)) return false;
     const std::optional<NotedPaths::Entry> source = Find(replacement);
-    const NotedPaths::Source replaced = NoteAbsent(replacement);
-    noted_.SetFile(target, source ? source->source : replaced);
+    const NotedPaths::Source replaced = NoteAbsent(key());
+    noted_.KeyOf(target, key());
+    noted_.SetFile(key(), source ? source->source : replaced);
     return true;
 }
 
@@ -159,7 +174,8 @@ std::unique_ptr<WritableFile> DryRunFileSystem::CreateWriter(const std::string& 
         throw IoError("File access denied", 0);
     }
     last_file_asked_.clear();
-    noted_.SetFile(path, NotedPaths::kWritten);
+    noted_.KeyOf(path, key());
+    noted_.SetFile(key(), NotedPaths::kWritten);
     return std::make_unique<DroppingFile>();
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "core/noted_paths.h"
 #include "platform/file_system.h"
@@ -57,20 +57,32 @@ class DryRunFileSystem final : public FileSystem {
     }
 
   private:
-    // The view's entry at a path, if it has one.
+    // The view's entry at a path, if it has one; leaves the path's key in
+    // key().
     std::optional<NotedPaths::Entry> Find(const std::string& path);
     // FolderExists, asked once per folder: a run moves into a few folders.
-    bool TargetFolderExists(std::string_view folder);
-    // The disk's FileExists, remembered for the last path asked.
+    bool TargetFolderExists(const NotedPaths::Key& target, std::string_view folder);
+    // The disk's FileExists, remembered for the last path asked; key()
+    // holds the path's key.
     bool DiskFileExists(const std::string& path);
-    // Notes that nothing is at `path`; gives the source naming its bytes
-    // on the disk.
-    NotedPaths::Source NoteAbsent(const std::string& path);
+    // Remembers the disk's answer for the path whose key key() holds.
+    void RememberAsked(const std::string& path, bool present);
+    // Notes that nothing is at the key's path; gives the source naming its
+    // bytes on the disk.
+    NotedPaths::Source NoteAbsent(const NotedPaths::Key& path_key);
 
     FileSystem& disk_;
     NotedPaths noted_;
-    std::unordered_map<std::string, bool> target_folders_;
-    std::string folder_;
+    // The key made afresh for each call, the one of the path last asked,
+    // which swap places when a path is remembered, and the one of a move's
+    // target.
+    NotedPaths::Key& key() { return keys_[fresh_]; }
+    NotedPaths::Key& asked_key() { return keys_[1 - fresh_]; }
+    NotedPaths::Key keys_[2];
+    int fresh_ = 0;
+    NotedPaths::Key target_key_;
+    // By the folder number of a move's target: 0 unknown, 1 missing, 2 there.
+    std::vector<std::uint8_t> target_folders_;
     std::string last_file_asked_;
     bool last_file_answer_ = false;
 };

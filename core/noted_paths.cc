@@ -1,20 +1,28 @@
 #include "core/noted_paths.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstring>
-#include <functional>
 #include <utility>
+
+#include "platform/errors.h"
 
 namespace stowfold {
 
 namespace {
 
-constexpr std::size_t kSmallestTable = 64;
-// A record's place: the block's number above these bits, the offset below.
+// Slots in a part when its first path is noted.
+constexpr std::size_t kSmallestPart = 16;
+constexpr std::size_t kDoublingPart = 4096;
+// A record's place: its block's number above these bits, its offset in the
+// block below them.
 constexpr unsigned kOffsetBits = 22;
 constexpr std::size_t kBlockBytes = std::size_t{1} << kOffsetBits;
-// Before each name, the folder's number and the name's size, each in 7-bit
-// groups, low first, the high bit set on all but the last: most take a byte.
+constexpr std::size_t kMostBlocks = std::size_t{1} << (32 - kOffsetBits);
+// Before each name, the folder's number, the name's size and the number of
+// its leading digits packed, each in 7-bit groups, low first, the high bit
+// set on all but the last: most take a byte.
 // The first block starts past the places that mean "no record" and kWritten.
 constexpr std::size_t kFirstOffset = 8;
 
@@ -45,8 +53,35 @@ const char* GetNumber(const char* at, std::uint64_t& value) {
     }
 }
 
-std::uint64_t Join(std::uint32_t low, std::uint16_t high) {
-    return static_cast<std::uint64_t>(high) << 32 | low;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// The value of each byte that is one of kHexDigits, 16 for the others.
+constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(16);
+    for (std::uint8_t value = 0; value < 16; ++value) {
+        values[static_cast<unsigned char>(kHexDigits[value])] = value;
+    }
+    return values;
+}();
+
+unsigned ValueOf(char byte) { return kDigitValues[static_cast<unsigned char>(byte)]; }
+
+// Packs the digits `name` starts with, two to a byte, at `packed`; gives
+// how many it packed.
+std::size_t PackLeadingDigits(std::string_view name, char* packed) {
+    std::size_t at = 0;
+    for (; at + 1 < name.size(); at += 2) {
+        const unsigned high = ValueOf(name[at]);
+        const unsigned low = ValueOf(name[at + 1]);
+        if ((high | low) > 15) break;
+        *packed++ = static_cast<char>(high << 4 | low);
+    }
+    if (at < name.size() && ValueOf(name[at]) < 16) {
+        *packed = static_cast<char>(ValueOf(name[at]) << 4);
+        ++at;
+    }
+    return at;
 }
 
 // Folders searched one by one before the table of all of them is asked: a
@@ -58,149 +93,214 @@ std::size_t HomeOf(std::uint32_t tag, std::size_t size) {
     return static_cast<std::size_t>((static_cast<std::uint64_t>(tag) * size) >> 32);
 }
 
+std::uint64_t Mix(std::uint64_t value) {
+    value ^= value >> 33;
+    value *= 0xFF51AFD7ED558CCDULL;
+    value ^= value >> 33;
+    value *= 0xC4CEB9FE1A85EC53ULL;
+    value ^= value >> 33;
+    return value;
+}
+
+// The bytes hashed eight at a time from `seed`; each step multiplies the
+// whole state, so which texts collide depends on the seed.
+std::uint64_t HashOf(std::string_view bytes, std::uint64_t seed) {
+    std::uint64_t hash = seed ^ bytes.size();
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+        hash ^= hash >> 32;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+    return Mix(hash ^ tail ^ 0x9E3779B97F4A7C15ULL);
+}
+
+// Where the last name of `path` starts: past its last `separator`, found
+// eight bytes at a time from the end.
+std::size_t NameStart(std::string_view path, char separator) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const std::uint64_t spread = kOnes * static_cast<unsigned char>(separator);
+    std::size_t end = path.size();
+    while (end >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, path.data() + end - 8, 8);
+        const std::uint64_t diff = word ^ spread;
+        // Nonzero iff some byte of the word is the separator.
+        if (((diff - kOnes) & ~diff & (kOnes << 7)) != 0) break;
+        end -= 8;
+    }
+    while (end > 0 && path[end - 1] != separator) --end;
+    return end;
+}
+
+// What an index cannot know beforehand: the clock and where the table
+// lives. Only the spread of the slots hangs on it, never an answer.
+std::uint64_t FreshSeed(const void* table) {
+    const auto ticks = static_cast<std::uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    return Mix(ticks ^ Mix(reinterpret_cast<std::uintptr_t>(table)));
+}
+
 }  // namespace
 
 NotedPaths::NotedPaths(const Locale& locale, char separator)
-    : locale_(locale), separator_(separator) {}
+    : locale_(locale), separator_(separator), seed_(FreshSeed(this)) {}
 
-std::uint32_t NotedPaths::FolderOf(std::string_view folder) {
+std::uint32_t NotedPaths::FolderOf(std::string_view folder, std::uint32_t guess) {
+    if (guess < folders_.size() && folders_[guess] == folder) return guess;
+    if (last_folder_ < folders_.size() && folders_[last_folder_] == folder) return last_folder_;
     const std::size_t searched = std::min(folders_.size(), kFoldersSearched);
     for (std::size_t number = 0; number < searched; ++number) {
-        if (folders_[number] == folder) return static_cast<std::uint32_t>(number);
+        if (folders_[number] == folder) return last_folder_ = static_cast<std::uint32_t>(number);
     }
-    const std::string spelt(folder);
+    std::string spelt(folder);
     if (folders_.size() > kFoldersSearched) {
         const auto known = folder_numbers_.find(spelt);
-        if (known != folder_numbers_.end()) return known->second;
+        if (known != folder_numbers_.end()) return last_folder_ = known->second;
     }
     const auto number = static_cast<std::uint32_t>(folders_.size());
     const std::string lowered = locale_.Lower(folder);
     const auto lowered_number = static_cast<std::uint32_t>(lowered_folder_numbers_.size());
     lowered_folder_of_.push_back(lowered_folder_numbers_.emplace(lowered, lowered_number).first->second);
-    folders_.push_back(spelt);
     folder_numbers_.emplace(spelt, number);
-    return number;
+    folders_.push_back(std::move(spelt));
+    return last_folder_ = number;
 }
 
-NotedPaths::Split NotedPaths::SplitOf(std::string_view path) {
-    const std::size_t separator = path.find_last_of(separator_);
-    const std::size_t name_at = separator == std::string_view::npos ? 0 : separator + 1;
-    const std::uint32_t folder = FolderOf(path.substr(0, name_at));
-    const std::string_view name = path.substr(name_at);
-    lowered_name_.assign(name);
-    locale_.LowerInPlace(lowered_name_);
-    const std::uint64_t hash = std::hash<std::string_view>{}(lowered_name_) ^
-                               (static_cast<std::uint64_t>(lowered_folder_of_[folder]) + 1) *
-                                   0x9E3779B97F4A7C15ULL;
-    return Split{folder, name, static_cast<std::uint32_t>(hash >> 32)};
+void NotedPaths::KeyOf(std::string_view path, Key& key) {
+    const std::size_t name_at = NameStart(path, separator_);
+    key.folder_ = FolderOf(path.substr(0, name_at), key.folder_);
+    key.folder_size_ = name_at;
+    key.name_.assign(path.substr(name_at));
+    key.lowered_.assign(key.name_);
+    locale_.LowerInPlace(key.lowered_);
+    const std::uint64_t hash = HashOf(key.lowered_, seed_ + lowered_folder_of_[key.folder_]);
+    key.tag_ = static_cast<std::uint32_t>(hash >> 32);
 }
 
-NotedPaths::Record NotedPaths::RecordAt(std::uint64_t at) const {
+NotedPaths::Record NotedPaths::RecordAt(std::uint32_t at) const {
     const char* head = blocks_[at >> kOffsetBits].get() + (at & (kBlockBytes - 1));
     std::uint64_t folder = 0;
     std::uint64_t size = 0;
-    head = GetNumber(GetNumber(head, folder), size);
-    return Record{static_cast<std::uint32_t>(folder),
-                  std::string_view(head, static_cast<std::size_t>(size))};
+    std::uint64_t digits = 0;
+    head = GetNumber(GetNumber(GetNumber(head, folder), size), digits);
+    return Record{static_cast<std::uint32_t>(folder), static_cast<std::size_t>(size),
+                  static_cast<std::size_t>(digits), head};
 }
 
-bool NotedPaths::RecordIs(std::uint64_t record, const Split& split) {
-    const auto [folder, name] = RecordAt(record);
-    if (lowered_folder_of_[folder] != lowered_folder_of_[split.folder]) return false;
-    if (name.size() != split.name.size()) return false;
+void NotedPaths::NameOf(const Record& record, std::string& name) {
+    name.resize(record.size);
+    for (std::size_t at = 0; at < record.digits; ++at) {
+        const auto pair = static_cast<unsigned char>(record.bytes[at / 2]);
+        name[at] = kHexDigits[at % 2 == 0 ? pair >> 4 : pair & 0x0F];
+    }
+    std::memcpy(name.data() + record.digits, record.bytes + (record.digits + 1) / 2,
+                record.size - record.digits);
+}
+
+bool NotedPaths::RecordIs(std::uint32_t record, const Key& key) {
+    const Record held = RecordAt(record);
+    if (lowered_folder_of_[held.folder] != lowered_folder_of_[key.folder_]) return false;
+    if (held.size != key.name_.size()) return false;
+    NameOf(held, record_name_);
     // Most paths come again as first spelt.
-    if (name == split.name) return true;
-    lowered_record_.assign(name);
-    locale_.LowerInPlace(lowered_record_);
-    return lowered_record_ == lowered_name_;
+    if (record_name_ == key.name_) return true;
+    locale_.LowerInPlace(record_name_);
+    return record_name_ == key.lowered_;
 }
 
-std::uint64_t NotedPaths::AddRecord(const Split& split) {
-    const std::size_t size =
-        SizeOfNumber(split.folder) + SizeOfNumber(split.name.size()) + split.name.size();
-    if (blocks_.empty() || block_used_ + size > block_size_) {
+std::uint32_t NotedPaths::AddRecord(const Key& key) {
+    const std::string_view name = key.name_;
+    // Room for the name unpacked; what packing saves is left for the next.
+    const std::size_t room =
+        SizeOfNumber(key.folder_) + 2 * SizeOfNumber(name.size()) + name.size();
+    if (blocks_.empty() || block_used_ + room > block_size_) {
+        // The places of records run out long after memory would.
+        if (blocks_.size() == kMostBlocks) throw IoError("Too many paths for a dry run", 0);
         // A record longer than a block has one of its own.
         block_used_ = blocks_.empty() ? kFirstOffset : 0;
-        block_size_ = std::max(kBlockBytes, block_used_ + size);
+        block_size_ = std::max(kBlockBytes, block_used_ + room);
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
     }
     char* const head = blocks_.back().get() + block_used_;
-    char* const name = PutNumber(PutNumber(head, split.folder), split.name.size());
-    std::memcpy(name, split.name.data(), split.name.size());
-    const std::uint64_t at = (static_cast<std::uint64_t>(blocks_.size() - 1) << kOffsetBits) |
-                             block_used_;
-    block_used_ += size;
+    char* const sizes = PutNumber(PutNumber(head, key.folder_), name.size());
+    // The packed digits go where they would be with a one-byte count, and
+    // move up if their count takes more.
+    std::size_t digits = PackLeadingDigits(name, sizes + 1);
+    const std::size_t count_size = SizeOfNumber(digits);
+    if (count_size > 1) std::memmove(sizes + count_size, sizes + 1, (digits + 1) / 2);
+    char* const rest = PutNumber(sizes, digits) + (digits + 1) / 2;
+    std::memcpy(rest, name.data() + digits, name.size() - digits);
+    const auto at = static_cast<std::uint32_t>(((blocks_.size() - 1) << kOffsetBits) | block_used_);
+    block_used_ = static_cast<std::size_t>(rest + name.size() - digits - blocks_.back().get());
     return at;
 }
 
-std::size_t NotedPaths::SlotOf(const Split& split) {
-    const std::size_t size = slots_.size();
-    std::size_t slot = HomeOf(split.tag, size);
-    // The table is never full, so every probe run ends at an empty slot.
+NotedPaths::Slot& NotedPaths::SlotOf(Part& part, const Key& key) {
+    const std::size_t size = part.slots.size();
+    std::size_t slot = HomeOf(key.tag_ << kPartBits, size);
+    // A part is never full, so every probe run ends at an empty slot.
     for (;;) {
-        const Slot& held = slots_[slot];
-        const std::uint64_t record = Join(held.record_low, held.record_high);
-        if (record == 0) return slot;
-        if (held.tag == split.tag && RecordIs(record, split)) return slot;
+        Slot& held = part.slots[slot];
+        if (held.record == 0) return held;
+        if (held.tag == key.tag_ && RecordIs(held.record, key)) return held;
         if (++slot == size) slot = 0;
     }
 }
 
-std::optional<NotedPaths::Entry> NotedPaths::Find(std::string_view path) {
+std::optional<NotedPaths::Entry> NotedPaths::Find(const Key& key) {
     if (live_ == 0) return std::nullopt;
-    const Slot& slot = slots_[SlotOf(SplitOf(path))];
-    if (slot.record_low == 0 && slot.record_high == 0) return std::nullopt;
-    const Source source = Join(slot.source_low, slot.source_high);
-    return Entry{source != 0, source};
+    Part& part = PartOf(key);
+    if (part.live == 0) return std::nullopt;
+    const Slot& slot = SlotOf(part, key);
+    if (slot.record == 0) return std::nullopt;
+    return Entry{slot.source != 0, slot.source};
 }
 
-std::size_t NotedPaths::SetEntry(const Split& split, bool present, Source source) {
+std::uint32_t NotedPaths::SetEntry(const Key& key, Source source) {
+    Part& part = PartOf(key);
     // At most four slots in five are used.
-    if ((live_ + 1) * 5 > slots_.size() * 4) Grow();
-    const std::size_t at = SlotOf(split);
-    Slot& slot = slots_[at];
-    if (slot.record_low == 0 && slot.record_high == 0) {
-        const std::uint64_t record = AddRecord(split);
-        slot.tag = split.tag;
-        slot.record_low = static_cast<std::uint32_t>(record);
-        slot.record_high = static_cast<std::uint16_t>(record >> 32);
+    if ((part.live + 1) * 5 > part.slots.size() * 4) Grow(part);
+    Slot& slot = SlotOf(part, key);
+    if (slot.record == 0) {
+        slot.record = AddRecord(key);
+        slot.tag = key.tag_;
+        ++part.live;
         ++live_;
     }
-    const Source held = present ? source : 0;
-    slot.source_low = static_cast<std::uint32_t>(held);
-    slot.source_high = static_cast<std::uint16_t>(held >> 32);
-    return at;
+    slot.source = source;
+    return slot.record;
 }
 
-NotedPaths::Source NotedPaths::SetAbsent(std::string_view path) {
-    const std::size_t at = SetEntry(SplitOf(path), false, 0);
-    return Join(slots_[at].record_low, slots_[at].record_high);
-}
+NotedPaths::Source NotedPaths::SetAbsent(const Key& key) { return SetEntry(key, 0); }
 
-void NotedPaths::SetFile(std::string_view path, Source source) {
-    SetEntry(SplitOf(path), true, source);
-}
+void NotedPaths::SetFile(const Key& key, Source source) { SetEntry(key, source); }
 
 std::string NotedPaths::PathOf(Source source) const {
-    const auto [folder, name] = RecordAt(source);
-    std::string path = folders_[folder];
-    path += name;
-    return path;
+    const Record record = RecordAt(source);
+    std::string name;
+    NameOf(record, name);
+    return folders_[record.folder] + name;
 }
 
-void NotedPaths::Grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.size() < kSmallestTable ? kSmallestTable : old.size() + old.size() / 2,
-                  Slot{});
-    const std::size_t size = slots_.size();
+void NotedPaths::Grow(Part& part) {
+    std::vector<Slot> old = std::move(part.slots);
+    // Small parts double; large ones grow by a quarter, to waste little.
+    const std::size_t grown = old.size() < kSmallestPart   ? kSmallestPart
+                              : old.size() < kDoublingPart ? old.size() * 2
+                                                           : old.size() + old.size() / 4;
+    part.slots.assign(grown, Slot{});
+    const std::size_t size = part.slots.size();
     for (const Slot& held : old) {
-        const std::uint64_t record = Join(held.record_low, held.record_high);
-        if (record == 0) continue;
-        std::size_t slot = HomeOf(held.tag, size);
-        while (slots_[slot].record_low != 0 || slots_[slot].record_high != 0) {
+        if (held.record == 0) continue;
+        std::size_t slot = HomeOf(held.tag << kPartBits, size);
+        while (part.slots[slot].record != 0) {
             if (++slot == size) slot = 0;
         }
-        slots_[slot] = held;
+        part.slots[slot] = held;
     }
 }
 

@@ -17,13 +17,20 @@ namespace stowfold {
 // lower-casing (the locale's): whether a file is there and, for a file,
 // which path's bytes on the disk it holds. A path is kept as its folder, one
 // small number for each folder, and its last name as first noted, in blocks
-// of names; the table's slots are 16 bytes each. So a run of many moves
+// of names, a leading run of upper-case hexadecimal digits packed two to a
+// byte (a cache's names are mostly such digits); the table's slots are 12
+// bytes each. So a run of many moves
 // costs no allocation per path and little memory beside its names.
+//
+// A caller splits, lowers and hashes a path once into a Key and asks with
+// it as often as it likes. Names are compared byte for byte, so the answers
+// are exact; the hash only finds the slot, and is seeded afresh for each
+// table so that no index can be made to pile its paths into one probe run.
 class NotedPaths final {
   public:
     // Which noted path's bytes on the disk a file holds; kWritten for a file
     // a writer wrote, whose bytes were dropped.
-    using Source = std::uint64_t;
+    using Source = std::uint32_t;
     static constexpr Source kWritten = 1;
 
     struct Entry {
@@ -31,16 +38,35 @@ class NotedPaths final {
         Source source = kWritten;  // of a present file
     };
 
+    // A path as the table asks for it. Its buffers are reused from one path
+    // to the next.
+    class Key {
+        friend class NotedPaths;
+        std::uint32_t folder_ = 0;  // as spelt; asked first for the next path
+        std::uint32_t tag_ = 0;
+        std::size_t folder_size_ = 0;
+        std::string name_;     // as spelt
+        std::string lowered_;  // the name lower-cased
+    };
+
     NotedPaths(const Locale& locale, char separator);
 
     bool empty() const { return live_ == 0; }
-    // The entry noted at `path`, if one is.
-    std::optional<Entry> Find(std::string_view path);
-    // Notes that nothing is at `path`; gives the source that names the
-    // path's bytes on the disk.
-    Source SetAbsent(std::string_view path);
-    // Notes a file at `path` holding `source`'s bytes.
-    void SetFile(std::string_view path, Source source);
+    // Makes `key` the key of `path`.
+    void KeyOf(std::string_view path, Key& key);
+    // The number of the folder of the path `key` was made of, as spelt:
+    // small and dense, the same for the same spelling.
+    static std::uint32_t FolderNumber(const Key& key) { return key.folder_; }
+    // The size of that folder's part of the path, its last separator
+    // included.
+    static std::size_t FolderSize(const Key& key) { return key.folder_size_; }
+    // The entry noted at the key's path, if one is.
+    std::optional<Entry> Find(const Key& key);
+    // Notes that nothing is at the key's path; gives the source that names
+    // the path's bytes on the disk.
+    Source SetAbsent(const Key& key);
+    // Notes a file at the key's path holding `source`'s bytes.
+    void SetFile(const Key& key, Source source);
     // The path on the disk whose bytes a source names (not kWritten), as it
     // was first noted.
     std::string PathOf(Source source) const;
@@ -48,50 +74,59 @@ class NotedPaths final {
   private:
     // A slot of the table: no record at 0.
     struct Slot {
-        std::uint32_t tag = 0;  // the high half of the path's hash
-        std::uint32_t record_low = 0;
-        std::uint32_t source_low = 0;
-        std::uint16_t record_high = 0;
-        std::uint16_t source_high = 0;
+        std::uint32_t tag = 0;     // the high half of the path's hash
+        std::uint32_t record = 0;  // where the path's record starts
+        std::uint32_t source = 0;  // 0 for nothing there, else the file's Source
     };
-    // A path split at its last separator, the folder part keeping it.
-    struct Split {
-        std::uint32_t folder;  // the folder as spelt
-        std::string_view name;
-        std::uint32_t tag;
-    };
-
-    Split SplitOf(std::string_view path);
-    // The number of a folder as spelt, and the one of its lowered form.
-    std::uint32_t FolderOf(std::string_view folder);
-    // The slot of the split path, or the empty slot where it would go.
-    std::size_t SlotOf(const Split& split);
-    bool RecordIs(std::uint64_t record, const Split& split);
-    std::uint64_t AddRecord(const Split& split);
     // A noted path: its folder as spelt and its last name as first noted.
     struct Record {
         std::uint32_t folder;
-        std::string_view name;
+        std::size_t size;  // of the name
+        std::size_t digits;  // packed at the name's start
+        const char* bytes;   // the packed digits, then the rest of the name
     };
-    Record RecordAt(std::uint64_t at) const;
-    std::size_t SetEntry(const Split& split, bool present, Source source);
-    void Grow();
+
+    // The table is cut in parts by the tag's top bits, each growing on its
+    // own, so that a growth holds two copies of one part only.
+    struct Part {
+        std::vector<Slot> slots;
+        std::size_t live = 0;
+    };
+    static constexpr unsigned kPartBits = 6;
+
+    Part& PartOf(const Key& key) { return parts_[key.tag_ >> (32 - kPartBits)]; }
+    // The slot of the key's path in its part, or the empty slot where it
+    // would go.
+    Slot& SlotOf(Part& part, const Key& key);
+    bool RecordIs(std::uint32_t record, const Key& key);
+    // The number of a folder as spelt, each with the number of its lowered form;
+    // `guess` is asked first.
+    std::uint32_t FolderOf(std::string_view folder, std::uint32_t guess);
+    std::uint32_t AddRecord(const Key& key);
+    Record RecordAt(std::uint32_t at) const;
+    // The record's name, unpacked into `name`.
+    static void NameOf(const Record& record, std::string& name);
+    // Gives the path's record.
+    std::uint32_t SetEntry(const Key& key, Source source);
+    static void Grow(Part& part);
 
     const Locale& locale_;
     const char separator_;
-    // Folders as spelt, each with the number of its lowered form.
+    const std::uint64_t seed_;
+    // Folders as spelt, each with the number of its lowered form; the one a
+    // key had and the one last asked are found by their bytes alone.
     std::unordered_map<std::string, std::uint32_t> folder_numbers_;
     std::vector<std::string> folders_;
     std::vector<std::uint32_t> lowered_folder_of_;
     std::unordered_map<std::string, std::uint32_t> lowered_folder_numbers_;
+    std::uint32_t last_folder_ = 0;
     // Records of noted paths, in blocks that never move.
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t block_used_ = 0;
     std::size_t block_size_ = 0;
-    std::vector<Slot> slots_;
+    std::vector<Part> parts_ = std::vector<Part>(std::size_t{1} << kPartBits);
     std::size_t live_ = 0;
-    std::string lowered_name_;
-    std::string lowered_record_;
+    std::string record_name_;
 };
 
 }  // namespace stowfold

@@ -3,17 +3,45 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace stowfold {
 namespace {
 
+// The table asked by path, each question making its key afresh.
+class PathTable {
+  public:
+    explicit PathTable(const Locale& locale) : noted_(locale, '/') {}
+
+    bool empty() const { return noted_.empty(); }
+    std::optional<NotedPaths::Entry> Find(std::string_view path) {
+        noted_.KeyOf(path, key_);
+        return noted_.Find(key_);
+    }
+    NotedPaths::Source SetAbsent(std::string_view path) {
+        noted_.KeyOf(path, key_);
+        return noted_.SetAbsent(key_);
+    }
+    void SetFile(std::string_view path, NotedPaths::Source source) {
+        noted_.KeyOf(path, key_);
+        noted_.SetFile(key_, source);
+    }
+    std::string PathOf(NotedPaths::Source source) const { return noted_.PathOf(source); }
+
+  private:
+    NotedPaths noted_;
+    NotedPaths::Key key_;
+};
+
 class NotedPathsTest : public ::testing::Test {
   protected:
     std::unique_ptr<Locale> locale_ = MakeHostLocale();
-    NotedPaths noted_{*locale_, '/'};
+    PathTable noted_{*locale_};
 };
 
 // Entries stay right through many growths of the table, a note replaces the
@@ -59,7 +87,7 @@ TEST_F(NotedPathsTest, PathsEqualAfterLowerCasingAreOnePath) {
     for (int i = 0; i < 100; ++i) EXPECT_TRUE(noted_.Find("folder" + std::to_string(i) + "/name"));
     EXPECT_FALSE(noted_.Find("folder100/name"));
     const std::string long_name(5 << 20, 'N');
-    NotedPaths first_long{*locale_, '/'};
+    PathTable first_long{*locale_};
     first_long.SetFile("G/a", first_long.SetAbsent("Cache/" + long_name));
     first_long.SetAbsent("G/b");
     EXPECT_EQ(first_long.PathOf(first_long.Find("g/A")->source), "Cache/" + long_name);
@@ -68,6 +96,41 @@ TEST_F(NotedPathsTest, PathsEqualAfterLowerCasingAreOnePath) {
     EXPECT_EQ(noted_.PathOf(noted_.Find("g/" + std::string(5 << 20, 'n'))->source),
               "Cache/" + long_name);
     EXPECT_EQ(noted_.PathOf(noted_.Find("g/maps/\xE4RGER.unr")->source), "G/Cache/ABC.uxx");
+}
+
+// Names that start with upper-case hexadecimal digits, as a cache's do, are
+// kept as spelt and found in any case, however many digits they start with.
+TEST_F(NotedPathsTest, NamesStartingWithDigitsKeepTheirSpelling) {
+    const std::vector<std::string> names = {
+        "7D0048AFAB056ADD0000000000000019.uxx",
+        "7D0048AFAB056ADD000000000000001.uxx",
+        "ABCDEF0123456789",
+        "ABC",
+        "0",
+        "",
+        "9Fab.uxx",
+        "abcDEF.uxx",
+        "C0FFEE\xC4.unr",
+        "DEAD BEEF.umx",
+        "0123456:89ABCDEF",
+        "01234567@9ABCDEF",
+        "0123456789ABCDEG",
+        "/123456789ABCDEF",
+        std::string(301, 'F') + ".uxx",
+        std::string(20'000, '7'),
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        noted_.SetFile("Maps/" + std::to_string(i), noted_.SetAbsent("G/Cache/" + names[i]));
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(noted_.PathOf(noted_.Find("maps/" + std::to_string(i))->source),
+                  "G/Cache/" + names[i]);
+        EXPECT_FALSE(noted_.Find("g/cache/" + locale_->Lower(names[i]))->present);
+        EXPECT_FALSE(noted_.Find("G/Cache/" + names[i] + "~"));
+    }
+    EXPECT_FALSE(noted_.Find("G/Cache/7D0048AFAB056ADD0000000000000018.uxx"));
+    EXPECT_FALSE(noted_.Find("G/Cache/AB"));
 }
 
 }  // namespace
