@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -29,9 +30,31 @@ void NormalizeSeparators(std::string_view path, std::string& normal) {
     normal.resize(static_cast<std::size_t>(end - begin));
 }
 
+// The path normalized as above: the path itself when it is so already, as
+// the paths the program builds are, found by a few memchr scans instead of
+// a loop over every byte; else its copy in `normal`.
+std::string_view NormalPath(std::string_view path, std::string& normal) {
+    const bool plain = path.find('\\') == std::string_view::npos &&
+                       path.find("//") == std::string_view::npos &&
+                       (path.size() < 2 || path.back() != '/');
+    if (plain) return path;
+    NormalizeSeparators(path, normal);
+    return normal;
+}
+
+std::size_t LastSeparator(std::string_view path) {
+#if defined(__GLIBC__)
+    const void* last = memrchr(path.data(), '/', path.size());
+    return last == nullptr ? std::string_view::npos
+                           : static_cast<std::size_t>(static_cast<const char*>(last) - path.data());
+#else
+    return path.rfind('/');
+#endif
+}
+
 // Splits a normalized path into its folder text and its last name.
 void SplitLast(std::string_view path, std::string_view& folder, std::string_view& name) {
-    const auto last = path.rfind('/');
+    const auto last = LastSeparator(path);
     if (last == std::string_view::npos) {
         folder = {};
         name = path;
@@ -117,22 +140,27 @@ void CaseBlindResolver::ResolveNewName(std::string_view path, ResolvedPath& into
 }
 
 void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into) {
-    NormalizeSeparators(path, normal_);
+    // Both views stay on the caller's path or on normal_, which nothing
+    // below changes.
+    const std::string_view normal = NormalPath(path, normal_);
     into.found = false;
     into.type = EntryType::kFile;
     into.unsure = false;
-    if (normal_ == "/") {
-        into.host = into.folder = into.name = normal_;
+    into.record = nullptr;
+    if (normal == "/") {
+        into.host.assign(1, '/');
+        into.folder.assign(1, '/');
+        into.name.assign(1, '/');
         into.found = true;
         into.type = EntryType::kFolder;
         return;
     }
-    // Both views stay on normal_, which nothing below changes.
     std::string_view folder_text;
     std::string_view name;
-    SplitLast(normal_, folder_text, name);
+    SplitLast(normal, folder_text, name);
     const ResolvedFolder folder = ResolveFolder(folder_text);
     into.folder.assign(folder.host);
+    into.record = folder.state;
     EntryLookup real = FindEntry(*folder.state, into.folder, name, lookup);
     // A file is never a folder resolved before; anything else may be, in
     // another case, and then that one is meant.
@@ -180,7 +208,8 @@ CaseBlindResolver::ResolvedFolder CaseBlindResolver::ResolveFolder(std::string_v
     }
     if (!real.found) {
         AssignHostPath(unkept_folder_, parent_host, name);
-        return ResolvedFolder{unkept_folder_, &StateOf(unkept_folder_),
+        return ResolvedFolder{unkept_folder_,
+                              &StateBelow(unkept_folder_, parent.state, parent_host),
                               parent.unsure || real.unsure};
     }
     std::string host = JoinHostPath(parent_host, real.name);
@@ -188,19 +217,26 @@ CaseBlindResolver::ResolvedFolder CaseBlindResolver::ResolveFolder(std::string_v
     // for again.
     if (parent.unsure) {
         unkept_folder_ = std::move(host);
-        return ResolvedFolder{unkept_folder_, &StateOf(unkept_folder_), true};
+        return ResolvedFolder{unkept_folder_,
+                              &StateBelow(unkept_folder_, parent.state, parent_host), true};
     }
     NoteFolderResolved(*parent.state, name, real);
-    FolderState* state = &StateOf(host);
+    FolderState* state = &StateBelow(host, parent.state, parent_host);
     const auto& known =
         *folders_.emplace(std::string(text), KnownFolder{std::move(host), state}).first;
     Remember(known);
     return ResolvedFolder{known.second.host, state, false};
 }
 
-const CaseBlindResolver::KnownFolder* CaseBlindResolver::RecentFolder(std::string_view text) const {
-    for (const KnownFolders::value_type* recent : recent_) {
-        if (recent != nullptr && recent->first == text) return &recent->second;
+const CaseBlindResolver::KnownFolder* CaseBlindResolver::RecentFolder(std::string_view text) {
+    const KnownFolders::value_type* last = recent_[last_recent_];
+    if (last != nullptr && last->first == text) return &last->second;
+    for (std::size_t i = 0; i < kRecentFolders; ++i) {
+        const KnownFolders::value_type* recent = recent_[i];
+        if (recent != nullptr && recent->first == text) {
+            last_recent_ = i;
+            return &recent->second;
+        }
     }
     return nullptr;
 }
@@ -215,7 +251,7 @@ CaseBlindResolver::EntryLookup CaseBlindResolver::FindEntry(FolderState& state,
                                                             std::string_view name, Lookup lookup) {
     if (name.empty()) return EntryLookup{};
     // No listing holds these two.
-    if (name == "." || name == "..") return EntryByLstat(folder, name);
+    if (name == "." || name == "..") return EntryByLstat(state, folder, name);
     // A folder on the way is listed only when its exact name is missing, so
     // that the folders above the game's are not all read.
     if (lookup != Lookup::kFolderOnTheWay) ReadOnce(state, folder);
@@ -230,7 +266,7 @@ CaseBlindResolver::EntryLookup CaseBlindResolver::FindEntry(FolderState& state,
     // asked, except for a new name, which the no-replace call refuses there.
     bool unsure = false;
     if (lookup != Lookup::kNewName) {
-        const EntryLookup exact = EntryByLstat(folder, name);
+        const EntryLookup exact = EntryByLstat(state, folder, name);
         if (exact.found) {
             NoteCreatedIn(state, name, exact.type);
             return exact;
@@ -260,7 +296,7 @@ CaseBlindResolver::EntryLookup CaseBlindResolver::FindByFingerprint(FolderState&
     if (may_hold && confirmed_.state == &state && confirmed_.name == name) {
         return EntryLookup{true, confirmed_.name, confirmed_.type, false};
     }
-    const EntryLookup exact = EntryByLstat(folder, name);
+    const EntryLookup exact = EntryByLstat(state, folder, name);
     if (exact.found) {
         // Made since the reading; a matching fingerprint may be this name's.
         if (!may_hold) state.fingerprints->Add(name);
@@ -292,11 +328,18 @@ CaseBlindResolver::EntryLookup CaseBlindResolver::FindByFingerprint(FolderState&
 
 // The disk asked for one exact name. Unsure when it cannot say (no
 // permission, an I/O error) rather than that the name is missing.
-CaseBlindResolver::EntryLookup CaseBlindResolver::EntryByLstat(const std::string& folder,
+CaseBlindResolver::EntryLookup CaseBlindResolver::EntryByLstat(FolderState& state,
+                                                               const std::string& folder,
                                                                std::string_view name) {
     AssignHostPath(probe_path_, folder, name);
+    const FileAt place = PlaceIn(&state, probe_path_);
     struct stat info;
-    if (lstat(probe_path_.c_str(), &info) == 0) {
+    int result = fstatat(place.folder, place.name, &info, AT_SYMLINK_NOFOLLOW);
+    // A folder further up replaced since it was opened: its path tells.
+    if (result != 0 && errno == ENOENT && place.InHeldFolder()) {
+        result = lstat(probe_path_.c_str(), &info);
+    }
+    if (result == 0) {
         return EntryLookup{true, name, TypeOfMode(info.st_mode), false};
     }
     return EntryLookup{false, {}, EntryType::kFile, errno != ENOENT && errno != ENOTDIR};
@@ -423,21 +466,69 @@ void CaseBlindResolver::NoteCreated(std::string_view folder, std::string_view na
 }
 
 void CaseBlindResolver::NoteRemoved(std::string_view folder, std::string_view name) {
-    FolderState* state = StateIfKnown(folder);
-    if (state == nullptr) return;
-    if (confirmed_.state == state) confirmed_.state = nullptr;
-    if (state->listing) state->listing->Remove(name);
-    if (state->fingerprints) {
-        state->fingerprints->Remove(name);
-        state->variants.Remove(name);
+    if (FolderState* state = StateIfKnown(folder)) NoteRemovedIn(*state, name);
+}
+
+void CaseBlindResolver::NoteCreated(const ResolvedPath& path, EntryType type) {
+    if (path.record == nullptr) return NoteCreated(path.folder, path.name, type);
+    NoteCreatedIn(*path.record, path.name, type);
+}
+
+void CaseBlindResolver::NoteRemoved(const ResolvedPath& path) {
+    if (path.record == nullptr) return NoteRemoved(path.folder, path.name);
+    NoteRemovedIn(*path.record, path.name);
+}
+
+FileAt CaseBlindResolver::PlaceOf(const ResolvedPath& path) {
+    return PlaceIn(path.record, path.host);
+}
+
+FileAt CaseBlindResolver::PlaceIn(FolderState* state, const std::string& host_path) {
+    const FileAt whole(host_path.c_str());
+    if (state == nullptr || state->parent == nullptr) return whole;
+    FolderState& anchor = *state->parent;
+    if (!anchor.fd.valid()) {
+        if (anchor.unopened || held_folders_ == kHeldFolderLimit) return whole;
+        // The anchor's host path is where this folder's tail begins.
+        const std::size_t anchor_size = state->tail_offset == 1 ? 1 : state->tail_offset - 1;
+        anchor.fd = OpenFile(host_path.substr(0, anchor_size), O_PATH | O_DIRECTORY);
+        if (!anchor.fd.valid()) {
+            anchor.unopened = true;
+            return whole;
+        }
+        ++held_folders_;
+    }
+    return FileAt(anchor.fd.get(), host_path.c_str() + state->tail_offset, host_path.c_str());
+}
+
+CaseBlindResolver::FolderState& CaseBlindResolver::StateBelow(const std::string& host,
+                                                              FolderState* parent,
+                                                              std::string_view parent_host) {
+    FolderState& state = StateOf(host);
+    if (state.parent == nullptr && parent != nullptr && !parent_host.empty()) {
+        state.parent = parent;
+        state.tail_offset = parent_host == "/" ? 1 : parent_host.size() + 1;
+    }
+    return state;
+}
+
+void CaseBlindResolver::NoteRemovedIn(FolderState& state, std::string_view name) {
+    if (confirmed_.state == &state) confirmed_.state = nullptr;
+    if (state.listing) state.listing->Remove(name);
+    if (state.fingerprints) {
+        state.fingerprints->Remove(name);
+        state.variants.Remove(name);
     }
 }
 
 void CaseBlindResolver::Forget() {
     confirmed_.state = nullptr;
     recent_.fill(nullptr);
+    last_recent_ = 0;
     folders_.clear();
+    // Closes the folders held open.
     states_.clear();
+    held_folders_ = 0;
 }
 
 }  // namespace stowfold::posix

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <dirent.h>
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -8,8 +10,12 @@
 #include <unordered_map>
 
 #include "platform/posix/folder_listing.h"
+#include "platform/posix/posix_io.h"
+#include "platform/posix/system_calls.h"
 
 namespace stowfold::posix {
+
+struct FolderRecord;
 
 // Where a program path lands on the host.
 struct ResolvedPath {
@@ -21,12 +27,41 @@ struct ResolvedPath {
     // Not found, but not known to be missing either: a folder on the way
     // could not be listed or asked, so the name may be there in some case.
     bool unsure = false;
+    // The resolver's record of `folder`, valid until the resolver forgets.
+    FolderRecord* record = nullptr;
 };
 
 // An entry found in a host folder, under its own name.
 struct ResolvedEntry {
     std::string name;
     EntryType type;
+};
+
+// What is known of one host folder.
+struct FolderRecord {
+    bool listing_read = false;
+    // Read on first use, into one of these two; neither when it cannot
+    // be read, so that it is not read again for every name asked in it.
+    std::optional<FolderListing> listing;
+    std::optional<FolderFingerprints> fingerprints;
+    // Read again for its names: never turned into fingerprints again.
+    bool keeps_names = false;
+    // Beside fingerprints: every entry of each lowered name that was
+    // asked in a case the disk lacks, found by reading the folder again.
+    FolderListing variants;
+    int variant_readings = 0;
+    // Its subfolders resolved before, under their lowered names, so that
+    // a case twin is never taken second.
+    std::unordered_map<std::string, ResolvedEntry> subfolders;
+    // The folder above this one, null at the top of a path; the entries
+    // of this folder are named from it by their host paths' tails from
+    // `tail_offset` on ("Cache/K1.uxx").
+    FolderRecord* parent = nullptr;
+    std::size_t tail_offset = 0;
+    // This folder held open, once an entry is named from it, until the
+    // resolver forgets; `unopened` when it could not be opened.
+    UniqueFd fd;
+    bool unopened = false;
 };
 
 // Maps program paths (either separator) onto host paths, resolving each name
@@ -76,6 +111,19 @@ class CaseBlindResolver final {
     // `name` now exists as a `type` in / is gone from the host folder `folder`.
     void NoteCreated(std::string_view folder, std::string_view name, EntryType type);
     void NoteRemoved(std::string_view folder, std::string_view name);
+    // The same for the entry a lookup resolved, without finding its folder
+    // again.
+    void NoteCreated(const ResolvedPath& path, EntryType type);
+    void NoteRemoved(const ResolvedPath& path);
+
+    // The resolved entry for the calls that take a folder: named from the
+    // folder above its own, which the resolver opens on first use and holds
+    // until it forgets, so that the system walks two names, not the whole
+    // path; by its whole path when no such folder is held. Naming the
+    // entry's own folder by name keeps a folder renamed or replaced
+    // meanwhile seen as its path shows it; a change further up (the game
+    // folder renamed) is followed. Valid while `path` is unchanged.
+    FileAt PlaceOf(const ResolvedPath& path);
 
     void Forget();
 
@@ -86,23 +134,7 @@ class CaseBlindResolver final {
         kFolderOnTheWay,  // its parent is listed only when the exact name is missing
     };
 
-    // What is known of one host folder.
-    struct FolderState {
-        bool listing_read = false;
-        // Read on first use, into one of these two; neither when it cannot
-        // be read, so that it is not read again for every name asked in it.
-        std::optional<FolderListing> listing;
-        std::optional<FolderFingerprints> fingerprints;
-        // Read again for its names: never turned into fingerprints again.
-        bool keeps_names = false;
-        // Beside fingerprints: every entry of each lowered name that was
-        // asked in a case the disk lacks, found by reading the folder again.
-        FolderListing variants;
-        int variant_readings = 0;
-        // Its subfolders resolved before, under their lowered names, so that
-        // a case twin is never taken second.
-        std::unordered_map<std::string, ResolvedEntry> subfolders;
-    };
+    using FolderState = FolderRecord;
 
     // A program folder text resolved before, with its host folder.
     struct KnownFolder {
@@ -129,13 +161,14 @@ class CaseBlindResolver final {
 
     void ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into);
     ResolvedFolder ResolveFolder(std::string_view text);
-    const KnownFolder* RecentFolder(std::string_view text) const;
+    const KnownFolder* RecentFolder(std::string_view text);
     void Remember(const KnownFolders::value_type& known);
     EntryLookup FindEntry(FolderState& state, const std::string& folder, std::string_view name,
                           Lookup lookup);
     EntryLookup FindByFingerprint(FolderState& state, const std::string& folder,
                                   std::string_view name, Lookup lookup);
-    EntryLookup EntryByLstat(const std::string& folder, std::string_view name);
+    EntryLookup EntryByLstat(FolderState& state, const std::string& folder,
+                             std::string_view name);
     // The folder that `name` in that folder was resolved to before, in
     // whatever case it was asked for then; null when none was.
     const ResolvedEntry* FolderResolvedBefore(FolderState& state, std::string_view name);
@@ -151,7 +184,14 @@ class CaseBlindResolver final {
     void Read(FolderState& state, const std::string& folder, bool keep_names);
     // Adds every entry of the folder equal to `name` after lowering to the
     // state's variants; false when the folder cannot be read whole.
-    static bool ReadVariants(FolderState& state, const std::string& folder, std::string_view name);
+    bool ReadVariants(FolderState& state, const std::string& folder, std::string_view name);
+    void NoteRemovedIn(FolderState& state, std::string_view name);
+    // The record of the host folder `host`, whose parent folder is `parent`
+    // at `parent_host` (none for a folder at the top of a path).
+    FolderState& StateBelow(const std::string& host, FolderState* parent,
+                            std::string_view parent_host);
+    // `host_path`, an entry of the folder `state`, as PlaceOf names it.
+    FileAt PlaceIn(FolderState* state, const std::string& host_path);
     // Turns a listing grown past `names_kept_` into fingerprints.
     void ThinOut(FolderState& state) const;
     void NoteCreatedIn(FolderState& state, std::string_view name, EntryType type);
@@ -173,6 +213,13 @@ class CaseBlindResolver final {
     static constexpr std::size_t kRecentFolders = 8;
     std::array<const KnownFolders::value_type*, kRecentFolders> recent_{};
     std::size_t next_recent_ = 0;
+    // The recent folder found last: a run asks in one folder many times
+    // in a row.
+    std::size_t last_recent_ = 0;
+    // Folders are held open up to this many at once; beyond it, entries
+    // are named by their whole paths.
+    static constexpr std::size_t kHeldFolderLimit = 64;
+    std::size_t held_folders_ = 0;
     // Reused buffers: the normalized path, a host path asked of the disk,
     // a map key, and a folder that is not kept.
     std::string normal_;

@@ -68,7 +68,10 @@ std::size_t EntrySize(std::string_view name) { return name.size() + 2; }
 }  // namespace
 
 FolderListing::Probe FolderListing::ProbeOf(std::string_view name) const {
-    const std::uint64_t hash = LoweredHash(name);
+    return ProbeOfHash(LoweredHash(name));
+}
+
+FolderListing::Probe FolderListing::ProbeOfHash(std::uint64_t hash) const {
     // Fibonacci hashing spreads the hash over the whole table; the tag is
     // the hash's top byte, kept clear of the two marks.
     const int bits = std::countr_zero(tags_.size());
@@ -90,6 +93,13 @@ bool FolderListing::MatchesLowered(Offset offset, std::string_view name) const {
     return listed[name.size()] == '\0';
 }
 
+bool FolderListing::MatchesExactly(Offset offset, std::string_view name) const {
+    // The zero byte ends the listed name, so a longer one differs at the
+    // name's end and a shorter one before it.
+    const char* listed = arena_.data() + offset + 1;
+    return std::memcmp(listed, name.data(), name.size()) == 0 && listed[name.size()] == '\0';
+}
+
 std::optional<ListedEntry> FolderListing::Find(std::string_view name) const {
     if (tags_.empty()) return std::nullopt;
     const Probe probe = ProbeOf(name);
@@ -109,31 +119,39 @@ std::optional<ListedEntry> FolderListing::Find(std::string_view name) const {
 
 std::optional<std::size_t> FolderListing::ExactSlot(std::string_view name) const {
     if (tags_.empty()) return std::nullopt;
-    const Probe probe = ProbeOf(name);
+    return ExactSlot(name, ProbeOf(name));
+}
+
+std::optional<std::size_t> FolderListing::ExactSlot(std::string_view name, Probe probe) const {
     const std::size_t mask = tags_.size() - 1;
     for (std::size_t slot = probe.home; tags_[slot] != kEmpty; slot = (slot + 1) & mask) {
-        if (tags_[slot] == probe.tag && MatchesLowered(offsets_[slot], name) &&
-            std::string_view(arena_.data() + offsets_[slot] + 1, name.size()) == name) {
-            return slot;
-        }
+        if (tags_[slot] == probe.tag && MatchesExactly(offsets_[slot], name)) return slot;
     }
     return std::nullopt;
 }
 
 bool FolderListing::Add(std::string_view name, EntryType type) {
     // No folder holds such a name, so there is nothing to list.
-    if (name.empty() || name.find('\0') != std::string_view::npos) return true;
-    if (const auto slot = ExactSlot(name)) {
-        arena_[offsets_[*slot]] = static_cast<char>(type);
-        return true;
+    if (name.empty() || std::memchr(name.data(), '\0', name.size()) != nullptr) return true;
+    // Hashed once: the table may be rebuilt below, but only its size
+    // changes where the name goes.
+    const std::uint64_t hash = LoweredHash(name);
+    if (!tags_.empty()) {
+        if (const auto slot = ExactSlot(name, ProbeOfHash(hash))) {
+            arena_[offsets_[*slot]] = static_cast<char>(type);
+            return true;
+        }
     }
     if (!MakeRoom(name.size())) return false;
     const auto offset = static_cast<Offset>(arena_.size());
-    arena_.push_back(static_cast<char>(type));
-    arena_.append(name);
-    arena_.push_back('\0');
+    const std::size_t old_size = arena_.size();
+    arena_.resize(old_size + EntrySize(name));
+    char* entry = arena_.data() + old_size;
+    entry[0] = static_cast<char>(type);
+    std::memcpy(entry + 1, name.data(), name.size());
+    entry[1 + name.size()] = '\0';
     // The name is not listed, so the first removed slot of its run can take it.
-    const Probe probe = ProbeOf(name);
+    const Probe probe = ProbeOfHash(hash);
     const std::size_t mask = tags_.size() - 1;
     std::size_t slot = probe.home;
     while (tags_[slot] != kEmpty && tags_[slot] != kRemoved) slot = (slot + 1) & mask;

@@ -64,10 +64,13 @@ class FolderListing final {
         std::uint8_t tag;
     };
     Probe ProbeOf(std::string_view name) const;
+    Probe ProbeOfHash(std::uint64_t hash) const;
     std::string_view NameAt(Offset offset) const;
     bool MatchesLowered(Offset offset, std::string_view name) const;
+    bool MatchesExactly(Offset offset, std::string_view name) const;
     // The slot holding exactly `name`, or none.
     std::optional<std::size_t> ExactSlot(std::string_view name) const;
+    std::optional<std::size_t> ExactSlot(std::string_view name, Probe probe) const;
     bool MakeRoom(std::size_t name_size);
     // Refills the table at `capacity` slots; drops dead arena bytes when
     // `compact`.
