@@ -6,6 +6,9 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/posix/cp1252_codec.h"
@@ -30,14 +33,46 @@ void NormalizeSeparators(std::string_view path, std::string& normal) {
     normal.resize(static_cast<std::size_t>(end - begin));
 }
 
+// The top bit of each byte of `word` that is zero, and no other bit.
+std::uint64_t ZeroBytes(std::uint64_t word) {
+    constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((word & kLowBits) + kLowBits) | word) & ~kLowBits;
+}
+
+// True iff the path holds no '\\' and no "//": eight bytes at a time, since
+// every path asked is looked at so.
+bool HasOnlySingleSlashes(std::string_view path) {
+    constexpr std::uint64_t kBackslashes = 0x5C5C5C5C5C5C5C5Cull;
+    constexpr std::uint64_t kSlashes = 0x2F2F2F2F2F2F2F2Full;
+    if (std::endian::native != std::endian::little || path.size() < 8) {
+        return path.find('\\') == std::string_view::npos &&
+               path.find("//") == std::string_view::npos;
+    }
+    const auto clean = [&](std::size_t at, std::uint64_t carried) {
+        std::uint64_t word;
+        std::memcpy(&word, path.data() + at, 8);
+        if (ZeroBytes(word ^ kBackslashes) != 0) return std::optional<std::uint64_t>();
+        const std::uint64_t slashes = ZeroBytes(word ^ kSlashes);
+        if ((slashes & ((slashes << 8) | carried)) != 0) return std::optional<std::uint64_t>();
+        return std::optional<std::uint64_t>(slashes >> 56);
+    };
+    // The mark of a slash that ended the word before, at the first byte.
+    std::uint64_t carried = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= path.size(); at += 8) {
+        const std::optional<std::uint64_t> next = clean(at, carried);
+        if (!next) return false;
+        carried = *next;
+    }
+    // The last eight bytes again: every pair of bytes before them was in
+    // one of the words already looked at.
+    return at == path.size() || clean(path.size() - 8, 0).has_value();
+}
+
 // The path normalized as above: the path itself when it is so already, as
-// the paths the program builds are, found by a few memchr scans instead of
-// a loop over every byte; else its copy in `normal`.
+// the paths the program builds are; else its copy in `normal`.
 std::string_view NormalPath(std::string_view path, std::string& normal) {
-    const bool plain = path.find('\\') == std::string_view::npos &&
-                       path.find("//") == std::string_view::npos &&
-                       (path.size() < 2 || path.back() != '/');
-    if (plain) return path;
+    if (HasOnlySingleSlashes(path) && (path.size() < 2 || path.back() != '/')) return path;
     NormalizeSeparators(path, normal);
     return normal;
 }
@@ -140,25 +175,29 @@ void CaseBlindResolver::ResolveNewName(std::string_view path, ResolvedPath& into
 }
 
 void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into) {
-    // Both views stay on the caller's path or on normal_, which nothing
-    // below changes.
-    const std::string_view normal = NormalPath(path, normal_);
     into.found = false;
     into.type = EntryType::kFile;
     into.unsure = false;
     into.record = nullptr;
-    if (normal == "/") {
-        into.host.assign(1, '/');
-        into.folder.assign(1, '/');
-        into.name.assign(1, '/');
-        into.found = true;
-        into.type = EntryType::kFolder;
-        return;
-    }
-    std::string_view folder_text;
+    // Both views stay on the caller's path or on normal_, which nothing
+    // below changes.
     std::string_view name;
-    SplitLast(normal, folder_text, name);
-    const ResolvedFolder folder = ResolveFolder(folder_text);
+    std::optional<ResolvedFolder> in_last = InRecentFolder(path, name);
+    if (!in_last) {
+        const std::string_view normal = NormalPath(path, normal_);
+        if (normal == "/") {
+            into.host.assign(1, '/');
+            into.folder.assign(1, '/');
+            into.name.assign(1, '/');
+            into.found = true;
+            into.type = EntryType::kFolder;
+            return;
+        }
+        std::string_view folder_text;
+        SplitLast(normal, folder_text, name);
+        in_last = ResolveFolder(folder_text);
+    }
+    const ResolvedFolder& folder = *in_last;
     into.folder.assign(folder.host);
     into.record = folder.state;
     EntryLookup real = FindEntry(*folder.state, into.folder, name, lookup);
@@ -226,6 +265,26 @@ CaseBlindResolver::ResolvedFolder CaseBlindResolver::ResolveFolder(std::string_v
         *folders_.emplace(std::string(text), KnownFolder{std::move(host), state}).first;
     Remember(known);
     return ResolvedFolder{known.second.host, state, false};
+}
+
+std::optional<CaseBlindResolver::ResolvedFolder> CaseBlindResolver::InRecentFolder(
+    std::string_view path, std::string_view& name) {
+    const std::size_t last = LastSeparator(path);
+    // The root and the current folder are left to the general way.
+    if (last == std::string_view::npos || last < 2 || last + 1 == path.size()) return std::nullopt;
+    // A folder's text is normal, so the path is iff the name after it holds
+    // no other separator.
+    name = path.substr(last + 1);
+    if (name.find('\\') != std::string_view::npos) return std::nullopt;
+    const std::string_view text = path.substr(0, last);
+    for (std::size_t i = 0; i < kRecentFolders; ++i) {
+        const std::size_t at = (last_recent_ + i) % kRecentFolders;
+        const KnownFolders::value_type* recent = recent_[at];
+        if (recent == nullptr || recent->first != text) continue;
+        last_recent_ = at;
+        return ResolvedFolder{recent->second.host, recent->second.state, false};
+    }
+    return std::nullopt;
 }
 
 const CaseBlindResolver::KnownFolder* CaseBlindResolver::RecentFolder(std::string_view text) {
@@ -391,7 +450,7 @@ void CaseBlindResolver::Read(FolderState& state, const std::string& folder, bool
         if (errno == ENOENT || errno == ENOTDIR) state.listing.emplace();
         return;
     }
-    FolderListing listing;
+    FolderListing::Builder listing;
     FolderFingerprints fingerprints;
     bool thinned = false;
     for (;;) {
@@ -409,7 +468,7 @@ void CaseBlindResolver::Read(FolderState& state, const std::string& folder, bool
         if (type && !listing.Add(name, *type)) return;
         if (!keep_names && listing.size() > names_kept_) {
             listing.ForEachName([&](std::string_view kept) { fingerprints.Add(kept); });
-            listing = FolderListing();
+            listing = FolderListing::Builder();
             thinned = true;
         }
     }
@@ -417,7 +476,7 @@ void CaseBlindResolver::Read(FolderState& state, const std::string& folder, bool
     if (thinned) {
         state.fingerprints.emplace(std::move(fingerprints));
     } else {
-        state.listing.emplace(std::move(listing));
+        state.listing.emplace(std::move(listing).Build());
     }
 }
 

@@ -162,6 +162,10 @@ class CaseBlindResolver final {
     void ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into);
     ResolvedFolder ResolveFolder(std::string_view text);
     const KnownFolder* RecentFolder(std::string_view text);
+    // The recent folder that `path` names an entry of, written as its own
+    // text was, with that entry's name; so a run's names in the folders it
+    // uses cost no normalizing pass and no hashing of the folder's text.
+    std::optional<ResolvedFolder> InRecentFolder(std::string_view path, std::string_view& name);
     void Remember(const KnownFolders::value_type& known);
     EntryLookup FindEntry(FolderState& state, const std::string& folder, std::string_view name,
                           Lookup lookup);
@@ -210,7 +214,8 @@ class CaseBlindResolver final {
     KnownFolders folders_;
     // The program folders resolved last, tried by their bytes before any
     // hashing; they point into folders_.
-    static constexpr std::size_t kRecentFolders = 8;
+    // A run's kind folders, its cache and the folders above them fit.
+    static constexpr std::size_t kRecentFolders = 16;
     std::array<const KnownFolders::value_type*, kRecentFolders> recent_{};
     std::size_t next_recent_ = 0;
     // The recent folder found last: a run asks in one folder many times

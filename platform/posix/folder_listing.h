@@ -30,6 +30,8 @@ struct ListedEntry {
 // its tag matches. The case variants of a name share one probe run.
 class FolderListing final {
   public:
+    class Builder;
+
     // The entry of that name spelled exactly so; else the first of its case
     // variants in byte order; none when no name is equal after lowering.
     std::optional<ListedEntry> Find(std::string_view name) const;
@@ -75,6 +77,11 @@ class FolderListing final {
     // Refills the table at `capacity` slots; drops dead arena bytes when
     // `compact`.
     void Rebuild(std::size_t capacity, bool compact);
+    // Appends an entry to the arena only; false when it cannot hold it.
+    bool AppendEntry(std::string_view name, EntryType type);
+    // Indexes every entry of the arena at once, in a table sized for them
+    // all; a name given twice is kept once, as its last type.
+    void IndexAll();
 
     std::string arena_;
     std::vector<std::uint8_t> tags_;  // a power of two in size, or empty
@@ -82,6 +89,25 @@ class FolderListing final {
     std::size_t live_ = 0;            // listed names
     std::size_t used_ = 0;            // slots that are not empty (live and removed)
     std::size_t dead_bytes_ = 0;
+};
+
+// Makes a listing of names given one by one, as a folder's reading gives
+// them: each name is hashed once, into a table sized once for all of them,
+// where adding them to a listing would refill its table as it grows.
+class FolderListing::Builder final {
+  public:
+    // As FolderListing::Add.
+    bool Add(std::string_view name, EntryType type);
+    // The names given so far, counting a name given twice twice.
+    std::size_t size() const { return listing_.live_; }
+    template <typename Visit>
+    void ForEachName(Visit visit) const {
+        listing_.ForEachName(visit);
+    }
+    FolderListing Build() &&;
+
+  private:
+    FolderListing listing_;
 };
 
 // The names of a folder too large to keep by name, each held only as a
