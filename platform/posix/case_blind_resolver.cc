@@ -276,33 +276,47 @@ std::optional<CaseBlindResolver::ResolvedFolder> CaseBlindResolver::InRecentFold
     // no other separator.
     name = path.substr(last + 1);
     if (name.find('\\') != std::string_view::npos) return std::nullopt;
-    const std::string_view text = path.substr(0, last);
-    for (std::size_t i = 0; i < kRecentFolders; ++i) {
-        const std::size_t at = (last_recent_ + i) % kRecentFolders;
-        const KnownFolders::value_type* recent = recent_[at];
-        if (recent == nullptr || recent->first != text) continue;
-        last_recent_ = at;
-        return ResolvedFolder{recent->second.host, recent->second.state, false};
-    }
-    return std::nullopt;
+    const KnownFolder* recent = RecentFolder(path.substr(0, last));
+    if (recent == nullptr) return std::nullopt;
+    return ResolvedFolder{recent->host, recent->state, false};
 }
 
 const CaseBlindResolver::KnownFolder* CaseBlindResolver::RecentFolder(std::string_view text) {
-    const KnownFolders::value_type* last = recent_[last_recent_];
-    if (last != nullptr && last->first == text) return &last->second;
-    for (std::size_t i = 0; i < kRecentFolders; ++i) {
-        const KnownFolders::value_type* recent = recent_[i];
-        if (recent != nullptr && recent->first == text) {
-            last_recent_ = i;
-            return &recent->second;
+    const std::uint64_t tail = TailOf(text);
+    const std::size_t slot = RecentSlot(tail);
+    for (const std::size_t at : {slot, slot ^ 1}) {
+        const RecentFolderText& recent = recent_[at];
+        if (recent.tail == tail && recent.known != nullptr && recent.known->first == text) {
+            return &recent.known->second;
         }
     }
     return nullptr;
 }
 
 void CaseBlindResolver::Remember(const KnownFolders::value_type& known) {
-    recent_[next_recent_] = &known;
-    next_recent_ = (next_recent_ + 1) % kRecentFolders;
+    // Either slot of the pair; the second when the first is taken, so that
+    // two folders whose last bytes pick one pair are both kept.
+    const std::uint64_t tail = TailOf(known.first);
+    const std::size_t slot = RecentSlot(tail);
+    const bool first_free = recent_[slot].known == nullptr || recent_[slot].known == &known;
+    recent_[first_free ? slot : slot ^ 1] = RecentFolderText{&known, tail};
+}
+
+std::size_t CaseBlindResolver::RecentSlot(std::uint64_t tail) {
+    static_assert(std::has_single_bit(kRecentFolders));
+    constexpr int kSlotBits = std::countr_zero(kRecentFolders);
+    return static_cast<std::size_t>((tail * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+}
+
+std::uint64_t CaseBlindResolver::TailOf(std::string_view text) {
+    // Folders of one run share their beginnings and differ at their ends.
+    std::uint64_t tail = 0;
+    if (text.size() >= 8) {
+        std::memcpy(&tail, text.data() + text.size() - 8, 8);
+    } else {
+        std::memcpy(&tail, text.data(), text.size());
+    }
+    return tail ^ text.size();
 }
 
 CaseBlindResolver::EntryLookup CaseBlindResolver::FindEntry(FolderState& state,
@@ -424,8 +438,10 @@ CaseBlindResolver::FolderState& CaseBlindResolver::StateOf(std::string_view fold
 }
 
 CaseBlindResolver::FolderState* CaseBlindResolver::StateIfKnown(std::string_view folder) {
-    for (const KnownFolders::value_type* recent : recent_) {
-        if (recent != nullptr && recent->second.host == folder) return recent->second.state;
+    for (const RecentFolderText& recent : recent_) {
+        if (recent.known != nullptr && recent.known->second.host == folder) {
+            return recent.known->second.state;
+        }
     }
     key_.assign(folder);
     const auto found = states_.find(key_);
@@ -582,8 +598,7 @@ void CaseBlindResolver::NoteRemovedIn(FolderState& state, std::string_view name)
 
 void CaseBlindResolver::Forget() {
     confirmed_.state = nullptr;
-    recent_.fill(nullptr);
-    last_recent_ = 0;
+    recent_.fill(RecentFolderText{});
     folders_.clear();
     // Closes the folders held open.
     states_.clear();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -212,15 +213,20 @@ class CaseBlindResolver final {
     ConfirmedName confirmed_;
     std::unordered_map<std::string, FolderState> states_;
     KnownFolders folders_;
-    // The program folders resolved last, tried by their bytes before any
-    // hashing; they point into folders_.
-    // A run's kind folders, its cache and the folders above them fit.
-    static constexpr std::size_t kRecentFolders = 16;
-    std::array<const KnownFolders::value_type*, kRecentFolders> recent_{};
-    std::size_t next_recent_ = 0;
-    // The recent folder found last: a run asks in one folder many times
-    // in a row.
-    std::size_t last_recent_ = 0;
+    // The program folders resolved last, found by their texts' last bytes
+    // before any hashing of the whole text: each in one of the two slots
+    // its last bytes pick, where a later one may take its place. They
+    // point into folders_.
+    static constexpr std::size_t kRecentFolders = 64;
+    struct RecentFolderText {
+        const KnownFolders::value_type* known = nullptr;
+        // The text's last eight bytes and its size, which tell most other
+        // texts apart without reading them.
+        std::uint64_t tail = 0;
+    };
+    static std::uint64_t TailOf(std::string_view text);
+    static std::size_t RecentSlot(std::uint64_t tail);
+    std::array<RecentFolderText, kRecentFolders> recent_{};
     // Folders are held open up to this many at once; beyond it, entries
     // are named by their whole paths.
     static constexpr std::size_t kHeldFolderLimit = 64;

@@ -71,7 +71,13 @@ PosixFileSystem::PosixFileSystem() : PosixFileSystem(std::make_shared<SystemCall
 PosixFileSystem::PosixFileSystem(std::shared_ptr<SystemCalls> calls) : calls_(std::move(calls)) {}
 
 const ResolvedPath& PosixFileSystem::Resolved(const std::string& path) {
+    if (!path.empty() && path == resolved_text_) return resolved_;
     resolver_.Resolve(path, resolved_);
+    if (resolved_.found && !resolved_.unsure) {
+        resolved_text_.assign(path);
+    } else {
+        ForgetResolved();
+    }
     return resolved_;
 }
 
@@ -99,8 +105,9 @@ FilePresence PosixFileSystem::FilePresenceOf(const std::string& path) {
 
 bool PosixFileSystem::NameTaken(const std::string& path) {
     // As the move: a folder that cannot be listed may hold the name unseen.
-    resolver_.ResolveNewName(path, resolved_);
-    return resolved_.found || resolved_.unsure;
+    // Asked between the lookups of a package's file, it leaves them be.
+    resolver_.ResolveNewName(path, other_resolved_);
+    return other_resolved_.found || other_resolved_.unsure;
 }
 
 bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
@@ -120,6 +127,7 @@ bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::s
                        resolver_.PlaceOf(target))) {
         return false;
     }
+    ForgetResolved();
     resolver_.NoteRemoved(source);
     resolver_.NoteCreated(target, source.type);
     return true;
@@ -133,6 +141,7 @@ bool PosixFileSystem::Remove(const std::string& path) {
     int error_number = calls_->Unlink(place);
     if (MissingInHeldFolder(place, error_number)) error_number = calls_->Unlink(place.ByPath());
     if (error_number != 0) return false;
+    ForgetResolved();
     resolver_.NoteRemoved(file);
     return true;
 }
@@ -168,6 +177,7 @@ bool PosixFileSystem::ReplaceAtomically(const std::string& replacement, const st
     if (!from.found || from.type == EntryType::kFolder) return false;
     if (to.found && IsReadOnlyFile(FileAt(to.host.c_str()))) return false;
     if (!ReplaceKeepingForm(*calls_, from.host, to.host)) return false;
+    ForgetResolved();
     resolver_.NoteRemoved(from);
     // A link stays a link; the file behind it was replaced.
     if (!to.found || to.type != EntryType::kSymlink) resolver_.NoteCreated(to, from.type);
@@ -203,10 +213,12 @@ std::unique_ptr<WritableFile> PosixFileSystem::CreateWriter(const std::string& p
     UniqueFd fd = OpenFile(file.host, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!fd.valid()) throw IoErrorFor(errno, file.host);
     if (!file.found) resolver_.NoteCreated(file, EntryType::kFile);
+    ForgetResolved();
     return std::make_unique<PosixWritableFile>(std::move(fd), file.host, calls_);
 }
 
 void PosixFileSystem::ForgetCachedListings() {
+    ForgetResolved();
     resolver_.Forget();
     part_copies_.Forget();
 }
