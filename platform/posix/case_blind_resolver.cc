@@ -175,6 +175,9 @@ void CaseBlindResolver::ResolveNewName(std::string_view path, ResolvedPath& into
 }
 
 void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into) {
+    // The folder the buffer's last lookup landed in, whose host text its
+    // `folder` and the start of its `host` still hold.
+    const FolderRecord* held_folder = into.generation == generation_ ? into.record : nullptr;
     into.found = false;
     into.type = EntryType::kFile;
     into.unsure = false;
@@ -198,9 +201,15 @@ void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, Resolved
         in_last = ResolveFolder(folder_text);
     }
     const ResolvedFolder& folder = *in_last;
-    into.folder.assign(folder.host);
+    // A record stands for one host folder until the resolver forgets.
+    const bool same_folder = held_folder == folder.state;
+    if (!same_folder) into.folder.assign(folder.host);
     into.record = folder.state;
+    into.generation = generation_;
+    name_hash_.reset();
     EntryLookup real = FindEntry(*folder.state, into.folder, name, lookup);
+    // Every name equal to the one asked after lowering has its hash.
+    into.name_hash = name_hash_;
     // A file is never a folder resolved before; anything else may be, in
     // another case, and then that one is meant.
     if (!folder.unsure && !(real.found && real.type == EntryType::kFile)) {
@@ -214,7 +223,13 @@ void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, Resolved
     into.name.assign(real.found ? real.name : name);
     into.type = real.found ? real.type : EntryType::kFile;
     into.unsure = !real.found && (folder.unsure || real.unsure);
-    AssignHostPath(into.host, into.folder, into.name);
+    if (same_folder) {
+        // Only the name after the folder's text changes.
+        into.host.resize(into.folder.size() + (into.folder.empty() || into.folder == "/" ? 0 : 1));
+        into.host.append(into.name);
+    } else {
+        AssignHostPath(into.host, into.folder, into.name);
+    }
 }
 
 CaseBlindResolver::ResolvedFolder CaseBlindResolver::ResolveFolder(std::string_view text) {
@@ -332,7 +347,8 @@ CaseBlindResolver::EntryLookup CaseBlindResolver::FindEntry(FolderState& state,
     FolderListing* listing = state.listing ? &*state.listing : nullptr;
     std::optional<ListedEntry> listed;
     if (listing != nullptr) {
-        listed = listing->Find(name);
+        name_hash_ = FolderListing::HashOf(name);
+        listed = listing->Find(name, *name_hash_);
         if (listed && listed->name == name) return EntryLookup{true, name, listed->type, false};
     }
     // A listing may miss an exact name made since it was read; the disk is
@@ -341,7 +357,7 @@ CaseBlindResolver::EntryLookup CaseBlindResolver::FindEntry(FolderState& state,
     if (lookup != Lookup::kNewName) {
         const EntryLookup exact = EntryByLstat(state, folder, name);
         if (exact.found) {
-            NoteCreatedIn(state, name, exact.type);
+            NoteCreatedIn(state, name, exact.type, name_hash_);
             return exact;
         }
         unsure = exact.unsure;
@@ -350,7 +366,10 @@ CaseBlindResolver::EntryLookup CaseBlindResolver::FindEntry(FolderState& state,
         ReadOnce(state, folder);
         if (state.fingerprints) return FindByFingerprint(state, folder, name, lookup);
         listing = state.listing ? &*state.listing : nullptr;
-        if (listing != nullptr) listed = listing->Find(name);
+        if (listing != nullptr) {
+            name_hash_ = FolderListing::HashOf(name);
+            listed = listing->Find(name, *name_hash_);
+        }
     }
     // Without a listing no case variant can be ruled out.
     if (listing == nullptr) return EntryLookup{false, {}, EntryType::kFile, true};
@@ -519,7 +538,8 @@ void CaseBlindResolver::ThinOut(FolderState& state) const {
     state.fingerprints.emplace(std::move(fingerprints));
 }
 
-void CaseBlindResolver::NoteCreatedIn(FolderState& state, std::string_view name, EntryType type) {
+void CaseBlindResolver::NoteCreatedIn(FolderState& state, std::string_view name, EntryType type,
+                                      std::optional<std::uint64_t> hash) {
     if (confirmed_.state == &state) confirmed_.state = nullptr;
     if (state.fingerprints) {
         state.fingerprints->Add(name);
@@ -531,7 +551,10 @@ void CaseBlindResolver::NoteCreatedIn(FolderState& state, std::string_view name,
     }
     // A listing that cannot take the name would lie; the folder is asked by
     // exact name from now on.
-    if (state.listing && !state.listing->Add(name, type)) state.listing.reset();
+    if (state.listing &&
+        !state.listing->Add(name, type, hash ? *hash : FolderListing::HashOf(name))) {
+        state.listing.reset();
+    }
     ThinOut(state);
 }
 
@@ -546,12 +569,12 @@ void CaseBlindResolver::NoteRemoved(std::string_view folder, std::string_view na
 
 void CaseBlindResolver::NoteCreated(const ResolvedPath& path, EntryType type) {
     if (path.record == nullptr) return NoteCreated(path.folder, path.name, type);
-    NoteCreatedIn(*path.record, path.name, type);
+    NoteCreatedIn(*path.record, path.name, type, path.name_hash);
 }
 
 void CaseBlindResolver::NoteRemoved(const ResolvedPath& path) {
     if (path.record == nullptr) return NoteRemoved(path.folder, path.name);
-    NoteRemovedIn(*path.record, path.name);
+    NoteRemovedIn(*path.record, path.name, path.name_hash);
 }
 
 FileAt CaseBlindResolver::PlaceOf(const ResolvedPath& path) {
@@ -587,9 +610,10 @@ CaseBlindResolver::FolderState& CaseBlindResolver::StateBelow(const std::string&
     return state;
 }
 
-void CaseBlindResolver::NoteRemovedIn(FolderState& state, std::string_view name) {
+void CaseBlindResolver::NoteRemovedIn(FolderState& state, std::string_view name,
+                                      std::optional<std::uint64_t> hash) {
     if (confirmed_.state == &state) confirmed_.state = nullptr;
-    if (state.listing) state.listing->Remove(name);
+    if (state.listing) state.listing->Remove(name, hash ? *hash : FolderListing::HashOf(name));
     if (state.fingerprints) {
         state.fingerprints->Remove(name);
         state.variants.Remove(name);
@@ -599,6 +623,9 @@ void CaseBlindResolver::NoteRemovedIn(FolderState& state, std::string_view name)
 void CaseBlindResolver::Forget() {
     confirmed_.state = nullptr;
     recent_.fill(RecentFolderText{});
+    // The records go; a buffer that points to one must not take a new one
+    // at its address for it.
+    ++generation_;
     folders_.clear();
     // Closes the folders held open.
     states_.clear();

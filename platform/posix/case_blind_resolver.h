@@ -28,8 +28,16 @@ struct ResolvedPath {
     // Not found, but not known to be missing either: a folder on the way
     // could not be listed or asked, so the name may be there in some case.
     bool unsure = false;
-    // The resolver's record of `folder`, valid until the resolver forgets.
+    // The resolver's record of `folder`, valid until the resolver forgets,
+    // and which of the resolver's spans between forgettings that was. A
+    // lookup into a buffer reuses the folder text it holds when it lands in
+    // the same folder again, so a caller reads these fields and does not
+    // write them.
     FolderRecord* record = nullptr;
+    std::uint64_t generation = 0;
+    // The listing's hash of `name` when the lookup took it, so that noting
+    // a change of the entry does not take it again.
+    std::optional<std::uint64_t> name_hash;
 };
 
 // An entry found in a host folder, under its own name.
@@ -190,7 +198,8 @@ class CaseBlindResolver final {
     // Adds every entry of the folder equal to `name` after lowering to the
     // state's variants; false when the folder cannot be read whole.
     bool ReadVariants(FolderState& state, const std::string& folder, std::string_view name);
-    void NoteRemovedIn(FolderState& state, std::string_view name);
+    void NoteRemovedIn(FolderState& state, std::string_view name,
+                       std::optional<std::uint64_t> hash = std::nullopt);
     // The record of the host folder `host`, whose parent folder is `parent`
     // at `parent_host` (none for a folder at the top of a path).
     FolderState& StateBelow(const std::string& host, FolderState* parent,
@@ -199,7 +208,8 @@ class CaseBlindResolver final {
     FileAt PlaceIn(FolderState* state, const std::string& host_path);
     // Turns a listing grown past `names_kept_` into fingerprints.
     void ThinOut(FolderState& state) const;
-    void NoteCreatedIn(FolderState& state, std::string_view name, EntryType type);
+    void NoteCreatedIn(FolderState& state, std::string_view name, EntryType type,
+                       std::optional<std::uint64_t> hash = std::nullopt);
 
     std::size_t names_kept_;
     // The name the disk confirmed last in a folder held as fingerprints: a
@@ -237,6 +247,11 @@ class CaseBlindResolver final {
     std::string probe_path_;
     std::string key_;
     std::string unkept_folder_;
+    // The listing's hash of the last name FindEntry asked a listing for.
+    std::optional<std::uint64_t> name_hash_;
+    // Counts the times the resolver forgot; never 0, the generation of a
+    // buffer not filled yet.
+    std::uint64_t generation_ = 1;
 };
 
 // The host path of `name` in the host folder `folder`.

@@ -85,6 +85,8 @@ std::size_t EntrySize(std::string_view name) { return name.size() + 2; }
 
 }  // namespace
 
+std::uint64_t FolderListing::HashOf(std::string_view name) { return LoweredHash(name); }
+
 FolderListing::Probe FolderListing::ProbeOf(std::string_view name) const {
     return ProbeOfHash(LoweredHash(name));
 }
@@ -118,9 +120,9 @@ bool FolderListing::MatchesExactly(Offset offset, std::string_view name) const {
     return std::memcmp(listed, name.data(), name.size()) == 0 && listed[name.size()] == '\0';
 }
 
-std::optional<ListedEntry> FolderListing::Find(std::string_view name) const {
+std::optional<ListedEntry> FolderListing::Find(std::string_view name, std::uint64_t hash) const {
     if (tags_.empty()) return std::nullopt;
-    const Probe probe = ProbeOf(name);
+    const Probe probe = ProbeOfHash(hash);
     const std::size_t mask = tags_.size() - 1;
     std::optional<ListedEntry> earliest;
     for (std::size_t slot = probe.home; tags_[slot] != kEmpty; slot = (slot + 1) & mask) {
@@ -135,11 +137,6 @@ std::optional<ListedEntry> FolderListing::Find(std::string_view name) const {
         if (!earliest || entry.name < earliest->name) earliest = entry;
     }
     return earliest;
-}
-
-std::optional<std::size_t> FolderListing::ExactSlot(std::string_view name) const {
-    if (tags_.empty()) return std::nullopt;
-    return ExactSlot(name, ProbeOf(name));
 }
 
 std::optional<std::size_t> FolderListing::ExactSlot(std::string_view name, Probe probe) const {
@@ -170,11 +167,10 @@ bool FolderListing::AppendEntry(std::string_view name, EntryType type) {
     return true;
 }
 
-bool FolderListing::Add(std::string_view name, EntryType type) {
+bool FolderListing::Add(std::string_view name, EntryType type, std::uint64_t hash) {
     if (Unlistable(name)) return true;
-    // Hashed once: the table may be rebuilt below, but only its size
-    // changes where the name goes.
-    const std::uint64_t hash = LoweredHash(name);
+    // The table may be rebuilt below, but only its size changes where the
+    // name goes.
     if (!tags_.empty()) {
         if (const auto slot = ExactSlot(name, ProbeOfHash(hash))) {
             arena_[offsets_[*slot]] = static_cast<char>(type);
@@ -196,8 +192,9 @@ bool FolderListing::Add(std::string_view name, EntryType type) {
     return true;
 }
 
-void FolderListing::Remove(std::string_view name) {
-    const auto slot = ExactSlot(name);
+void FolderListing::Remove(std::string_view name, std::uint64_t hash) {
+    if (tags_.empty()) return;
+    const auto slot = ExactSlot(name, ProbeOfHash(hash));
     if (!slot) return;
     const Offset offset = offsets_[*slot];
     dead_bytes_ += EntrySize(NameAt(offset));

@@ -32,14 +32,22 @@ class FolderListing final {
   public:
     class Builder;
 
+    // The hash that places a name, the same for all its case variants: a
+    // caller that asks about one name several times takes it once and
+    // gives it to the overloads below.
+    static std::uint64_t HashOf(std::string_view name);
+
     // The entry of that name spelled exactly so; else the first of its case
     // variants in byte order; none when no name is equal after lowering.
-    std::optional<ListedEntry> Find(std::string_view name) const;
+    std::optional<ListedEntry> Find(std::string_view name) const { return Find(name, HashOf(name)); }
+    std::optional<ListedEntry> Find(std::string_view name, std::uint64_t hash) const;
     // Lists `name`, or gives a listed one of exactly that spelling the new
     // type. False, the listing unchanged, when it cannot hold more names.
-    bool Add(std::string_view name, EntryType type);
+    bool Add(std::string_view name, EntryType type) { return Add(name, type, HashOf(name)); }
+    bool Add(std::string_view name, EntryType type, std::uint64_t hash);
     // Drops the entry of exactly that spelling, if listed.
-    void Remove(std::string_view name);
+    void Remove(std::string_view name) { Remove(name, HashOf(name)); }
+    void Remove(std::string_view name, std::uint64_t hash);
 
     std::size_t size() const { return live_; }
 
@@ -71,7 +79,6 @@ class FolderListing final {
     bool MatchesLowered(Offset offset, std::string_view name) const;
     bool MatchesExactly(Offset offset, std::string_view name) const;
     // The slot holding exactly `name`, or none.
-    std::optional<std::size_t> ExactSlot(std::string_view name) const;
     std::optional<std::size_t> ExactSlot(std::string_view name, Probe probe) const;
     bool MakeRoom(std::size_t name_size);
     // Refills the table at `capacity` slots; drops dead arena bytes when

@@ -389,6 +389,35 @@ TEST(CaseBlindResolverTest, EverySeparatorFormAnywhereInAPathLandsOnTheSameFile)
     }
 }
 
+// A buffer filled again keeps what it can of its last lookup; every
+// answer must be what a fresh buffer gets, across folders, names of every
+// length, the root, and a resolver that forgot in between.
+TEST(CaseBlindResolverTest, ABufferReusedForManyLookupsAnswersAsAFreshOne) {
+    TempDir temp;
+    WriteFileBytes(temp.path() / "Cache" / "K1.uxx", "cached");
+    WriteFileBytes(temp.path() / "Cache" / "LongerName.uxx", "cached");
+    WriteFileBytes(temp.path() / "Maps" / "DM-Deck.unr", "installed");
+    const std::vector<std::string> asked = {
+        "cache/K1.uxx", "cache/longername.UXX", "CACHE/k1.uxx", "maps/dm-deck.unr",
+        "cache/Absent.uxx", "Maps/New.unr", "cache/K1.uxx", "", "Cache", "maps/DM-Deck.unr",
+    };
+    CaseBlindResolver resolver;
+    ResolvedPath reused;
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& relative : asked) {
+            const std::string path = relative.empty() ? "/" : temp.text() + relative;
+            SCOPED_TRACE(path);
+            resolver.Resolve(path, reused);
+            const ResolvedPath fresh = resolver.Resolve(path);
+            EXPECT_EQ(reused.host, fresh.host);
+            EXPECT_EQ(reused.folder, fresh.folder);
+            EXPECT_EQ(reused.name, fresh.name);
+            EXPECT_EQ(reused.found, fresh.found);
+        }
+        resolver.Forget();
+    }
+}
+
 class PosixListingTest : public ::testing::Test {
   protected:
     std::string At(const std::string& relative) const { return temp_.text() + relative; }
