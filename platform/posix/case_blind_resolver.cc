@@ -283,7 +283,7 @@ CaseBlindResolver::ResolvedFolder CaseBlindResolver::ResolveFolder(std::string_v
 }
 
 std::optional<CaseBlindResolver::ResolvedFolder> CaseBlindResolver::InRecentFolder(
-    std::string_view path, std::string_view& name) {
+    std::string_view path, std::string_view& name) const {
     const std::size_t last = LastSeparator(path);
     // The root and the current folder are left to the general way.
     if (last == std::string_view::npos || last < 2 || last + 1 == path.size()) return std::nullopt;
@@ -296,7 +296,7 @@ std::optional<CaseBlindResolver::ResolvedFolder> CaseBlindResolver::InRecentFold
     return ResolvedFolder{recent->host, recent->state, false};
 }
 
-const CaseBlindResolver::KnownFolder* CaseBlindResolver::RecentFolder(std::string_view text) {
+const CaseBlindResolver::KnownFolder* CaseBlindResolver::RecentFolder(std::string_view text) const {
     const std::uint64_t tail = TailOf(text);
     const std::size_t slot = RecentSlot(tail);
     for (const std::size_t at : {slot, slot ^ 1}) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <dirent.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -170,11 +168,12 @@ class CaseBlindResolver final {
 
     void ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into);
     ResolvedFolder ResolveFolder(std::string_view text);
-    const KnownFolder* RecentFolder(std::string_view text);
+    const KnownFolder* RecentFolder(std::string_view text) const;
     // The recent folder that `path` names an entry of, written as its own
     // text was, with that entry's name; so a run's names in the folders it
     // uses cost no normalizing pass and no hashing of the folder's text.
-    std::optional<ResolvedFolder> InRecentFolder(std::string_view path, std::string_view& name);
+    std::optional<ResolvedFolder> InRecentFolder(std::string_view path,
+                                                 std::string_view& name) const;
     void Remember(const KnownFolders::value_type& known);
     EntryLookup FindEntry(FolderState& state, const std::string& folder, std::string_view name,
                           Lookup lookup);
@@ -197,7 +196,7 @@ class CaseBlindResolver final {
     void Read(FolderState& state, const std::string& folder, bool keep_names);
     // Adds every entry of the folder equal to `name` after lowering to the
     // state's variants; false when the folder cannot be read whole.
-    bool ReadVariants(FolderState& state, const std::string& folder, std::string_view name);
+    static bool ReadVariants(FolderState& state, const std::string& folder, std::string_view name);
     void NoteRemovedIn(FolderState& state, std::string_view name,
                        std::optional<std::uint64_t> hash = std::nullopt);
     // The record of the host folder `host`, whose parent folder is `parent`
