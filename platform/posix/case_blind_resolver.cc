@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -620,12 +621,17 @@ void CaseBlindResolver::NoteRemovedIn(FolderState& state, std::string_view name,
     }
 }
 
+std::uint64_t CaseBlindResolver::NextGeneration() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 void CaseBlindResolver::Forget() {
     confirmed_.state = nullptr;
     recent_.fill(RecentFolderText{});
     // The records go; a buffer that points to one must not take a new one
     // at its address for it.
-    ++generation_;
+    generation_ = NextGeneration();
     folders_.clear();
     // Closes the folders held open.
     states_.clear();

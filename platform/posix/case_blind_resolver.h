@@ -248,9 +248,11 @@ class CaseBlindResolver final {
     std::string unkept_folder_;
     // The listing's hash of the last name FindEntry asked a listing for.
     std::optional<std::uint64_t> name_hash_;
-    // Counts the times the resolver forgot; never 0, the generation of a
-    // buffer not filled yet.
-    std::uint64_t generation_ = 1;
+    // This resolver's span since it last forgot, unique in the process (a
+    // buffer filled by one resolver may be given to another); never 0, the
+    // generation of a buffer not filled yet.
+    static std::uint64_t NextGeneration();
+    std::uint64_t generation_ = NextGeneration();
 };
 
 // The host path of `name` in the host folder `folder`.
