@@ -3,8 +3,13 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/posix/cp1252_codec.h"
@@ -29,9 +34,63 @@ void NormalizeSeparators(std::string_view path, std::string& normal) {
     normal.resize(static_cast<std::size_t>(end - begin));
 }
 
+// The top bit of each byte of `word` that is zero, and no other bit.
+std::uint64_t ZeroBytes(std::uint64_t word) {
+    constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((word & kLowBits) + kLowBits) | word) & ~kLowBits;
+}
+
+// True iff the path holds no '\\' and no "//": eight bytes at a time, since
+// every path asked is looked at so.
+bool HasOnlySingleSlashes(std::string_view path) {
+    constexpr std::uint64_t kBackslashes = 0x5C5C5C5C5C5C5C5Cull;
+    constexpr std::uint64_t kSlashes = 0x2F2F2F2F2F2F2F2Full;
+    if (std::endian::native != std::endian::little || path.size() < 8) {
+        return path.find('\\') == std::string_view::npos &&
+               path.find("//") == std::string_view::npos;
+    }
+    const auto clean = [&](std::size_t at, std::uint64_t carried) {
+        std::uint64_t word;
+        std::memcpy(&word, path.data() + at, 8);
+        if (ZeroBytes(word ^ kBackslashes) != 0) return std::optional<std::uint64_t>();
+        const std::uint64_t slashes = ZeroBytes(word ^ kSlashes);
+        if ((slashes & ((slashes << 8) | carried)) != 0) return std::optional<std::uint64_t>();
+        return std::optional<std::uint64_t>(slashes >> 56);
+    };
+    // The mark of a slash that ended the word before, at the first byte.
+    std::uint64_t carried = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= path.size(); at += 8) {
+        const std::optional<std::uint64_t> next = clean(at, carried);
+        if (!next) return false;
+        carried = *next;
+    }
+    // The last eight bytes again: every pair of bytes before them was in
+    // one of the words already looked at.
+    return at == path.size() || clean(path.size() - 8, 0).has_value();
+}
+
+// The path normalized as above: the path itself when it is so already, as
+// the paths the program builds are; else its copy in `normal`.
+std::string_view NormalPath(std::string_view path, std::string& normal) {
+    if (HasOnlySingleSlashes(path) && (path.size() < 2 || path.back() != '/')) return path;
+    NormalizeSeparators(path, normal);
+    return normal;
+}
+
+std::size_t LastSeparator(std::string_view path) {
+#if defined(__GLIBC__)
+    const void* last = memrchr(path.data(), '/', path.size());
+    return last == nullptr ? std::string_view::npos
+                           : static_cast<std::size_t>(static_cast<const char*>(last) - path.data());
+#else
+    return path.rfind('/');
+#endif
+}
+
 // Splits a normalized path into its folder text and its last name.
 void SplitLast(std::string_view path, std::string_view& folder, std::string_view& name) {
-    const auto last = path.rfind('/');
+    const auto last = LastSeparator(path);
     if (last == std::string_view::npos) {
         folder = {};
         name = path;
@@ -117,23 +176,41 @@ void CaseBlindResolver::ResolveNewName(std::string_view path, ResolvedPath& into
 }
 
 void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into) {
-    NormalizeSeparators(path, normal_);
+    // The folder the buffer's last lookup landed in, whose host text its
+    // `folder` and the start of its `host` still hold.
+    const FolderRecord* held_folder = into.generation == generation_ ? into.record : nullptr;
     into.found = false;
     into.type = EntryType::kFile;
     into.unsure = false;
-    if (normal_ == "/") {
-        into.host = into.folder = into.name = normal_;
-        into.found = true;
-        into.type = EntryType::kFolder;
-        return;
-    }
-    // Both views stay on normal_, which nothing below changes.
-    std::string_view folder_text;
+    into.record = nullptr;
+    // Both views stay on the caller's path or on normal_, which nothing
+    // below changes.
     std::string_view name;
-    SplitLast(normal_, folder_text, name);
-    const ResolvedFolder folder = ResolveFolder(folder_text);
-    into.folder.assign(folder.host);
+    std::optional<ResolvedFolder> in_last = InRecentFolder(path, name);
+    if (!in_last) {
+        const std::string_view normal = NormalPath(path, normal_);
+        if (normal == "/") {
+            into.host.assign(1, '/');
+            into.folder.assign(1, '/');
+            into.name.assign(1, '/');
+            into.found = true;
+            into.type = EntryType::kFolder;
+            return;
+        }
+        std::string_view folder_text;
+        SplitLast(normal, folder_text, name);
+        in_last = ResolveFolder(folder_text);
+    }
+    const ResolvedFolder& folder = *in_last;
+    // A record stands for one host folder until the resolver forgets.
+    const bool same_folder = held_folder == folder.state;
+    if (!same_folder) into.folder.assign(folder.host);
+    into.record = folder.state;
+    into.generation = generation_;
+    name_hash_.reset();
     EntryLookup real = FindEntry(*folder.state, into.folder, name, lookup);
+    // Every name equal to the one asked after lowering has its hash.
+    into.name_hash = name_hash_;
     // A file is never a folder resolved before; anything else may be, in
     // another case, and then that one is meant.
     if (!folder.unsure && !(real.found && real.type == EntryType::kFile)) {
@@ -147,7 +224,13 @@ void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, Resolved
     into.name.assign(real.found ? real.name : name);
     into.type = real.found ? real.type : EntryType::kFile;
     into.unsure = !real.found && (folder.unsure || real.unsure);
-    AssignHostPath(into.host, into.folder, into.name);
+    if (same_folder) {
+        // Only the name after the folder's text changes.
+        into.host.resize(into.folder.size() + (into.folder.empty() || into.folder == "/" ? 0 : 1));
+        into.host.append(into.name);
+    } else {
+        AssignHostPath(into.host, into.folder, into.name);
+    }
 }
 
 CaseBlindResolver::ResolvedFolder CaseBlindResolver::ResolveFolder(std::string_view text) {
@@ -180,7 +263,8 @@ CaseBlindResolver::ResolvedFolder CaseBlindResolver::ResolveFolder(std::string_v
     }
     if (!real.found) {
         AssignHostPath(unkept_folder_, parent_host, name);
-        return ResolvedFolder{unkept_folder_, &StateOf(unkept_folder_),
+        return ResolvedFolder{unkept_folder_,
+                              &StateBelow(unkept_folder_, parent.state, parent_host),
                               parent.unsure || real.unsure};
     }
     std::string host = JoinHostPath(parent_host, real.name);
@@ -188,26 +272,67 @@ CaseBlindResolver::ResolvedFolder CaseBlindResolver::ResolveFolder(std::string_v
     // for again.
     if (parent.unsure) {
         unkept_folder_ = std::move(host);
-        return ResolvedFolder{unkept_folder_, &StateOf(unkept_folder_), true};
+        return ResolvedFolder{unkept_folder_,
+                              &StateBelow(unkept_folder_, parent.state, parent_host), true};
     }
     NoteFolderResolved(*parent.state, name, real);
-    FolderState* state = &StateOf(host);
+    FolderState* state = &StateBelow(host, parent.state, parent_host);
     const auto& known =
         *folders_.emplace(std::string(text), KnownFolder{std::move(host), state}).first;
     Remember(known);
     return ResolvedFolder{known.second.host, state, false};
 }
 
+std::optional<CaseBlindResolver::ResolvedFolder> CaseBlindResolver::InRecentFolder(
+    std::string_view path, std::string_view& name) const {
+    const std::size_t last = LastSeparator(path);
+    // The root and the current folder are left to the general way.
+    if (last == std::string_view::npos || last < 2 || last + 1 == path.size()) return std::nullopt;
+    // A folder's text is normal, so the path is iff the name after it holds
+    // no other separator.
+    name = path.substr(last + 1);
+    if (name.find('\\') != std::string_view::npos) return std::nullopt;
+    const KnownFolder* recent = RecentFolder(path.substr(0, last));
+    if (recent == nullptr) return std::nullopt;
+    return ResolvedFolder{recent->host, recent->state, false};
+}
+
 const CaseBlindResolver::KnownFolder* CaseBlindResolver::RecentFolder(std::string_view text) const {
-    for (const KnownFolders::value_type* recent : recent_) {
-        if (recent != nullptr && recent->first == text) return &recent->second;
+    const std::uint64_t tail = TailOf(text);
+    const std::size_t slot = RecentSlot(tail);
+    for (const std::size_t at : {slot, slot ^ 1}) {
+        const RecentFolderText& recent = recent_[at];
+        if (recent.tail == tail && recent.known != nullptr && recent.known->first == text) {
+            return &recent.known->second;
+        }
     }
     return nullptr;
 }
 
 void CaseBlindResolver::Remember(const KnownFolders::value_type& known) {
-    recent_[next_recent_] = &known;
-    next_recent_ = (next_recent_ + 1) % kRecentFolders;
+    // Either slot of the pair; the second when the first is taken, so that
+    // two folders whose last bytes pick one pair are both kept.
+    const std::uint64_t tail = TailOf(known.first);
+    const std::size_t slot = RecentSlot(tail);
+    const bool first_free = recent_[slot].known == nullptr || recent_[slot].known == &known;
+    recent_[first_free ? slot : slot ^ 1] = RecentFolderText{&known, tail};
+}
+
+std::size_t CaseBlindResolver::RecentSlot(std::uint64_t tail) {
+    static_assert(std::has_single_bit(kRecentFolders));
+    constexpr int kSlotBits = std::countr_zero(kRecentFolders);
+    return static_cast<std::size_t>((tail * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+}
+
+std::uint64_t CaseBlindResolver::TailOf(std::string_view text) {
+    // Folders of one run share their beginnings and differ at their ends.
+    std::uint64_t tail = 0;
+    if (text.size() >= 8) {
+        std::memcpy(&tail, text.data() + text.size() - 8, 8);
+    } else {
+        std::memcpy(&tail, text.data(), text.size());
+    }
+    return tail ^ text.size();
 }
 
 CaseBlindResolver::EntryLookup CaseBlindResolver::FindEntry(FolderState& state,
@@ -215,7 +340,7 @@ CaseBlindResolver::EntryLookup CaseBlindResolver::FindEntry(FolderState& state,
                                                             std::string_view name, Lookup lookup) {
     if (name.empty()) return EntryLookup{};
     // No listing holds these two.
-    if (name == "." || name == "..") return EntryByLstat(folder, name);
+    if (name == "." || name == "..") return EntryByLstat(state, folder, name);
     // A folder on the way is listed only when its exact name is missing, so
     // that the folders above the game's are not all read.
     if (lookup != Lookup::kFolderOnTheWay) ReadOnce(state, folder);
@@ -223,16 +348,17 @@ CaseBlindResolver::EntryLookup CaseBlindResolver::FindEntry(FolderState& state,
     FolderListing* listing = state.listing ? &*state.listing : nullptr;
     std::optional<ListedEntry> listed;
     if (listing != nullptr) {
-        listed = listing->Find(name);
+        name_hash_ = FolderListing::HashOf(name);
+        listed = listing->Find(name, *name_hash_);
         if (listed && listed->name == name) return EntryLookup{true, name, listed->type, false};
     }
     // A listing may miss an exact name made since it was read; the disk is
     // asked, except for a new name, which the no-replace call refuses there.
     bool unsure = false;
     if (lookup != Lookup::kNewName) {
-        const EntryLookup exact = EntryByLstat(folder, name);
+        const EntryLookup exact = EntryByLstat(state, folder, name);
         if (exact.found) {
-            NoteCreatedIn(state, name, exact.type);
+            NoteCreatedIn(state, name, exact.type, name_hash_);
             return exact;
         }
         unsure = exact.unsure;
@@ -241,7 +367,10 @@ CaseBlindResolver::EntryLookup CaseBlindResolver::FindEntry(FolderState& state,
         ReadOnce(state, folder);
         if (state.fingerprints) return FindByFingerprint(state, folder, name, lookup);
         listing = state.listing ? &*state.listing : nullptr;
-        if (listing != nullptr) listed = listing->Find(name);
+        if (listing != nullptr) {
+            name_hash_ = FolderListing::HashOf(name);
+            listed = listing->Find(name, *name_hash_);
+        }
     }
     // Without a listing no case variant can be ruled out.
     if (listing == nullptr) return EntryLookup{false, {}, EntryType::kFile, true};
@@ -260,7 +389,7 @@ CaseBlindResolver::EntryLookup CaseBlindResolver::FindByFingerprint(FolderState&
     if (may_hold && confirmed_.state == &state && confirmed_.name == name) {
         return EntryLookup{true, confirmed_.name, confirmed_.type, false};
     }
-    const EntryLookup exact = EntryByLstat(folder, name);
+    const EntryLookup exact = EntryByLstat(state, folder, name);
     if (exact.found) {
         // Made since the reading; a matching fingerprint may be this name's.
         if (!may_hold) state.fingerprints->Add(name);
@@ -292,11 +421,18 @@ CaseBlindResolver::EntryLookup CaseBlindResolver::FindByFingerprint(FolderState&
 
 // The disk asked for one exact name. Unsure when it cannot say (no
 // permission, an I/O error) rather than that the name is missing.
-CaseBlindResolver::EntryLookup CaseBlindResolver::EntryByLstat(const std::string& folder,
+CaseBlindResolver::EntryLookup CaseBlindResolver::EntryByLstat(FolderState& state,
+                                                               const std::string& folder,
                                                                std::string_view name) {
     AssignHostPath(probe_path_, folder, name);
+    const FileAt place = PlaceIn(&state, probe_path_);
     struct stat info;
-    if (lstat(probe_path_.c_str(), &info) == 0) {
+    int result = fstatat(place.folder, place.name, &info, AT_SYMLINK_NOFOLLOW);
+    // A folder further up replaced since it was opened: its path tells.
+    if (result != 0 && errno == ENOENT && place.InHeldFolder()) {
+        result = lstat(probe_path_.c_str(), &info);
+    }
+    if (result == 0) {
         return EntryLookup{true, name, TypeOfMode(info.st_mode), false};
     }
     return EntryLookup{false, {}, EntryType::kFile, errno != ENOENT && errno != ENOTDIR};
@@ -322,8 +458,10 @@ CaseBlindResolver::FolderState& CaseBlindResolver::StateOf(std::string_view fold
 }
 
 CaseBlindResolver::FolderState* CaseBlindResolver::StateIfKnown(std::string_view folder) {
-    for (const KnownFolders::value_type* recent : recent_) {
-        if (recent != nullptr && recent->second.host == folder) return recent->second.state;
+    for (const RecentFolderText& recent : recent_) {
+        if (recent.known != nullptr && recent.known->second.host == folder) {
+            return recent.known->second.state;
+        }
     }
     key_.assign(folder);
     const auto found = states_.find(key_);
@@ -348,7 +486,7 @@ void CaseBlindResolver::Read(FolderState& state, const std::string& folder, bool
         if (errno == ENOENT || errno == ENOTDIR) state.listing.emplace();
         return;
     }
-    FolderListing listing;
+    FolderListing::Builder listing;
     FolderFingerprints fingerprints;
     bool thinned = false;
     for (;;) {
@@ -366,7 +504,7 @@ void CaseBlindResolver::Read(FolderState& state, const std::string& folder, bool
         if (type && !listing.Add(name, *type)) return;
         if (!keep_names && listing.size() > names_kept_) {
             listing.ForEachName([&](std::string_view kept) { fingerprints.Add(kept); });
-            listing = FolderListing();
+            listing = FolderListing::Builder();
             thinned = true;
         }
     }
@@ -374,7 +512,7 @@ void CaseBlindResolver::Read(FolderState& state, const std::string& folder, bool
     if (thinned) {
         state.fingerprints.emplace(std::move(fingerprints));
     } else {
-        state.listing.emplace(std::move(listing));
+        state.listing.emplace(std::move(listing).Build());
     }
 }
 
@@ -401,7 +539,8 @@ void CaseBlindResolver::ThinOut(FolderState& state) const {
     state.fingerprints.emplace(std::move(fingerprints));
 }
 
-void CaseBlindResolver::NoteCreatedIn(FolderState& state, std::string_view name, EntryType type) {
+void CaseBlindResolver::NoteCreatedIn(FolderState& state, std::string_view name, EntryType type,
+                                      std::optional<std::uint64_t> hash) {
     if (confirmed_.state == &state) confirmed_.state = nullptr;
     if (state.fingerprints) {
         state.fingerprints->Add(name);
@@ -413,7 +552,10 @@ void CaseBlindResolver::NoteCreatedIn(FolderState& state, std::string_view name,
     }
     // A listing that cannot take the name would lie; the folder is asked by
     // exact name from now on.
-    if (state.listing && !state.listing->Add(name, type)) state.listing.reset();
+    if (state.listing &&
+        !state.listing->Add(name, type, hash ? *hash : FolderListing::HashOf(name))) {
+        state.listing.reset();
+    }
     ThinOut(state);
 }
 
@@ -423,21 +565,77 @@ void CaseBlindResolver::NoteCreated(std::string_view folder, std::string_view na
 }
 
 void CaseBlindResolver::NoteRemoved(std::string_view folder, std::string_view name) {
-    FolderState* state = StateIfKnown(folder);
-    if (state == nullptr) return;
-    if (confirmed_.state == state) confirmed_.state = nullptr;
-    if (state->listing) state->listing->Remove(name);
-    if (state->fingerprints) {
-        state->fingerprints->Remove(name);
-        state->variants.Remove(name);
+    if (FolderState* state = StateIfKnown(folder)) NoteRemovedIn(*state, name);
+}
+
+void CaseBlindResolver::NoteCreated(const ResolvedPath& path, EntryType type) {
+    if (path.record == nullptr) return NoteCreated(path.folder, path.name, type);
+    NoteCreatedIn(*path.record, path.name, type, path.name_hash);
+}
+
+void CaseBlindResolver::NoteRemoved(const ResolvedPath& path) {
+    if (path.record == nullptr) return NoteRemoved(path.folder, path.name);
+    NoteRemovedIn(*path.record, path.name, path.name_hash);
+}
+
+FileAt CaseBlindResolver::PlaceOf(const ResolvedPath& path) {
+    return PlaceIn(path.record, path.host);
+}
+
+FileAt CaseBlindResolver::PlaceIn(FolderState* state, const std::string& host_path) {
+    const FileAt whole(host_path.c_str());
+    if (state == nullptr || state->parent == nullptr) return whole;
+    FolderState& anchor = *state->parent;
+    if (!anchor.fd.valid()) {
+        if (anchor.unopened || held_folders_ == kHeldFolderLimit) return whole;
+        // The anchor's host path is where this folder's tail begins.
+        const std::size_t anchor_size = state->tail_offset == 1 ? 1 : state->tail_offset - 1;
+        anchor.fd = OpenFile(host_path.substr(0, anchor_size), O_PATH | O_DIRECTORY);
+        if (!anchor.fd.valid()) {
+            anchor.unopened = true;
+            return whole;
+        }
+        ++held_folders_;
     }
+    return FileAt(anchor.fd.get(), host_path.c_str() + state->tail_offset, host_path.c_str());
+}
+
+CaseBlindResolver::FolderState& CaseBlindResolver::StateBelow(const std::string& host,
+                                                              FolderState* parent,
+                                                              std::string_view parent_host) {
+    FolderState& state = StateOf(host);
+    if (state.parent == nullptr && parent != nullptr && !parent_host.empty()) {
+        state.parent = parent;
+        state.tail_offset = parent_host == "/" ? 1 : parent_host.size() + 1;
+    }
+    return state;
+}
+
+void CaseBlindResolver::NoteRemovedIn(FolderState& state, std::string_view name,
+                                      std::optional<std::uint64_t> hash) {
+    if (confirmed_.state == &state) confirmed_.state = nullptr;
+    if (state.listing) state.listing->Remove(name, hash ? *hash : FolderListing::HashOf(name));
+    if (state.fingerprints) {
+        state.fingerprints->Remove(name);
+        state.variants.Remove(name);
+    }
+}
+
+std::uint64_t CaseBlindResolver::NextGeneration() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 void CaseBlindResolver::Forget() {
     confirmed_.state = nullptr;
-    recent_.fill(nullptr);
+    recent_.fill(RecentFolderText{});
+    // The records go; a buffer that points to one must not take a new one
+    // at its address for it.
+    generation_ = NextGeneration();
     folders_.clear();
+    // Closes the folders held open.
     states_.clear();
+    held_folders_ = 0;
 }
 
 }  // namespace stowfold::posix

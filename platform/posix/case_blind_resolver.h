@@ -2,14 +2,19 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "platform/posix/folder_listing.h"
+#include "platform/posix/posix_io.h"
+#include "platform/posix/system_calls.h"
 
 namespace stowfold::posix {
+
+struct FolderRecord;
 
 // Where a program path lands on the host.
 struct ResolvedPath {
@@ -21,12 +26,49 @@ struct ResolvedPath {
     // Not found, but not known to be missing either: a folder on the way
     // could not be listed or asked, so the name may be there in some case.
     bool unsure = false;
+    // The resolver's record of `folder`, valid until the resolver forgets,
+    // and which of the resolver's spans between forgettings that was. A
+    // lookup into a buffer reuses the folder text it holds when it lands in
+    // the same folder again, so a caller reads these fields and does not
+    // write them.
+    FolderRecord* record = nullptr;
+    std::uint64_t generation = 0;
+    // The listing's hash of `name` when the lookup took it, so that noting
+    // a change of the entry does not take it again.
+    std::optional<std::uint64_t> name_hash;
 };
 
 // An entry found in a host folder, under its own name.
 struct ResolvedEntry {
     std::string name;
     EntryType type;
+};
+
+// What is known of one host folder.
+struct FolderRecord {
+    bool listing_read = false;
+    // Read on first use, into one of these two; neither when it cannot
+    // be read, so that it is not read again for every name asked in it.
+    std::optional<FolderListing> listing;
+    std::optional<FolderFingerprints> fingerprints;
+    // Read again for its names: never turned into fingerprints again.
+    bool keeps_names = false;
+    // Beside fingerprints: every entry of each lowered name that was
+    // asked in a case the disk lacks, found by reading the folder again.
+    FolderListing variants;
+    int variant_readings = 0;
+    // Its subfolders resolved before, under their lowered names, so that
+    // a case twin is never taken second.
+    std::unordered_map<std::string, ResolvedEntry> subfolders;
+    // The folder above this one, null at the top of a path; the entries
+    // of this folder are named from it by their host paths' tails from
+    // `tail_offset` on ("Cache/K1.uxx").
+    FolderRecord* parent = nullptr;
+    std::size_t tail_offset = 0;
+    // This folder held open, once an entry is named from it, until the
+    // resolver forgets; `unopened` when it could not be opened.
+    UniqueFd fd;
+    bool unopened = false;
 };
 
 // Maps program paths (either separator) onto host paths, resolving each name
@@ -76,6 +118,19 @@ class CaseBlindResolver final {
     // `name` now exists as a `type` in / is gone from the host folder `folder`.
     void NoteCreated(std::string_view folder, std::string_view name, EntryType type);
     void NoteRemoved(std::string_view folder, std::string_view name);
+    // The same for the entry a lookup resolved, without finding its folder
+    // again.
+    void NoteCreated(const ResolvedPath& path, EntryType type);
+    void NoteRemoved(const ResolvedPath& path);
+
+    // The resolved entry for the calls that take a folder: named from the
+    // folder above its own, which the resolver opens on first use and holds
+    // until it forgets, so that the system walks two names, not the whole
+    // path; by its whole path when no such folder is held. Naming the
+    // entry's own folder by name keeps a folder renamed or replaced
+    // meanwhile seen as its path shows it; a change further up (the game
+    // folder renamed) is followed. Valid while `path` is unchanged.
+    FileAt PlaceOf(const ResolvedPath& path);
 
     void Forget();
 
@@ -86,23 +141,7 @@ class CaseBlindResolver final {
         kFolderOnTheWay,  // its parent is listed only when the exact name is missing
     };
 
-    // What is known of one host folder.
-    struct FolderState {
-        bool listing_read = false;
-        // Read on first use, into one of these two; neither when it cannot
-        // be read, so that it is not read again for every name asked in it.
-        std::optional<FolderListing> listing;
-        std::optional<FolderFingerprints> fingerprints;
-        // Read again for its names: never turned into fingerprints again.
-        bool keeps_names = false;
-        // Beside fingerprints: every entry of each lowered name that was
-        // asked in a case the disk lacks, found by reading the folder again.
-        FolderListing variants;
-        int variant_readings = 0;
-        // Its subfolders resolved before, under their lowered names, so that
-        // a case twin is never taken second.
-        std::unordered_map<std::string, ResolvedEntry> subfolders;
-    };
+    using FolderState = FolderRecord;
 
     // A program folder text resolved before, with its host folder.
     struct KnownFolder {
@@ -130,12 +169,18 @@ class CaseBlindResolver final {
     void ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into);
     ResolvedFolder ResolveFolder(std::string_view text);
     const KnownFolder* RecentFolder(std::string_view text) const;
+    // The recent folder that `path` names an entry of, written as its own
+    // text was, with that entry's name; so a run's names in the folders it
+    // uses cost no normalizing pass and no hashing of the folder's text.
+    std::optional<ResolvedFolder> InRecentFolder(std::string_view path,
+                                                 std::string_view& name) const;
     void Remember(const KnownFolders::value_type& known);
     EntryLookup FindEntry(FolderState& state, const std::string& folder, std::string_view name,
                           Lookup lookup);
     EntryLookup FindByFingerprint(FolderState& state, const std::string& folder,
                                   std::string_view name, Lookup lookup);
-    EntryLookup EntryByLstat(const std::string& folder, std::string_view name);
+    EntryLookup EntryByLstat(FolderState& state, const std::string& folder,
+                             std::string_view name);
     // The folder that `name` in that folder was resolved to before, in
     // whatever case it was asked for then; null when none was.
     const ResolvedEntry* FolderResolvedBefore(FolderState& state, std::string_view name);
@@ -152,9 +197,18 @@ class CaseBlindResolver final {
     // Adds every entry of the folder equal to `name` after lowering to the
     // state's variants; false when the folder cannot be read whole.
     static bool ReadVariants(FolderState& state, const std::string& folder, std::string_view name);
+    void NoteRemovedIn(FolderState& state, std::string_view name,
+                       std::optional<std::uint64_t> hash = std::nullopt);
+    // The record of the host folder `host`, whose parent folder is `parent`
+    // at `parent_host` (none for a folder at the top of a path).
+    FolderState& StateBelow(const std::string& host, FolderState* parent,
+                            std::string_view parent_host);
+    // `host_path`, an entry of the folder `state`, as PlaceOf names it.
+    FileAt PlaceIn(FolderState* state, const std::string& host_path);
     // Turns a listing grown past `names_kept_` into fingerprints.
     void ThinOut(FolderState& state) const;
-    void NoteCreatedIn(FolderState& state, std::string_view name, EntryType type);
+    void NoteCreatedIn(FolderState& state, std::string_view name, EntryType type,
+                       std::optional<std::uint64_t> hash = std::nullopt);
 
     std::size_t names_kept_;
     // The name the disk confirmed last in a folder held as fingerprints: a
@@ -168,17 +222,37 @@ class CaseBlindResolver final {
     ConfirmedName confirmed_;
     std::unordered_map<std::string, FolderState> states_;
     KnownFolders folders_;
-    // The program folders resolved last, tried by their bytes before any
-    // hashing; they point into folders_.
-    static constexpr std::size_t kRecentFolders = 8;
-    std::array<const KnownFolders::value_type*, kRecentFolders> recent_{};
-    std::size_t next_recent_ = 0;
+    // The program folders resolved last, found by their texts' last bytes
+    // before any hashing of the whole text: each in one of the two slots
+    // its last bytes pick, where a later one may take its place. They
+    // point into folders_.
+    static constexpr std::size_t kRecentFolders = 64;
+    struct RecentFolderText {
+        const KnownFolders::value_type* known = nullptr;
+        // The text's last eight bytes and its size, which tell most other
+        // texts apart without reading them.
+        std::uint64_t tail = 0;
+    };
+    static std::uint64_t TailOf(std::string_view text);
+    static std::size_t RecentSlot(std::uint64_t tail);
+    std::array<RecentFolderText, kRecentFolders> recent_{};
+    // Folders are held open up to this many at once; beyond it, entries
+    // are named by their whole paths.
+    static constexpr std::size_t kHeldFolderLimit = 64;
+    std::size_t held_folders_ = 0;
     // Reused buffers: the normalized path, a host path asked of the disk,
     // a map key, and a folder that is not kept.
     std::string normal_;
     std::string probe_path_;
     std::string key_;
     std::string unkept_folder_;
+    // The listing's hash of the last name FindEntry asked a listing for.
+    std::optional<std::uint64_t> name_hash_;
+    // This resolver's span since it last forgot, unique in the process (a
+    // buffer filled by one resolver may be given to another); never 0, the
+    // generation of a buffer not filled yet.
+    static std::uint64_t NextGeneration();
+    std::uint64_t generation_ = NextGeneration();
 };
 
 // The host path of `name` in the host folder `folder`.

@@ -34,18 +34,38 @@ std::uint64_t LoweredWord(std::string_view name, std::size_t at, std::size_t cou
     return word;
 }
 
-// The same for eight ASCII bytes at once, whose only capitals are A to Z;
-// none when a byte is not ASCII. No byte of an ASCII word carries into the
-// next, so the two sums mark each capital with its top bit.
-std::optional<std::uint64_t> LoweredAsciiWord(std::string_view name, std::size_t at) {
+// The same for up to eight ASCII bytes at once, whose only capitals are A
+// to Z; none when a byte is not ASCII. No byte of an ASCII word carries
+// into the next, so the two sums mark each capital with its top bit; the
+// zero bytes past a short tail are no capitals.
+std::optional<std::uint64_t> LoweredAsciiWord(std::string_view name, std::size_t at,
+                                              std::size_t count) {
     if constexpr (std::endian::native != std::endian::little) return std::nullopt;
     constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
     std::uint64_t word = 0;
-    std::memcpy(&word, name.data() + at, 8);
+    std::memcpy(&word, name.data() + at, count);
     if ((word & kTopBits) != 0) return std::nullopt;
     const std::uint64_t from_a = word + 0x3F3F3F3F3F3F3F3Full;
     const std::uint64_t past_z = word + 0x2525252525252525ull;
     return word | ((from_a ^ past_z) & kTopBits) >> 2;
+}
+
+std::uint64_t AnyLoweredWord(std::string_view name, std::size_t at, std::size_t count) {
+    const std::optional<std::uint64_t> ascii = LoweredAsciiWord(name, at, count);
+    return ascii ? *ascii : LoweredWord(name, at, count);
+}
+
+// The lowered bytes of `name` from `at` to its end, fewer than eight: read
+// as the name's last eight bytes where it has them, with those before `at`
+// shifted out, so that no copy of a varying length is made.
+std::uint64_t LoweredTail(std::string_view name, std::size_t at) {
+    const std::size_t count = name.size() - at;
+    if (count == 0) return 0;
+    if (std::endian::native != std::endian::little || name.size() < 8) {
+        return AnyLoweredWord(name, at, count);
+    }
+    const std::uint64_t last_eight = AnyLoweredWord(name, name.size() - 8, 8);
+    return last_eight >> (8 * (8 - count));
 }
 
 // A hash of the lowered bytes, taken eight at a time: a name is hashed on
@@ -54,12 +74,10 @@ std::uint64_t LoweredHash(std::string_view name) {
     std::uint64_t hash = name.size();
     std::size_t at = 0;
     for (; at + 8 <= name.size(); at += 8) {
-        const std::optional<std::uint64_t> ascii = LoweredAsciiWord(name, at);
-        const std::uint64_t word = ascii ? *ascii : LoweredWord(name, at, 8);
-        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        hash = (hash ^ AnyLoweredWord(name, at, 8)) * 0x9E3779B97F4A7C15ull;
         hash ^= hash >> 29;
     }
-    return Mixed(hash ^ LoweredWord(name, at, name.size() - at));
+    return Mixed(hash ^ LoweredTail(name, at));
 }
 
 // A type byte, the name and its zero byte.
@@ -67,8 +85,13 @@ std::size_t EntrySize(std::string_view name) { return name.size() + 2; }
 
 }  // namespace
 
+std::uint64_t FolderListing::HashOf(std::string_view name) { return LoweredHash(name); }
+
 FolderListing::Probe FolderListing::ProbeOf(std::string_view name) const {
-    const std::uint64_t hash = LoweredHash(name);
+    return ProbeOfHash(LoweredHash(name));
+}
+
+FolderListing::Probe FolderListing::ProbeOfHash(std::uint64_t hash) const {
     // Fibonacci hashing spreads the hash over the whole table; the tag is
     // the hash's top byte, kept clear of the two marks.
     const int bits = std::countr_zero(tags_.size());
@@ -90,50 +113,75 @@ bool FolderListing::MatchesLowered(Offset offset, std::string_view name) const {
     return listed[name.size()] == '\0';
 }
 
-std::optional<ListedEntry> FolderListing::Find(std::string_view name) const {
+bool FolderListing::MatchesExactly(Offset offset, std::string_view name) const {
+    // The zero byte ends the listed name, so a longer one differs at the
+    // name's end and a shorter one before it.
+    const char* listed = arena_.data() + offset + 1;
+    return std::memcmp(listed, name.data(), name.size()) == 0 && listed[name.size()] == '\0';
+}
+
+std::optional<ListedEntry> FolderListing::Find(std::string_view name, std::uint64_t hash) const {
     if (tags_.empty()) return std::nullopt;
-    const Probe probe = ProbeOf(name);
+    const Probe probe = ProbeOfHash(hash);
     const std::size_t mask = tags_.size() - 1;
     std::optional<ListedEntry> earliest;
     for (std::size_t slot = probe.home; tags_[slot] != kEmpty; slot = (slot + 1) & mask) {
-        if (tags_[slot] != probe.tag || !MatchesLowered(offsets_[slot], name)) continue;
-        // A match is as long as the name asked.
+        if (tags_[slot] != probe.tag) continue;
         const Offset offset = offsets_[slot];
+        // A match is as long as the name asked. The exact spelling, the
+        // usual answer, is told by memcmp before any byte is lowered.
         const ListedEntry entry{std::string_view(arena_.data() + offset + 1, name.size()),
                                 static_cast<EntryType>(arena_[offset])};
-        if (entry.name == name) return entry;
+        if (MatchesExactly(offset, name)) return entry;
+        if (!MatchesLowered(offset, name)) continue;
         if (!earliest || entry.name < earliest->name) earliest = entry;
     }
     return earliest;
 }
 
-std::optional<std::size_t> FolderListing::ExactSlot(std::string_view name) const {
-    if (tags_.empty()) return std::nullopt;
-    const Probe probe = ProbeOf(name);
+std::optional<std::size_t> FolderListing::ExactSlot(std::string_view name, Probe probe) const {
     const std::size_t mask = tags_.size() - 1;
     for (std::size_t slot = probe.home; tags_[slot] != kEmpty; slot = (slot + 1) & mask) {
-        if (tags_[slot] == probe.tag && MatchesLowered(offsets_[slot], name) &&
-            std::string_view(arena_.data() + offsets_[slot] + 1, name.size()) == name) {
-            return slot;
-        }
+        if (tags_[slot] == probe.tag && MatchesExactly(offsets_[slot], name)) return slot;
     }
     return std::nullopt;
 }
 
-bool FolderListing::Add(std::string_view name, EntryType type) {
-    // No folder holds such a name, so there is nothing to list.
-    if (name.empty() || name.find('\0') != std::string_view::npos) return true;
-    if (const auto slot = ExactSlot(name)) {
-        arena_[offsets_[*slot]] = static_cast<char>(type);
-        return true;
+namespace {
+
+// No folder holds such a name, so there is nothing to list.
+bool Unlistable(std::string_view name) {
+    return name.empty() || std::memchr(name.data(), '\0', name.size()) != nullptr;
+}
+
+}  // namespace
+
+bool FolderListing::AppendEntry(std::string_view name, EntryType type) {
+    if (arena_.size() + EntrySize(name) > kArenaLimit) return false;
+    const std::size_t old_size = arena_.size();
+    arena_.resize(old_size + EntrySize(name));
+    char* entry = arena_.data() + old_size;
+    entry[0] = static_cast<char>(type);
+    std::memcpy(entry + 1, name.data(), name.size());
+    entry[1 + name.size()] = '\0';
+    return true;
+}
+
+bool FolderListing::Add(std::string_view name, EntryType type, std::uint64_t hash) {
+    if (Unlistable(name)) return true;
+    // The table may be rebuilt below, but only its size changes where the
+    // name goes.
+    if (!tags_.empty()) {
+        if (const auto slot = ExactSlot(name, ProbeOfHash(hash))) {
+            arena_[offsets_[*slot]] = static_cast<char>(type);
+            return true;
+        }
     }
     if (!MakeRoom(name.size())) return false;
     const auto offset = static_cast<Offset>(arena_.size());
-    arena_.push_back(static_cast<char>(type));
-    arena_.append(name);
-    arena_.push_back('\0');
+    AppendEntry(name, type);
     // The name is not listed, so the first removed slot of its run can take it.
-    const Probe probe = ProbeOf(name);
+    const Probe probe = ProbeOfHash(hash);
     const std::size_t mask = tags_.size() - 1;
     std::size_t slot = probe.home;
     while (tags_[slot] != kEmpty && tags_[slot] != kRemoved) slot = (slot + 1) & mask;
@@ -144,8 +192,9 @@ bool FolderListing::Add(std::string_view name, EntryType type) {
     return true;
 }
 
-void FolderListing::Remove(std::string_view name) {
-    const auto slot = ExactSlot(name);
+void FolderListing::Remove(std::string_view name, std::uint64_t hash) {
+    if (tags_.empty()) return;
+    const auto slot = ExactSlot(name, ProbeOfHash(hash));
     if (!slot) return;
     const Offset offset = offsets_[*slot];
     dead_bytes_ += EntrySize(NameAt(offset));
@@ -198,6 +247,48 @@ void FolderListing::Rebuild(std::size_t capacity, bool compact) {
         offset += EntrySize(name);
     }
     used_ = live_;
+}
+
+void FolderListing::IndexAll() {
+    std::size_t capacity = kSmallestTable;
+    while (live_ * 8 > capacity * 3) capacity *= 2;
+    tags_.assign(capacity, kEmpty);
+    offsets_.assign(capacity, 0);
+    const std::size_t mask = capacity - 1;
+    for (std::size_t offset = 0; offset < arena_.size();) {
+        const std::string_view name = NameAt(static_cast<Offset>(offset));
+        const std::size_t entry_size = EntrySize(name);
+        const Probe probe = ProbeOf(name);
+        std::size_t slot = probe.home;
+        for (; tags_[slot] != kEmpty; slot = (slot + 1) & mask) {
+            if (tags_[slot] == probe.tag && MatchesExactly(offsets_[slot], name)) break;
+        }
+        if (tags_[slot] == kEmpty) {
+            tags_[slot] = probe.tag;
+            offsets_[slot] = static_cast<Offset>(offset);
+        } else {
+            // Read twice (the folder changed while it was read): the later
+            // type counts, and this entry's bytes are dead.
+            arena_[offsets_[slot]] = arena_[offset];
+            arena_[offset] = kDeadType;
+            dead_bytes_ += entry_size;
+            --live_;
+        }
+        offset += entry_size;
+    }
+    used_ = live_;
+}
+
+bool FolderListing::Builder::Add(std::string_view name, EntryType type) {
+    if (Unlistable(name)) return true;
+    if (!listing_.AppendEntry(name, type)) return false;
+    ++listing_.live_;
+    return true;
+}
+
+FolderListing FolderListing::Builder::Build() && {
+    listing_.IndexAll();
+    return std::move(listing_);
 }
 
 namespace {

@@ -30,14 +30,24 @@ struct ListedEntry {
 // its tag matches. The case variants of a name share one probe run.
 class FolderListing final {
   public:
+    class Builder;
+
+    // The hash that places a name, the same for all its case variants: a
+    // caller that asks about one name several times takes it once and
+    // gives it to the overloads below.
+    static std::uint64_t HashOf(std::string_view name);
+
     // The entry of that name spelled exactly so; else the first of its case
     // variants in byte order; none when no name is equal after lowering.
-    std::optional<ListedEntry> Find(std::string_view name) const;
+    std::optional<ListedEntry> Find(std::string_view name) const { return Find(name, HashOf(name)); }
+    std::optional<ListedEntry> Find(std::string_view name, std::uint64_t hash) const;
     // Lists `name`, or gives a listed one of exactly that spelling the new
     // type. False, the listing unchanged, when it cannot hold more names.
-    bool Add(std::string_view name, EntryType type);
+    bool Add(std::string_view name, EntryType type) { return Add(name, type, HashOf(name)); }
+    bool Add(std::string_view name, EntryType type, std::uint64_t hash);
     // Drops the entry of exactly that spelling, if listed.
-    void Remove(std::string_view name);
+    void Remove(std::string_view name) { Remove(name, HashOf(name)); }
+    void Remove(std::string_view name, std::uint64_t hash);
 
     std::size_t size() const { return live_; }
 
@@ -64,14 +74,21 @@ class FolderListing final {
         std::uint8_t tag;
     };
     Probe ProbeOf(std::string_view name) const;
+    Probe ProbeOfHash(std::uint64_t hash) const;
     std::string_view NameAt(Offset offset) const;
     bool MatchesLowered(Offset offset, std::string_view name) const;
+    bool MatchesExactly(Offset offset, std::string_view name) const;
     // The slot holding exactly `name`, or none.
-    std::optional<std::size_t> ExactSlot(std::string_view name) const;
+    std::optional<std::size_t> ExactSlot(std::string_view name, Probe probe) const;
     bool MakeRoom(std::size_t name_size);
     // Refills the table at `capacity` slots; drops dead arena bytes when
     // `compact`.
     void Rebuild(std::size_t capacity, bool compact);
+    // Appends an entry to the arena only; false when it cannot hold it.
+    bool AppendEntry(std::string_view name, EntryType type);
+    // Indexes every entry of the arena at once, in a table sized for them
+    // all; a name given twice is kept once, as its last type.
+    void IndexAll();
 
     std::string arena_;
     std::vector<std::uint8_t> tags_;  // a power of two in size, or empty
@@ -79,6 +96,25 @@ class FolderListing final {
     std::size_t live_ = 0;            // listed names
     std::size_t used_ = 0;            // slots that are not empty (live and removed)
     std::size_t dead_bytes_ = 0;
+};
+
+// Makes a listing of names given one by one, as a folder's reading gives
+// them: each name is hashed once, into a table sized once for all of them,
+// where adding them to a listing would refill its table as it grows.
+class FolderListing::Builder final {
+  public:
+    // As FolderListing::Add.
+    bool Add(std::string_view name, EntryType type);
+    // The names given so far, counting a name given twice twice.
+    std::size_t size() const { return listing_.live_; }
+    template <typename Visit>
+    void ForEachName(Visit visit) const {
+        listing_.ForEachName(visit);
+    }
+    FolderListing Build() &&;
+
+  private:
+    FolderListing listing_;
 };
 
 // The names of a folder too large to keep by name, each held only as a

@@ -15,18 +15,18 @@ bool LacksNoReplaceRename(int error_number) {
 
 // Link then unlink, the move without replacing of file systems without the
 // rename flag. 0, or the errno of the failed step (both places restored).
-int LinkThenUnlink(SystemCalls& calls, const std::string& from, const std::string& to) {
-    if (const int error_number = calls.Link(from.c_str(), to.c_str())) return error_number;
-    if (const int error_number = calls.Unlink(from.c_str())) {
-        calls.Unlink(to.c_str());
+int LinkThenUnlink(SystemCalls& calls, const FileAt& from, const FileAt& to) {
+    if (const int error_number = calls.Link(from, to)) return error_number;
+    if (const int error_number = calls.Unlink(from)) {
+        calls.Unlink(to);
         return error_number;
     }
     return 0;
 }
 
 // A move within one file system: 0 or the errno of the failure.
-int MoveWithinFileSystem(SystemCalls& calls, const std::string& from, const std::string& to) {
-    const int error_number = calls.RenameNoReplace(from.c_str(), to.c_str());
+int MoveWithinFileSystem(SystemCalls& calls, const FileAt& from, const FileAt& to) {
+    const int error_number = calls.RenameNoReplace(from, to);
     if (!LacksNoReplaceRename(error_number)) return error_number;
     return LinkThenUnlink(calls, from, to);
 }
@@ -55,7 +55,7 @@ bool CopyAcrossFileSystems(SystemCalls& calls, PartCopies& part_copies, const st
     // is gone, so that no sweep takes it for one a killed move left.
     const UniqueFd lock_holder(fcntl(copy.get(), F_DUPFD_CLOEXEC, 0));
     if (copy.Close() != 0 || !durable || !lock_holder.valid() ||
-        MoveWithinFileSystem(calls, temporary, to) != 0) {
+        MoveWithinFileSystem(calls, temporary.c_str(), to.c_str()) != 0) {
         calls.Unlink(temporary.c_str());
         return false;
     }
@@ -71,11 +71,13 @@ bool CopyAcrossFileSystems(SystemCalls& calls, PartCopies& part_copies, const st
 
 }  // namespace
 
-bool MoveNoReplace(SystemCalls& calls, PartCopies& part_copies, const std::string& from,
-                   const std::string& to) {
-    int error_number = calls.RenameNoReplace(from.c_str(), to.c_str());
-    if (LacksNoReplaceRename(error_number)) error_number = LinkThenUnlink(calls, from, to);
-    if (error_number == EXDEV) return CopyAcrossFileSystems(calls, part_copies, from, to);
+bool MoveNoReplace(SystemCalls& calls, PartCopies& part_copies, const FileAt& from,
+                   const FileAt& to) {
+    int error_number = MoveWithinFileSystem(calls, from, to);
+    if (error_number == ENOENT && (from.InHeldFolder() || to.InHeldFolder())) {
+        error_number = MoveWithinFileSystem(calls, from.ByPath(), to.ByPath());
+    }
+    if (error_number == EXDEV) return CopyAcrossFileSystems(calls, part_copies, from.path, to.path);
     return error_number == 0;
 }
 

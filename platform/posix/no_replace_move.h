@@ -15,7 +15,12 @@ namespace stowfold::posix {
 // place before the source is removed. At every moment the file is in at
 // least one of the places; a failure leaves both places as they were. True
 // iff the file was moved.
-bool MoveNoReplace(SystemCalls& calls, PartCopies& part_copies, const std::string& from,
-                   const std::string& to);
+//
+// An end given in a held folder is moved there, by its name in the folder,
+// even if the folder has been renamed meanwhile; when an end is missing
+// there (its folder was removed, or replaced by another of its path), the
+// move is tried again by the whole paths.
+bool MoveNoReplace(SystemCalls& calls, PartCopies& part_copies, const FileAt& from,
+                   const FileAt& to);
 
 }  // namespace stowfold::posix

@@ -18,16 +18,25 @@ namespace {
 
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
-bool StatOf(const std::string& host_path, struct stat& info) {
-    return stat(host_path.c_str(), &info) == 0;
+// Whether a call named from a held folder found its entry missing, so that
+// it is tried again by the whole path: the held folder may have been
+// removed, or replaced by another of its path, since it was opened.
+bool MissingInHeldFolder(const FileAt& place, int error_number) {
+    return place.InHeldFolder() && error_number == ENOENT;
+}
+
+// stat(2) of an entry, following a link; errno set on failure.
+bool StatOf(const FileAt& place, struct stat& info) {
+    if (fstatat(place.folder, place.name, &info, 0) == 0) return true;
+    return MissingInHeldFolder(place, errno) && stat(place.path, &info) == 0;
 }
 
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
 
 // An existing file (not a folder) that is read-only.
-bool IsReadOnlyFile(const std::string& host_path) {
+bool IsReadOnlyFile(const FileAt& place) {
     struct stat info;
-    return StatOf(host_path, info) && !S_ISDIR(info.st_mode) && IsReadOnly(info);
+    return StatOf(place, info) && !S_ISDIR(info.st_mode) && IsReadOnly(info);
 }
 
 // Whether a resolved path is a folder, following a symbolic link. kNeither
@@ -39,17 +48,19 @@ Answer IsFolder(const ResolvedPath& path) {
     if (path.type == EntryType::kFolder) return Answer::kYes;
     if (path.type == EntryType::kFile) return Answer::kNo;
     struct stat info;
-    if (!StatOf(path.host, info)) return Answer::kNeither;
+    if (!StatOf(FileAt(path.host.c_str()), info)) return Answer::kNeither;
     return S_ISDIR(info.st_mode) ? Answer::kYes : Answer::kNo;
 }
 
 // Opens a file, not a folder, for reading only, with `extra_flags`; `info`
 // is what the open file is.
-UniqueFd OpenExistingFile(const std::string& host_path, int extra_flags, struct stat& info) {
-    UniqueFd fd = OpenFile(host_path, O_RDONLY | extra_flags);
-    if (!fd.valid()) throw IoErrorFor(errno, host_path);
-    if (fstat(fd.get(), &info) != 0) throw IoErrorFor(errno, host_path);
-    if (S_ISDIR(info.st_mode)) throw IoErrorFor(EISDIR, host_path);
+UniqueFd OpenExistingFile(const FileAt& place, int extra_flags, struct stat& info) {
+    const int flags = O_RDONLY | extra_flags;
+    UniqueFd fd = OpenFileAt(place.folder, place.name, flags);
+    if (!fd.valid() && MissingInHeldFolder(place, errno)) fd = OpenFileAt(AT_FDCWD, place.path, flags);
+    if (!fd.valid()) throw IoErrorFor(errno, place.path);
+    if (fstat(fd.get(), &info) != 0) throw IoErrorFor(errno, place.path);
+    if (S_ISDIR(info.st_mode)) throw IoErrorFor(EISDIR, place.path);
     return fd;
 }
 
@@ -60,7 +71,13 @@ PosixFileSystem::PosixFileSystem() : PosixFileSystem(std::make_shared<SystemCall
 PosixFileSystem::PosixFileSystem(std::shared_ptr<SystemCalls> calls) : calls_(std::move(calls)) {}
 
 const ResolvedPath& PosixFileSystem::Resolved(const std::string& path) {
+    if (!path.empty() && path == resolved_text_) return resolved_;
     resolver_.Resolve(path, resolved_);
+    if (resolved_.found && !resolved_.unsure) {
+        resolved_text_.assign(path);
+    } else {
+        ForgetResolved();
+    }
     return resolved_;
 }
 
@@ -78,7 +95,7 @@ FilePresence PosixFileSystem::FilePresenceOf(const std::string& path) {
     if (!file.found || file.type == EntryType::kFolder) return FilePresence::kAbsent;
     if (file.type == EntryType::kFile) return FilePresence::kPresent;
     struct stat info;
-    if (!StatOf(file.host, info)) {
+    if (!StatOf(resolver_.PlaceOf(file), info)) {
         // A link that leads nowhere names no file; one that cannot be
         // followed may.
         return errno == ENOENT || errno == ENOTDIR ? FilePresence::kAbsent : FilePresence::kUnknown;
@@ -88,8 +105,9 @@ FilePresence PosixFileSystem::FilePresenceOf(const std::string& path) {
 
 bool PosixFileSystem::NameTaken(const std::string& path) {
     // As the move: a folder that cannot be listed may hold the name unseen.
-    resolver_.ResolveNewName(path, resolved_);
-    return resolved_.found || resolved_.unsure;
+    // Asked between the lookups of a package's file, it leaves them be.
+    resolver_.ResolveNewName(path, other_resolved_);
+    return other_resolved_.found || other_resolved_.unsure;
 }
 
 bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
@@ -105,40 +123,51 @@ bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::s
     // A target that exists in any case is never replaced, and one in a
     // folder that cannot be listed may exist in another case.
     if (target.found || target.unsure) return false;
-    if (!MoveNoReplace(*calls_, part_copies_, source.host, target.host)) return false;
-    resolver_.NoteRemoved(source.folder, source.name);
-    resolver_.NoteCreated(target.folder, target.name, source.type);
+    if (!MoveNoReplace(*calls_, part_copies_, resolver_.PlaceOf(source),
+                       resolver_.PlaceOf(target))) {
+        return false;
+    }
+    ForgetResolved();
+    resolver_.NoteRemoved(source);
+    resolver_.NoteCreated(target, source.type);
     return true;
 }
 
 bool PosixFileSystem::Remove(const std::string& path) {
     const ResolvedPath& file = Resolved(path);
-    if (!file.found || IsReadOnlyFile(file.host)) return false;
-    if (calls_->Unlink(file.host.c_str()) != 0) return false;
-    resolver_.NoteRemoved(file.folder, file.name);
+    if (!file.found) return false;
+    const FileAt place = resolver_.PlaceOf(file);
+    if (IsReadOnlyFile(place)) return false;
+    int error_number = calls_->Unlink(place);
+    if (MissingInHeldFolder(place, error_number)) error_number = calls_->Unlink(place.ByPath());
+    if (error_number != 0) return false;
+    ForgetResolved();
+    resolver_.NoteRemoved(file);
     return true;
 }
 
 std::optional<std::uint64_t> PosixFileSystem::FileSize(const std::string& path) {
     struct stat info;
-    if (!StatOf(Resolved(path).host, info) || S_ISDIR(info.st_mode)) return std::nullopt;
+    if (!StatOf(resolver_.PlaceOf(Resolved(path)), info) || S_ISDIR(info.st_mode)) {
+        return std::nullopt;
+    }
     return static_cast<std::uint64_t>(info.st_size);
 }
 
 FileAttributes PosixFileSystem::ReadAttributes(const std::string& path) {
     struct stat info;
-    if (!StatOf(Resolved(path).host, info)) return kInvalidAttributes;
+    if (!StatOf(resolver_.PlaceOf(Resolved(path)), info)) return kInvalidAttributes;
     return IsReadOnly(info) ? kAttrReadOnly : kAttrNormal;
 }
 
 bool PosixFileSystem::WriteAttributes(const std::string& path, FileAttributes attributes) {
     if (attributes == kInvalidAttributes) return false;
-    const std::string& host = Resolved(path).host;
+    const ResolvedPath& file = Resolved(path);
     struct stat info;
-    if (!StatOf(host, info)) return false;
+    if (!StatOf(resolver_.PlaceOf(file), info)) return false;
     const mode_t mode =
         (attributes & kAttrReadOnly) != 0 ? info.st_mode & ~kAnyWriteBit : info.st_mode | S_IWUSR;
-    return chmod(host.c_str(), mode & 07777) == 0;
+    return chmod(file.host.c_str(), mode & 07777) == 0;
 }
 
 bool PosixFileSystem::ReplaceAtomically(const std::string& replacement, const std::string& target) {
@@ -146,47 +175,50 @@ bool PosixFileSystem::ReplaceAtomically(const std::string& replacement, const st
     ResolvedPath& to = other_resolved_;
     resolver_.Resolve(target, to);
     if (!from.found || from.type == EntryType::kFolder) return false;
-    if (to.found && IsReadOnlyFile(to.host)) return false;
+    if (to.found && IsReadOnlyFile(FileAt(to.host.c_str()))) return false;
     if (!ReplaceKeepingForm(*calls_, from.host, to.host)) return false;
-    resolver_.NoteRemoved(from.folder, from.name);
+    ForgetResolved();
+    resolver_.NoteRemoved(from);
     // A link stays a link; the file behind it was replaced.
-    if (!to.found || to.type != EntryType::kSymlink) {
-        resolver_.NoteCreated(to.folder, to.name, from.type);
-    }
+    if (!to.found || to.type != EntryType::kSymlink) resolver_.NoteCreated(to, from.type);
     return true;
 }
 
 std::unique_ptr<SequentialFile> PosixFileSystem::OpenReader(const std::string& path) {
-    std::string host = resolver_.Resolve(path).host;
+    const ResolvedPath& file = Resolved(path);
     struct stat info;
-    UniqueFd fd = OpenExistingFile(host, 0, info);
-    return std::make_unique<PosixSequentialFile>(std::move(fd), std::move(host));
+    UniqueFd fd = OpenExistingFile(resolver_.PlaceOf(file), 0, info);
+    return std::make_unique<PosixSequentialFile>(std::move(fd), file.host);
 }
 
 std::unique_ptr<RandomAccessFile> PosixFileSystem::OpenRandomAccess(const std::string& path) {
-    std::string host = resolver_.Resolve(path).host;
+    const ResolvedPath& file = Resolved(path);
     // O_NONBLOCK: opening a pipe does not wait for a writer; it has no
     // effect on the reads of a plain file, the only kind read at offsets.
     struct stat info;
-    UniqueFd fd = OpenExistingFile(host, O_NONBLOCK, info);
-    if (!S_ISREG(info.st_mode)) throw IoErrorFor(EACCES, host);
+    UniqueFd fd = OpenExistingFile(resolver_.PlaceOf(file), O_NONBLOCK, info);
+    if (!S_ISREG(info.st_mode)) throw IoErrorFor(EACCES, file.host);
     return std::make_unique<PosixRandomAccessFile>(
-        std::move(fd), std::move(host), static_cast<std::uint64_t>(info.st_size),
+        std::move(fd), file.host, static_cast<std::uint64_t>(info.st_size),
         FileIdentity{static_cast<std::uint64_t>(info.st_dev),
                      static_cast<std::uint64_t>(info.st_ino)});
 }
 
 std::unique_ptr<WritableFile> PosixFileSystem::CreateWriter(const std::string& path) {
-    const ResolvedPath file = resolver_.Resolve(path);
+    const ResolvedPath& file = Resolved(path);
     // The layer's own refusal, the same for root as for a user.
-    if (file.found && IsReadOnlyFile(file.host)) throw IoErrorFor(EACCES, file.host);
+    if (file.found && IsReadOnlyFile(FileAt(file.host.c_str()))) {
+        throw IoErrorFor(EACCES, file.host);
+    }
     UniqueFd fd = OpenFile(file.host, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!fd.valid()) throw IoErrorFor(errno, file.host);
-    if (!file.found) resolver_.NoteCreated(file.folder, file.name, EntryType::kFile);
+    if (!file.found) resolver_.NoteCreated(file, EntryType::kFile);
+    ForgetResolved();
     return std::make_unique<PosixWritableFile>(std::move(fd), file.host, calls_);
 }
 
 void PosixFileSystem::ForgetCachedListings() {
+    ForgetResolved();
     resolver_.Forget();
     part_copies_.Forget();
 }

@@ -43,16 +43,24 @@ class PosixFileSystem final : public FileSystem {
     void ForgetCachedListings() override;
 
   private:
-    // The path resolved into a buffer that the next lookup reuses.
+    // The path resolved into a buffer that the next lookup reuses. A run
+    // asks for one package's file several times in a row (its size, then
+    // its move), so an entry found is kept for the same text until this
+    // object changes a name: asked again, it gives what the listings
+    // would.
     const ResolvedPath& Resolved(const std::string& path);
+    // Whatever `resolved_` holds is not the answer for any text.
+    void ForgetResolved() { resolved_text_.clear(); }
 
     // Shared with the writers, which sync through it.
     std::shared_ptr<SystemCalls> calls_;
     CaseBlindResolver resolver_;
     // Reused for every lookup, so that asking costs no allocation; a move
-    // holds both its ends at once.
+    // holds both its ends at once, and a target's lookup takes the other.
     ResolvedPath resolved_;
     ResolvedPath other_resolved_;
+    // The text that `resolved_` is the found entry of, or empty.
+    std::string resolved_text_;
     // Left part-copies are looked for once in each folder a run copies into.
     PartCopies part_copies_;
 };

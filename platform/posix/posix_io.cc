@@ -34,9 +34,13 @@ int UniqueFd::Close() {
 }
 
 UniqueFd OpenFile(const std::string& host_path, int flags, mode_t mode) {
+    return OpenFileAt(AT_FDCWD, host_path.c_str(), flags, mode);
+}
+
+UniqueFd OpenFileAt(int folder_fd, const char* name, int flags, mode_t mode) {
     int fd;
     do {
-        fd = open(host_path.c_str(), flags | O_CLOEXEC, mode);
+        fd = openat(folder_fd, name, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return UniqueFd(fd);
 }

@@ -38,6 +38,9 @@ class UniqueFd final {
 
 // open(2) with O_CLOEXEC added; invalid, with errno set, on failure.
 UniqueFd OpenFile(const std::string& host_path, int flags, mode_t mode = 0);
+// openat(2) of `name` within the open folder `folder_fd` (AT_FDCWD: a path),
+// with O_CLOEXEC added.
+UniqueFd OpenFileAt(int folder_fd, const char* name, int flags, mode_t mode = 0);
 
 // One read(2) of up to `room` bytes: the count (0 at the end of the file),
 // or -1 with errno set.

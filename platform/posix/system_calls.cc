@@ -17,12 +17,12 @@ int ErrnoOf(int result) { return result == 0 ? 0 : errno; }
 
 }  // namespace
 
-int SystemCalls::RenameNoReplace(const char* from, const char* to) {
+int SystemCalls::RenameNoReplace(const FileAt& from, const FileAt& to) {
 #if defined(__linux__) && defined(SYS_renameat2)
     // The raw call, since older C libraries have no renameat2 wrapper.
     constexpr unsigned int kRenameNoReplace = 1;
-    return ErrnoOf(
-        static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, kRenameNoReplace)));
+    return ErrnoOf(static_cast<int>(
+        syscall(SYS_renameat2, from.folder, from.name, to.folder, to.name, kRenameNoReplace)));
 #else
     (void)from;
     (void)to;
@@ -30,9 +30,11 @@ int SystemCalls::RenameNoReplace(const char* from, const char* to) {
 #endif
 }
 
-int SystemCalls::Link(const char* from, const char* to) { return ErrnoOf(link(from, to)); }
+int SystemCalls::Link(const FileAt& from, const FileAt& to) {
+    return ErrnoOf(linkat(from.folder, from.name, to.folder, to.name, 0));
+}
 
-int SystemCalls::Unlink(const char* path) { return ErrnoOf(unlink(path)); }
+int SystemCalls::Unlink(const FileAt& file) { return ErrnoOf(unlinkat(file.folder, file.name, 0)); }
 
 int SystemCalls::Rename(const char* from, const char* to) { return ErrnoOf(rename(from, to)); }
 

@@ -25,19 +25,19 @@ bool InOneFolder(const std::string& from, const std::string& to) {
 // so that every move is a link then an unlink.
 class WithoutRenameFlag final : public SystemCalls {
   public:
-    int RenameNoReplace(const char*, const char*) override { return EINVAL; }
+    int RenameNoReplace(const posix::FileAt&, const posix::FileAt&) override { return EINVAL; }
 };
 
 // The real calls, failing as they fail between two file systems whenever
 // a move leaves its folder, so that every such move is a copy.
 class AcrossFileSystems final : public SystemCalls {
   public:
-    int RenameNoReplace(const char* from, const char* to) override {
-        if (!InOneFolder(from, to)) return EXDEV;
+    int RenameNoReplace(const posix::FileAt& from, const posix::FileAt& to) override {
+        if (!InOneFolder(from.path, to.path)) return EXDEV;
         return SystemCalls::RenameNoReplace(from, to);
     }
-    int Link(const char* from, const char* to) override {
-        if (!InOneFolder(from, to)) return EXDEV;
+    int Link(const posix::FileAt& from, const posix::FileAt& to) override {
+        if (!InOneFolder(from.path, to.path)) return EXDEV;
         return SystemCalls::Link(from, to);
     }
 };

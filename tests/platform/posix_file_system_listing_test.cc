@@ -107,6 +107,57 @@ TEST(FolderListingTest, AddAndRemoveTouchOnlyTheExactSpelling) {
     EXPECT_EQ(listing.size(), 0u);
 }
 
+// A listing built in one step from a folder's reading answers as one made
+// name by name, a name read twice included, and keeps doing so as it
+// changes afterwards.
+TEST(FolderListingTest, ABuiltListingAnswersAsOneAddedNameByName) {
+    const auto name_of = [](int number) {
+        static const char* const kForms[] = {"K%d.uxx", "k%d.UXX", "\xC9t\xC9%d.u",
+                                             "LongerNameOfAPackage-%d.utx"};
+        char name[48];
+        std::snprintf(name, sizeof name, kForms[number % 4], number / 4);
+        return std::string(name);
+    };
+    constexpr int kNames = 1000;
+    FolderListing::Builder builder;
+    FolderListing added;
+    for (int number = 0; number < kNames; ++number) {
+        const EntryType type = number % 3 == 0 ? EntryType::kFolder : EntryType::kFile;
+        ASSERT_TRUE(builder.Add(name_of(number), type));
+        ASSERT_TRUE(added.Add(name_of(number), type));
+    }
+    // Read twice, the second time as a link.
+    for (int number = 0; number < kNames; number += 50) {
+        ASSERT_TRUE(builder.Add(name_of(number), EntryType::kSymlink));
+        ASSERT_TRUE(added.Add(name_of(number), EntryType::kSymlink));
+    }
+    ASSERT_TRUE(builder.Add("", EntryType::kFile));
+    FolderListing built = std::move(builder).Build();
+    const auto same_answers = [&] {
+        ASSERT_EQ(built.size(), added.size());
+        for (int number = 0; number < 2 * kNames + 40; ++number) {
+            for (std::string asked : {name_of(number), name_of(number) + "x"}) {
+                const auto from_built = built.Find(asked);
+                const auto from_added = added.Find(asked);
+                ASSERT_EQ(from_built.has_value(), from_added.has_value()) << asked;
+                if (!from_built) continue;
+                EXPECT_EQ(from_built->name, from_added->name) << asked;
+                EXPECT_EQ(from_built->type, from_added->type) << asked;
+            }
+        }
+    };
+    same_answers();
+    for (int number = 0; number < kNames; number += 3) {
+        built.Remove(name_of(number));
+        added.Remove(name_of(number));
+    }
+    for (int number = kNames; number < 2 * kNames; ++number) {
+        ASSERT_TRUE(built.Add(name_of(number), EntryType::kFile));
+        ASSERT_TRUE(added.Add(name_of(number), EntryType::kFile));
+    }
+    same_answers();
+}
+
 // Many additions and removals, checked against a plain map after each round,
 // so that the table's growth, its reuse of removed slots and the compaction
 // of its names all keep every answer right.
@@ -304,6 +355,67 @@ TEST_F(ThinnedListingTest, AListingGrownByCreationsStaysTrue) {
         EXPECT_EQ(taken.name, "DM-" + std::to_string(number) + ".unr");
     }
     EXPECT_FALSE(resolver_.ResolveNewName(At("maps/DM-20.unr")).found);
+}
+
+// Paths are checked for separators to fold eight bytes at a time, so each
+// form is tried at every place in a word: folders of one to nine letters
+// move it along.
+TEST(CaseBlindResolverTest, EverySeparatorFormAnywhereInAPathLandsOnTheSameFile) {
+    TempDir temp;
+    const auto folder_of = [](int letters) { return std::string(letters, 'd'); };
+    for (int letters = 1; letters <= 9; ++letters) {
+        WriteFileBytes(temp.path() / folder_of(letters) / "K.uxx", "cached");
+    }
+    CaseBlindResolver resolver;
+    for (int letters = 1; letters <= 9; ++letters) {
+        const std::string folder = folder_of(letters);
+        const std::string expected = (temp.path() / folder / "K.uxx").string();
+        for (const char* separator : {"/", "//", "\\", "/\\", "\\\\", "///"}) {
+            for (const char* ending : {"", "/", "\\", "//"}) {
+                const std::string asked = temp.text() + folder + separator + "k.UXX" + ending;
+                SCOPED_TRACE(asked);
+                const ResolvedPath resolved = resolver.Resolve(asked);
+                EXPECT_TRUE(resolved.found);
+                EXPECT_EQ(resolved.host, expected);
+                EXPECT_EQ(resolved.name, "K.uxx");
+            }
+        }
+        // Doubled and backward separators in the folders above too.
+        std::string asked = temp.text() + folder + "/K.uxx";
+        for (std::size_t at = 1; (at = asked.find('/', at)) != std::string::npos; at += 3) {
+            asked.replace(at, 1, "\\/");
+        }
+        EXPECT_EQ(resolver.Resolve(asked).host, expected) << asked;
+    }
+}
+
+// A buffer filled again keeps what it can of its last lookup; every
+// answer must be what a fresh buffer gets, across folders, names of every
+// length, the root, and a resolver that forgot in between.
+TEST(CaseBlindResolverTest, ABufferReusedForManyLookupsAnswersAsAFreshOne) {
+    TempDir temp;
+    WriteFileBytes(temp.path() / "Cache" / "K1.uxx", "cached");
+    WriteFileBytes(temp.path() / "Cache" / "LongerName.uxx", "cached");
+    WriteFileBytes(temp.path() / "Maps" / "DM-Deck.unr", "installed");
+    const std::vector<std::string> asked = {
+        "cache/K1.uxx", "cache/longername.UXX", "CACHE/k1.uxx", "maps/dm-deck.unr",
+        "cache/Absent.uxx", "Maps/New.unr", "cache/K1.uxx", "", "Cache", "maps/DM-Deck.unr",
+    };
+    CaseBlindResolver resolver;
+    ResolvedPath reused;
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& relative : asked) {
+            const std::string path = relative.empty() ? "/" : temp.text() + relative;
+            SCOPED_TRACE(path);
+            resolver.Resolve(path, reused);
+            const ResolvedPath fresh = resolver.Resolve(path);
+            EXPECT_EQ(reused.host, fresh.host);
+            EXPECT_EQ(reused.folder, fresh.folder);
+            EXPECT_EQ(reused.name, fresh.name);
+            EXPECT_EQ(reused.found, fresh.found);
+        }
+        resolver.Forget();
+    }
 }
 
 class PosixListingTest : public ::testing::Test {

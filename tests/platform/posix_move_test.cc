@@ -41,17 +41,17 @@ class FailingCalls final : public SystemCalls {
     };
     explicit FailingCalls(std::vector<Failure> failures) : failures_(std::move(failures)) {}
 
-    int RenameNoReplace(const char* from, const char* to) override {
-        if (const int injected = Injected("rename", from)) return injected;
+    int RenameNoReplace(const posix::FileAt& from, const posix::FileAt& to) override {
+        if (const int injected = Injected("rename", from.path)) return injected;
         return SystemCalls::RenameNoReplace(from, to);
     }
-    int Link(const char* from, const char* to) override {
-        if (const int injected = Injected("link", from)) return injected;
+    int Link(const posix::FileAt& from, const posix::FileAt& to) override {
+        if (const int injected = Injected("link", from.path)) return injected;
         return SystemCalls::Link(from, to);
     }
-    int Unlink(const char* path) override {
-        if (const int injected = Injected("unlink", path)) return injected;
-        return SystemCalls::Unlink(path);
+    int Unlink(const posix::FileAt& file) override {
+        if (const int injected = Injected("unlink", file.path)) return injected;
+        return SystemCalls::Unlink(file);
     }
 
   private:
@@ -135,7 +135,7 @@ TEST(InjectedMoveRaceTest, ATargetThatAppearsMeanwhileIsNotReplacedByTheLinkFall
     class AppearingTarget final : public SystemCalls {
       public:
         explicit AppearingTarget(fs::path target) : target_(std::move(target)) {}
-        int RenameNoReplace(const char*, const char*) override {
+        int RenameNoReplace(const posix::FileAt&, const posix::FileAt&) override {
             WriteFileBytes(target_, "appeared");
             return EINVAL;
         }

@@ -62,20 +62,20 @@ class CountedCalls final : public posix::SystemCalls {
     CountedCalls(MoveWay way, std::size_t fail_at, int error_number, std::size_t& calls)
         : way_(way), fail_at_(fail_at), error_number_(error_number), calls_(calls) {}
 
-    int RenameNoReplace(const char* from, const char* to) override {
+    int RenameNoReplace(const posix::FileAt& from, const posix::FileAt& to) override {
         if (Fails()) return error_number_;
         if (way_ == MoveWay::kLinkThenUnlink) return EINVAL;
-        if (way_ == MoveWay::kCopyAcrossSystems && FolderOf(from) != FolderOf(to)) return EXDEV;
+        if (way_ == MoveWay::kCopyAcrossSystems && FolderOf(from.path) != FolderOf(to.path)) return EXDEV;
         return SystemCalls::RenameNoReplace(from, to);
     }
-    int Link(const char* from, const char* to) override {
+    int Link(const posix::FileAt& from, const posix::FileAt& to) override {
         if (Fails()) return error_number_;
-        if (way_ == MoveWay::kCopyAcrossSystems && FolderOf(from) != FolderOf(to)) return EXDEV;
+        if (way_ == MoveWay::kCopyAcrossSystems && FolderOf(from.path) != FolderOf(to.path)) return EXDEV;
         return SystemCalls::Link(from, to);
     }
-    int Unlink(const char* path) override {
+    int Unlink(const posix::FileAt& file) override {
         if (Fails()) return error_number_;
-        return SystemCalls::Unlink(path);
+        return SystemCalls::Unlink(file);
     }
 
   private:
