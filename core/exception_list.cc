@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+
+#include "core/text_hash.h"
 
 namespace stowfold {
 
@@ -10,8 +13,6 @@ namespace {
 constexpr std::size_t kInitialSlots = 64;
 // A batch at least this share of the list's size is merged with it.
 constexpr std::size_t kMergedBatchShare = 8;
-
-std::uint64_t HashOf(std::string_view lowered) { return std::hash<std::string_view>{}(lowered); }
 
 // The first eight bytes of a key as a number that orders as they do, the
 // missing ones as zero bytes: keys with smaller prefixes are smaller.
@@ -251,15 +252,15 @@ class ExceptionList::Tree {
 };
 
 // The records by the hash of their lowered names, in a table with linear
-// probing. A slot of 32 bytes, half a cache line, holds bits of the hash,
-// the name's length and its first kHeadBytes bytes, so that a lookup of a
-// short name reads one slot and nothing else; every lowered name is also in
-// an arena beside its record, read for the rest of a longer name, to hash
-// again as the table grows and to find a record's slot. The case variants of
-// a name lie in one probe run.
+// probing. A slot of 32 bytes, half a cache line, holds the record, bits of
+// the hash, the name's length and the first kHeadBytes bytes of its lowered
+// form, so that a lookup of a short name reads one slot and nothing else; a
+// longer name is lowered again from its record for the rest. The case
+// variants of a name lie in one probe run.
 class ExceptionList::LoweredIndex {
   public:
-    LoweredIndex() : slots_(kInitialSlots) {}
+    LoweredIndex(const Records& records, const Locale& locale)
+        : records_(records), locale_(locale), slots_(kInitialSlots) {}
 
     // Room for `count` more records without growing.
     void Reserve(std::size_t count) {
@@ -268,9 +269,8 @@ class ExceptionList::LoweredIndex {
 
     void Add(Record record, std::string_view lowered) {
         Reserve(1);
-        const std::uint64_t hash = HashOf(lowered);
-        Place(slots_, SlotOf(texts_.Append({lowered.size(), record}, lowered), hash, lowered),
-              hash);
+        const std::uint64_t hash = HashText(lowered);
+        Place(slots_, SlotOf(record, hash, lowered), hash);
         ++count_;
     }
 
@@ -286,7 +286,7 @@ class ExceptionList::LoweredIndex {
     // Calls `visit` with each record of that lowered name while it returns true.
     template <typename Visit>
     void ForEach(std::string_view lowered, Visit visit) const {
-        const std::uint64_t hash = HashOf(lowered);
+        const std::uint64_t hash = HashText(lowered);
         const Slot probe = SlotOf(0, hash, lowered);
         const std::uint64_t tag_mask = (std::uint64_t{1} << kTagBits) - 1;
         const std::size_t mask = slots_.size() - 1;
@@ -296,22 +296,20 @@ class ExceptionList::LoweredIndex {
                 std::memcmp(slot.head, probe.head, sizeof slot.head) != 0) {
                 continue;
             }
-            const std::uint64_t at = slot.text();
-            if (lowered.size() > kHeadBytes && texts_.Text(at) != lowered) continue;
-            if (!visit(texts_.Word(at, 1))) return;
+            if (lowered.size() > kHeadBytes && LoweredOf(slot) != lowered) continue;
+            if (!visit(slot.record())) return;
         }
     }
 
     // Removes the slot of `record`, one of those of `lowered`.
     void Remove(Record record, std::string_view lowered) {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t hole = HashOf(lowered) & mask;
-        while (texts_.Word(slots_[hole].text(), 1) != record) hole = (hole + 1) & mask;
+        std::size_t hole = HashText(lowered) & mask;
+        while (slots_[hole].record() != record) hole = (hole + 1) & mask;
         // The rest of the run moves back over the hole wherever that keeps
         // each slot reachable from its home, so no removal mark is needed.
-        // The text stays in the arena, unused.
         for (std::size_t i = (hole + 1) & mask; !slots_[i].empty(); i = (i + 1) & mask) {
-            const std::size_t home = HashOf(texts_.Text(slots_[i].text())) & mask;
+            const std::size_t home = HashText(LoweredOf(slots_[i])) & mask;
             const bool home_after_hole =
                 hole <= i ? hole < home && home <= i : hole < home || home <= i;
             if (!home_after_hole) {
@@ -329,21 +327,22 @@ class ExceptionList::LoweredIndex {
     static constexpr int kTagBits = 24;
 
     struct alignas(32) Slot {
-        // (the text's arena position + 1) << kTagBits | the top bits of the
-        // hash; 0: an empty slot.
+        // (the record + 1) << kTagBits | the top bits of the hash; 0: an
+        // empty slot.
         std::uint64_t word = 0;
-        std::uint32_t size = 0;      // the name's length, cut to 32 bits
-        char head[kHeadBytes] = {};  // the name's first bytes, the rest zero
+        std::uint32_t size = 0;      // the name's length, at most 2^32 - 1
+        char head[kHeadBytes] = {};  // the lowered name's first bytes, the rest zero
 
         bool empty() const { return word == 0; }
-        std::uint64_t text() const { return (word >> kTagBits) - 1; }
+        Record record() const { return (word >> kTagBits) - 1; }
     };
     static_assert(sizeof(Slot) == 32);
 
-    static Slot SlotOf(std::uint64_t at, std::uint64_t hash, std::string_view lowered) {
+    static Slot SlotOf(Record record, std::uint64_t hash, std::string_view lowered) {
         Slot slot;
-        slot.word = ((at + 1) << kTagBits) | (hash >> (64 - kTagBits));
-        slot.size = static_cast<std::uint32_t>(lowered.size());
+        slot.word = ((record + 1) << kTagBits) | (hash >> (64 - kTagBits));
+        slot.size = static_cast<std::uint32_t>(
+            std::min<std::size_t>(lowered.size(), std::numeric_limits<std::uint32_t>::max()));
         std::memcpy(slot.head, lowered.data(), std::min(lowered.size(), kHeadBytes));
         return slot;
     }
@@ -355,27 +354,37 @@ class ExceptionList::LoweredIndex {
         slots[i] = slot;
     }
 
+    // The slot's whole lowered name: its head, or for a longer name the
+    // record's name lowered again, valid until the next call.
+    std::string_view LoweredOf(const Slot& slot) const {
+        if (slot.size <= kHeadBytes) return std::string_view(slot.head, slot.size);
+        scratch_.assign(records_.Name(slot.record()));
+        locale_.LowerInPlace(scratch_);
+        return scratch_;
+    }
+
     // At most half full keeps the probe runs short. Slots keep only bits of
-    // the hash, so each text is hashed again.
+    // the hash, so each name is hashed again.
     void Grow() {
         std::vector<Slot> grown(slots_.size() * 2);
         for (const Slot& slot : slots_) {
-            if (!slot.empty()) Place(grown, slot, HashOf(texts_.Text(slot.text())));
+            if (!slot.empty()) Place(grown, slot, HashText(LoweredOf(slot)));
         }
         slots_.swap(grown);
     }
 
-    // Each lowered name after its length and its record.
-    TextArena<2> texts_;
+    const Records& records_;
+    const Locale& locale_;
     std::vector<Slot> slots_;
     std::size_t count_ = 0;
+    mutable std::string scratch_;
 };
 
 ExceptionList::ExceptionList(const Locale& locale)
     : locale_(locale),
       records_(std::make_unique<Records>()),
       tree_(std::make_unique<Tree>(*records_)),
-      lowered_(std::make_unique<LoweredIndex>()) {}
+      lowered_(std::make_unique<LoweredIndex>(*records_, locale_)) {}
 
 ExceptionList::~ExceptionList() = default;
 
@@ -405,18 +414,33 @@ bool ExceptionList::ContainsLowered(std::string_view lowered_name) const {
 }
 
 void ExceptionList::AddToIndex(Record record) {
-    lowered_->Add(record, locale_.Lower(records_->Name(record)));
+    lowered_name_.assign(records_->Name(record));
+    locale_.LowerInPlace(lowered_name_);
+    lowered_->Add(record, lowered_name_);
 }
 
-void ExceptionList::KeysOf(const std::vector<std::string>& names, std::vector<std::string>& keys) {
-    keys.resize(names.size());
+void ExceptionList::KeyOf(std::string_view name, std::string& key) {
     if (byte_weight_keys_) {
-        std::size_t i = 0;
-        while (i < names.size() && locale_.ByteWeightKey(names[i], keys[i])) ++i;
-        if (i == names.size()) return;
+        if (locale_.ByteWeightKey(name, key)) return;
         UseFullKeys();
     }
-    for (std::size_t i = 0; i < names.size(); ++i) keys[i] = locale_.SortKey(names[i]);
+    key = locale_.SortKey(name);
+}
+
+void ExceptionList::AppendRecords(const NameBatch& names, std::vector<Record>& records) {
+    records.reserve(names.size());
+    for (;;) {
+        const bool byte_weight = byte_weight_keys_;
+        records.clear();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            KeyOf(names[i], key_);
+            // The change to full keys recorded the entries again and left
+            // out the batch's records: the batch starts again with full keys.
+            if (byte_weight_keys_ != byte_weight) break;
+            records.push_back(records_->Append(names[i], key_));
+        }
+        if (records.size() == names.size()) return;
+    }
 }
 
 void ExceptionList::UseFullKeys() {
@@ -431,15 +455,14 @@ void ExceptionList::UseFullKeys() {
     *records_ = std::move(held);
     byte_weight_keys_ = false;
     tree_->Assign(sorted);
-    *lowered_ = LoweredIndex();
+    lowered_ = std::make_unique<LoweredIndex>(*records_, locale_);
     lowered_->Reserve(sorted.size());
     for (const Record record : sorted) AddToIndex(record);
 }
 
 void ExceptionList::Insert(const std::string& name) {
-    std::vector<std::string> key;
-    KeysOf({name}, key);
-    const Record record = records_->Append(name, key[0]);
+    KeyOf(name, key_);
+    const Record record = records_->Append(name, key_);
     // It arrives last, so it goes after the entries equal to it.
     const std::size_t index = tree_->IndexOf(record);
     if (observer_ != nullptr) {
@@ -454,43 +477,42 @@ void ExceptionList::Insert(const std::string& name) {
     AddToIndex(record);
 }
 
-void ExceptionList::InsertAll(std::vector<std::string> names) {
+void ExceptionList::InsertAll(const std::vector<std::string>& names) {
+    NameBatch batch;
+    for (const std::string& name : names) batch.Add(name);
+    InsertAll(batch);
+}
+
+void ExceptionList::InsertAll(const NameBatch& names) {
     if (names.empty()) return;
-    // The batch is sorted first, each name with eight bytes of its key past
-    // those that every key of the batch begins with, which decide most
-    // comparisons; arrival tells equal names apart, so the list's order
-    // sorts the batch as one-by-one insertions would place it.
+    // The batch is recorded in its order, so that a later record is a later
+    // arrival, and sorted by the list's order, with eight bytes of each key
+    // past those that every key of the batch begins with beside it, which
+    // decide most comparisons without reading the records.
+    std::vector<Record> sorted;
+    AppendRecords(names, sorted);
+    const std::uint64_t held_end = sorted.front();
+    const std::string_view first_key = records_->Key(sorted.front());
+    std::size_t shared = first_key.size();
+    for (const Record record : sorted) {
+        shared = SharedLength(first_key.substr(0, shared), records_->Key(record));
+    }
     struct Arrival {
         std::uint64_t prefix;
-        std::size_t name;
+        Record record;
     };
-    std::vector<std::string> keys;
-    KeysOf(names, keys);
-    std::size_t shared = keys[0].size();
-    for (const std::string& key : keys) {
-        shared = SharedLength(std::string_view(keys[0]).substr(0, shared), key);
-    }
     std::vector<Arrival> batch;
-    batch.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        batch.push_back({PrefixOf(std::string_view(keys[i]).substr(shared)), i});
+    batch.reserve(sorted.size());
+    for (const Record record : sorted) {
+        batch.push_back({PrefixOf(records_->Key(record).substr(shared)), record});
     }
-    std::sort(batch.begin(), batch.end(), [&keys](const Arrival& a, const Arrival& b) {
+    const Tree::Order& order = tree_->order();
+    std::sort(batch.begin(), batch.end(), [&order](const Arrival& a, const Arrival& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const int order = keys[a.name].compare(keys[b.name]);
-        return order != 0 ? order < 0 : a.name < b.name;
+        return order(a.record, b.record);
     });
-    // Recorded in the list's order, the batch keeps its arrival order among
-    // equal names, and the insertions below read the arena from start to end.
-    const std::uint64_t held_end = records_->end();
-    std::vector<Record> sorted;
-    sorted.reserve(batch.size());
-    for (const Arrival& arrival : batch) {
-        sorted.push_back(records_->Append(names[arrival.name], keys[arrival.name]));
-    }
-    batch.clear();
-    keys.clear();
-    names.clear();
+    for (std::size_t k = 0; k < batch.size(); ++k) sorted[k] = batch[k].record;
+    std::vector<Arrival>().swap(batch);
     // A batch that is small beside the list goes in one entry at a time;
     // a larger one is merged with the list in one walk.
     const bool merged = sorted.size() * kMergedBatchShare >= tree_->size();
@@ -501,7 +523,7 @@ void ExceptionList::InsertAll(std::vector<std::string> names) {
         merged_list.reserve(tree_->size() + sorted.size());
         std::size_t k = 0;
         tree_->ForEach([&](Record held) {
-            for (; k < sorted.size() && tree_->order()(sorted[k], held); ++k) {
+            for (; k < sorted.size() && order(sorted[k], held); ++k) {
                 placed.push_back({merged_list.size(), records_->Name(sorted[k])});
                 merged_list.push_back(sorted[k]);
             }

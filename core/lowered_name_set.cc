@@ -1,7 +1,8 @@
 #include "core/lowered_name_set.h"
 
 #include <algorithm>
-#include <functional>
+
+#include "core/text_hash.h"
 
 namespace stowfold {
 
@@ -10,7 +11,6 @@ namespace {
 constexpr int kInitialSlotBits = 10;
 constexpr std::size_t kFirstChunkBytes = 4096;
 
-std::uint64_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 }  // namespace
 
@@ -61,13 +61,13 @@ std::size_t LoweredNameSet::HomeOf(std::uint64_t hash) const {
 }
 
 std::size_t LoweredNameSet::HomeOfSlot(Slot slot) const {
-    if (slot_bits_ > kTagBits) return HomeOf(HashOf(TextAt(slot)));
+    if (slot_bits_ > kTagBits) return HomeOf(HashText(TextAt(slot)));
     const std::uint64_t tag = slot & ((std::uint64_t{1} << kTagBits) - 1);
     return static_cast<std::size_t>(tag >> (kTagBits - slot_bits_));
 }
 
 LoweredNameSet::Earlier LoweredNameSet::InsertCounting(std::string_view text) {
-    const std::uint64_t hash = HashOf(text);
+    const std::uint64_t hash = HashText(text);
     const std::uint64_t tag = hash >> (64 - kTagBits);
     const std::size_t mask = slots_.size() - 1;
     std::size_t index = HomeOf(hash);
