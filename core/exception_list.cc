@@ -1,6 +1,7 @@
 #include "core/exception_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -10,7 +11,6 @@ namespace stowfold {
 
 namespace {
 
-constexpr std::size_t kInitialSlots = 64;
 // A batch at least this share of the list's size is merged with it.
 constexpr std::size_t kMergedBatchShare = 8;
 
@@ -31,6 +31,31 @@ std::size_t SharedLength(std::string_view a, std::string_view b) {
     std::size_t shared = 0;
     while (shared < most && a[shared] == b[shared]) ++shared;
     return shared;
+}
+
+// A name of a batch: eight bytes of its key and its place in the batch.
+struct Arrival {
+    std::uint64_t prefix;
+    std::size_t name;
+};
+
+// Sorts `items` by the lowest `bits` bits of `key(item)`, keeping the order
+// of equal keys: a radix sort, a byte at a time from the lowest, leaving out
+// the bytes that every key has alike.
+template <typename Item, typename Key>
+void RadixSort(std::vector<Item>& items, int bits, Key key) {
+    std::vector<Item> sorted(items.size());
+    for (int shift = 0; shift < bits; shift += 8) {
+        std::size_t starts[257] = {};
+        for (const Item& item : items) ++starts[((key(item) >> shift) & 0xFF) + 1];
+        if (std::find(std::begin(starts) + 1, std::end(starts), items.size()) !=
+            std::end(starts)) {
+            continue;
+        }
+        for (std::size_t byte = 1; byte < 257; ++byte) starts[byte] += starts[byte - 1];
+        for (const Item& item : items) sorted[starts[(key(item) >> shift) & 0xFF]++] = item;
+        items.swap(sorted);
+    }
 }
 
 // Byte texts one after the other in one string, each after a header of
@@ -252,26 +277,47 @@ class ExceptionList::Tree {
 };
 
 // The records by the hash of their lowered names, in a table with linear
-// probing. A slot of 32 bytes, half a cache line, holds the record, bits of
-// the hash, the name's length and the first kHeadBytes bytes of its lowered
-// form, so that a lookup of a short name reads one slot and nothing else; a
-// longer name is lowered again from its record for the rest. The case
-// variants of a name lie in one probe run.
+// probing. A slot of 32 bytes, half a cache line, holds the record, the top
+// bits of the hash, the name's length and the first kHeadBytes bytes of its
+// lowered form, so that a lookup of a short name reads one slot and nothing
+// else; a longer name is lowered again from its record for the rest. A
+// slot's home is taken from the top bits of the hash, which the slot keeps:
+// the table grows without hashing a name again until it has more than
+// 2^kTagBits slots, and a batch sorted by those bits is placed from the
+// table's start to its end. The case variants of a name lie in one probe
+// run.
 class ExceptionList::LoweredIndex {
   public:
     LoweredIndex(const Records& records, const Locale& locale)
-        : records_(records), locale_(locale), slots_(kInitialSlots) {}
+        : records_(records), locale_(locale), slots_(std::size_t{1} << kInitialSlotBits) {}
 
     // Room for `count` more records without growing.
     void Reserve(std::size_t count) {
-        while ((count_ + count) * 2 > slots_.size()) Grow();
+        int bits = slot_bits_;
+        while ((count_ + count) * 2 > (std::size_t{1} << bits)) ++bits;
+        if (bits != slot_bits_) Grow(bits);
     }
 
     void Add(Record record, std::string_view lowered) {
         Reserve(1);
-        const std::uint64_t hash = HashText(lowered);
-        Place(slots_, SlotOf(record, hash, lowered), hash);
+        Place(slots_, SlotOf(record, HashText(lowered), lowered));
         ++count_;
+    }
+
+    // Adds the records of a batch, in the order of their homes, so that the
+    // table is written from start to end rather than at random.
+    void AddAll(const std::vector<Record>& records) {
+        Reserve(records.size());
+        std::vector<Slot> pending;
+        pending.reserve(records.size());
+        for (const Record record : records) {
+            scratch_.assign(records_.Name(record));
+            locale_.LowerInPlace(scratch_);
+            pending.push_back(SlotOf(record, HashText(scratch_), scratch_));
+        }
+        RadixSort(pending, kTagBits, [](const Slot& slot) { return slot.word; });
+        for (const Slot& slot : pending) Place(slots_, slot);
+        count_ += records.size();
     }
 
     bool Contains(std::string_view lowered) const {
@@ -288,11 +334,10 @@ class ExceptionList::LoweredIndex {
     void ForEach(std::string_view lowered, Visit visit) const {
         const std::uint64_t hash = HashText(lowered);
         const Slot probe = SlotOf(0, hash, lowered);
-        const std::uint64_t tag_mask = (std::uint64_t{1} << kTagBits) - 1;
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask; !slots_[i].empty(); i = (i + 1) & mask) {
+        for (std::size_t i = HomeOf(hash); !slots_[i].empty(); i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
-            if ((slot.word & tag_mask) != (probe.word & tag_mask) || slot.size != probe.size ||
+            if ((slot.word & kTagMask) != (probe.word & kTagMask) || slot.size != probe.size ||
                 std::memcmp(slot.head, probe.head, sizeof slot.head) != 0) {
                 continue;
             }
@@ -304,12 +349,12 @@ class ExceptionList::LoweredIndex {
     // Removes the slot of `record`, one of those of `lowered`.
     void Remove(Record record, std::string_view lowered) {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t hole = HashText(lowered) & mask;
+        std::size_t hole = HomeOf(HashText(lowered));
         while (slots_[hole].record() != record) hole = (hole + 1) & mask;
         // The rest of the run moves back over the hole wherever that keeps
         // each slot reachable from its home, so no removal mark is needed.
         for (std::size_t i = (hole + 1) & mask; !slots_[i].empty(); i = (i + 1) & mask) {
-            const std::size_t home = HashText(LoweredOf(slots_[i])) & mask;
+            const std::size_t home = HomeOfSlot(slots_[i], slot_bits_);
             const bool home_after_hole =
                 hole <= i ? hole < home && home <= i : hole < home || home <= i;
             if (!home_after_hole) {
@@ -322,9 +367,10 @@ class ExceptionList::LoweredIndex {
     }
 
   private:
+    static constexpr int kInitialSlotBits = 6;
     static constexpr std::size_t kHeadBytes = 20;
-
     static constexpr int kTagBits = 24;
+    static constexpr std::uint64_t kTagMask = (std::uint64_t{1} << kTagBits) - 1;
 
     struct alignas(32) Slot {
         // (the record + 1) << kTagBits | the top bits of the hash; 0: an
@@ -347,9 +393,20 @@ class ExceptionList::LoweredIndex {
         return slot;
     }
 
-    static void Place(std::vector<Slot>& slots, const Slot& slot, std::uint64_t hash) {
+    std::size_t HomeOf(std::uint64_t hash) const {
+        return static_cast<std::size_t>(hash >> (64 - slot_bits_));
+    }
+
+    // The home of a slot in a table of 2^bits slots.
+    std::size_t HomeOfSlot(const Slot& slot, int bits) const {
+        if (bits > kTagBits) return static_cast<std::size_t>(HashText(LoweredOf(slot)) >> (64 - bits));
+        return static_cast<std::size_t>((slot.word & kTagMask) >> (kTagBits - bits));
+    }
+
+    void Place(std::vector<Slot>& slots, const Slot& slot) const {
+        const int bits = std::countr_zero(slots.size());
         const std::size_t mask = slots.size() - 1;
-        std::size_t i = hash & mask;
+        std::size_t i = HomeOfSlot(slot, bits);
         while (!slots[i].empty()) i = (i + 1) & mask;
         slots[i] = slot;
     }
@@ -363,19 +420,20 @@ class ExceptionList::LoweredIndex {
         return scratch_;
     }
 
-    // At most half full keeps the probe runs short. Slots keep only bits of
-    // the hash, so each name is hashed again.
-    void Grow() {
-        std::vector<Slot> grown(slots_.size() * 2);
+    // At most half full keeps the probe runs short.
+    void Grow(int bits) {
+        std::vector<Slot> grown(std::size_t{1} << bits);
         for (const Slot& slot : slots_) {
-            if (!slot.empty()) Place(grown, slot, HashText(LoweredOf(slot)));
+            if (!slot.empty()) Place(grown, slot);
         }
         slots_.swap(grown);
+        slot_bits_ = bits;
     }
 
     const Records& records_;
     const Locale& locale_;
     std::vector<Slot> slots_;
+    int slot_bits_ = kInitialSlotBits;  // slots_.size() is 2^slot_bits_
     std::size_t count_ = 0;
     mutable std::string scratch_;
 };
@@ -427,19 +485,18 @@ void ExceptionList::KeyOf(std::string_view name, std::string& key) {
     key = locale_.SortKey(name);
 }
 
-void ExceptionList::AppendRecords(const NameBatch& names, std::vector<Record>& records) {
-    records.reserve(names.size());
+void ExceptionList::KeysOf(const NameBatch& names, NameBatch& keys) {
     for (;;) {
         const bool byte_weight = byte_weight_keys_;
-        records.clear();
+        keys = NameBatch();
         for (std::size_t i = 0; i < names.size(); ++i) {
             KeyOf(names[i], key_);
-            // The change to full keys recorded the entries again and left
-            // out the batch's records: the batch starts again with full keys.
+            // The change to full keys makes the earlier keys of the batch
+            // of the wrong kind: the batch starts again with full keys.
             if (byte_weight_keys_ != byte_weight) break;
-            records.push_back(records_->Append(names[i], key_));
+            keys.Add(key_);
         }
-        if (records.size() == names.size()) return;
+        if (keys.size() == names.size()) return;
     }
 }
 
@@ -485,34 +542,46 @@ void ExceptionList::InsertAll(const std::vector<std::string>& names) {
 
 void ExceptionList::InsertAll(const NameBatch& names) {
     if (names.empty()) return;
-    // The batch is recorded in its order, so that a later record is a later
-    // arrival, and sorted by the list's order, with eight bytes of each key
-    // past those that every key of the batch begins with beside it, which
-    // decide most comparisons without reading the records.
-    std::vector<Record> sorted;
-    AppendRecords(names, sorted);
-    const std::uint64_t held_end = sorted.front();
-    const std::string_view first_key = records_->Key(sorted.front());
-    std::size_t shared = first_key.size();
-    for (const Record record : sorted) {
-        shared = SharedLength(first_key.substr(0, shared), records_->Key(record));
+    // The batch is sorted first, each name with eight bytes of its key past
+    // those that every key of the batch begins with, which decide most
+    // comparisons; arrival tells equal names apart, so the list's order
+    // sorts the batch as one-by-one insertions would place it.
+    NameBatch keys;
+    KeysOf(names, keys);
+    std::size_t shared = keys[0].size();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        shared = SharedLength(keys[0].substr(0, shared), keys[i]);
     }
-    struct Arrival {
-        std::uint64_t prefix;
-        Record record;
-    };
     std::vector<Arrival> batch;
-    batch.reserve(sorted.size());
-    for (const Record record : sorted) {
-        batch.push_back({PrefixOf(records_->Key(record).substr(shared)), record});
+    batch.reserve(names.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        batch.push_back({PrefixOf(keys[i].substr(shared)), i});
     }
-    const Tree::Order& order = tree_->order();
-    std::sort(batch.begin(), batch.end(), [&order](const Arrival& a, const Arrival& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return order(a.record, b.record);
-    });
-    for (std::size_t k = 0; k < batch.size(); ++k) sorted[k] = batch[k].record;
+    RadixSort(batch, 64, [](const Arrival& arrival) { return arrival.prefix; });
+    // Equal prefixes stand together, in arrival order; the keys decide there.
+    for (auto run = batch.begin(); run != batch.end();) {
+        const auto run_end = std::find_if(run, batch.end(), [&run](const Arrival& arrival) {
+            return arrival.prefix != run->prefix;
+        });
+        if (run_end - run > 1) {
+            std::sort(run, run_end, [&keys](const Arrival& a, const Arrival& b) {
+                const int order = keys[a.name].compare(keys[b.name]);
+                return order != 0 ? order < 0 : a.name < b.name;
+            });
+        }
+        run = run_end;
+    }
+    // Recorded in the list's order, the batch keeps its arrival order among
+    // equal names, and the walks below read the arena from start to end.
+    const std::uint64_t held_end = records_->end();
+    std::vector<Record> sorted;
+    sorted.reserve(batch.size());
+    for (const Arrival& arrival : batch) {
+        sorted.push_back(records_->Append(names[arrival.name], keys[arrival.name]));
+    }
     std::vector<Arrival>().swap(batch);
+    keys = NameBatch();
+    const Tree::Order& order = tree_->order();
     // A batch that is small beside the list goes in one entry at a time;
     // a larger one is merged with the list in one walk.
     const bool merged = sorted.size() * kMergedBatchShare >= tree_->size();
@@ -552,8 +621,7 @@ void ExceptionList::InsertAll(const NameBatch& names) {
     } else {
         for (const Record record : sorted) tree_->Insert(record);
     }
-    lowered_->Reserve(sorted.size());
-    for (const Record record : sorted) AddToIndex(record);
+    lowered_->AddAll(sorted);
 }
 
 bool ExceptionList::InsertIfAbsent(const std::string& name) {

@@ -110,9 +110,8 @@ class ExceptionList {
     // The key of `name` in `key`, of the kind the list holds; when the name
     // needs the locale's full keys, the list changes to them first.
     void KeyOf(std::string_view name, std::string& key);
-    // Records every name of the batch with its key, in the given order, in
-    // `records`; none is in the tree yet.
-    void AppendRecords(const NameBatch& names, std::vector<Record>& records);
+    // The keys of the batch's names in `keys`, of the kind the list holds.
+    void KeysOf(const NameBatch& names, NameBatch& keys);
     // Records every entry again with the locale's full key, in list order.
     void UseFullKeys();
 
