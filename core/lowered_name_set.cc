@@ -10,7 +10,22 @@ namespace {
 
 constexpr int kInitialSlotBits = 10;
 constexpr std::size_t kFirstChunkBytes = 4096;
+// The most bytes of the two lengths before a text's rest.
+constexpr std::size_t kMostLengthBytes = 20;
 
+void AppendLength(std::string& bytes, std::uint64_t length) {
+    for (; length >= 0x80; length >>= 7) bytes.push_back(static_cast<char>((length & 0x7F) | 0x80));
+    bytes.push_back(static_cast<char>(length));
+}
+
+std::uint64_t ReadLength(const std::string& bytes, std::size_t& at) {
+    std::uint64_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(bytes[at++]);
+        length |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if (byte < 0x80) return length;
+    }
+}
 
 }  // namespace
 
@@ -18,42 +33,51 @@ LoweredNameSet::LoweredNameSet()
     : slots_(std::size_t{1} << kInitialSlotBits, 0), slot_bits_(kInitialSlotBits) {}
 
 std::uint64_t LoweredNameSet::Store(std::string_view text) {
-    std::string length;
-    for (std::uint64_t rest = text.size();; rest >>= 7) {
-        if (rest < 0x80) {
-            length.push_back(static_cast<char>(rest));
-            break;
-        }
-        length.push_back(static_cast<char>((rest & 0x7F) | 0x80));
-    }
     constexpr std::size_t kChunkBytes = std::size_t{1} << kChunkBits;
-    const std::size_t needed = length.size() + text.size();
-    if (chunks_.empty() || chunks_.back().size() + needed > chunks_.back().capacity()) {
+    const std::size_t most = kMostLengthBytes + text.size();
+    // A block begins within a chunk's first 1 MiB, where its position can
+    // name it.
+    if (chunks_.empty() || chunks_.back().size() + most > chunks_.back().capacity() ||
+        chunks_.back().size() >= kChunkBytes) {
         // Chunks grow to 1 MiB, so that a small index takes little room.
         const std::size_t room = chunks_.empty()
                                      ? kFirstChunkBytes
                                      : std::min(kChunkBytes, chunks_.back().capacity() * 2);
         chunks_.emplace_back();
-        chunks_.back().reserve(std::max(room, needed));
+        chunks_.back().reserve(std::max(room, most));
+        block_texts_ = kBlockTexts;
     }
     std::string& chunk = chunks_.back();
-    const std::uint64_t position = ((chunks_.size() - 1) << kChunkBits) | chunk.size();
-    chunk.append(length);
-    chunk.append(text);
-    return position;
+    // A block never spans two chunks.
+    if (block_texts_ == kBlockTexts) {
+        block_ = ((chunks_.size() - 1) << kChunkBits) | chunk.size();
+        block_texts_ = 0;
+        last_.clear();
+    }
+    std::size_t shared = 0;
+    const std::size_t most_shared = std::min(last_.size(), text.size());
+    while (shared < most_shared && last_[shared] == text[shared]) ++shared;
+    AppendLength(chunk, shared);
+    AppendLength(chunk, text.size() - shared);
+    chunk.append(text.substr(shared));
+    last_.assign(text);
+    return (block_ << kPlaceBits) | block_texts_++;
 }
 
 std::string_view LoweredNameSet::TextAt(Slot slot) const {
-    const std::uint64_t position = (slot >> kCountShift) - 1;
-    const std::string& chunk = chunks_[position >> kChunkBits];
-    std::size_t at = position & ((std::uint64_t{1} << kChunkBits) - 1);
-    std::uint64_t length = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(chunk[at++]);
-        length |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
-        if (byte < 0x80) break;
+    const std::uint64_t where = (slot >> kCountShift) - 1;
+    const std::uint64_t block = where >> kPlaceBits;
+    const std::string& chunk = chunks_[block >> kChunkBits];
+    std::size_t at = block & ((std::uint64_t{1} << kChunkBits) - 1);
+    read_.clear();
+    for (std::uint64_t place = 0;; ++place) {
+        const std::uint64_t shared = ReadLength(chunk, at);
+        const std::uint64_t rest = ReadLength(chunk, at);
+        read_.resize(shared);
+        read_.append(chunk, at, rest);
+        at += rest;
+        if (place == (where & (kBlockTexts - 1))) return read_;
     }
-    return std::string_view(chunk.data() + at, length);
 }
 
 std::size_t LoweredNameSet::HomeOf(std::uint64_t hash) const {

@@ -9,14 +9,17 @@
 namespace stowfold {
 
 // A set of byte texts kept compact for the duplicate search over a large
-// cache index: every distinct text is stored once in an arena of chunks of
-// at most 1 MiB that never move (its length in 7-bit groups, then its bytes;
-// a longer text has a chunk of its own), so the arena holds little more than
-// the texts even while it grows, and an open-addressing table
-// holds one 8-byte word per text: its arena position, a tag of its hash
-// and how often it came again. The table's place for a text is taken from
-// the top bits of its hash, which the tag keeps, so growing the table reads
-// no text until it has more than 2^24 slots.
+// cache index. Every distinct text is stored once in an arena of chunks of
+// at most 1 MiB that never move (a longer text has a chunk of its own), in
+// blocks of up to 16 texts: each text after how many bytes it shares with
+// the one before it in its block and the length of the rest, both in 7-bit
+// groups, then the rest. Names of one index share much, so the arena holds
+// well under the texts' own bytes, and a text is read back only when its
+// tag matches. An open-addressing table holds one 8-byte word per text: its
+// block's position and its place in the block, how often it came again and
+// a tag of its hash. The table's place for a text is taken from the top bits
+// of its hash, which the tag keeps, so growing the table reads no text until
+// it has more than 2^22 slots.
 class LoweredNameSet final {
   public:
     // How often a text had been inserted before.
@@ -31,22 +34,33 @@ class LoweredNameSet final {
     std::size_t size() const { return count_; }
 
   private:
-    // (arena position + 1) << kCountShift | times again << kTagBits | tag;
-    // 0 marks an empty slot.
+    // (where + 1) << kCountShift | times again << kTagBits | tag, where is
+    // the block's position << kPlaceBits | the text's place in the block;
+    // 0 marks an empty slot. Positions take 36 bits: 64 GiB of arena.
     using Slot = std::uint64_t;
-    static constexpr int kTagBits = 24;
+    static constexpr int kTagBits = 22;
     static constexpr int kCountShift = kTagBits + 2;
+    static constexpr int kPlaceBits = 4;
+    static constexpr std::size_t kBlockTexts = std::size_t{1} << kPlaceBits;
 
     static constexpr int kChunkBits = 20;
 
-    // Stores the text; its position: chunk << kChunkBits | offset.
+    // Stores the text; gives where: its block's position (chunk <<
+    // kChunkBits | offset) << kPlaceBits | its place in the block.
     std::uint64_t Store(std::string_view text);
+    // The text of the slot, valid until the next call.
     std::string_view TextAt(Slot slot) const;
     std::size_t HomeOf(std::uint64_t hash) const;
     std::size_t HomeOfSlot(Slot slot) const;
     void Grow();
 
     std::vector<std::string> chunks_;
+    // The block being filled: its position and how many texts it holds, and
+    // the last text stored.
+    std::uint64_t block_ = 0;
+    std::size_t block_texts_ = kBlockTexts;
+    std::string last_;
+    mutable std::string read_;
     std::vector<Slot> slots_;
     int slot_bits_;  // slots_.size() is 2^slot_bits_
     std::size_t count_ = 0;
