@@ -64,20 +64,46 @@ std::uint64_t LoweredNameSet::Store(std::string_view text) {
     return (block_ << kPlaceBits) | block_texts_++;
 }
 
-std::string_view LoweredNameSet::TextAt(Slot slot) const {
+// Walks the slot's block up to its text, calling `entry(shared, rest)` for
+// each text on the way with the bytes it shares with the one before and the
+// rest of its bytes; gives the last call's result.
+template <typename Entry>
+bool LoweredNameSet::WalkTo(Slot slot, Entry entry) const {
     const std::uint64_t where = (slot >> kCountShift) - 1;
     const std::uint64_t block = where >> kPlaceBits;
     const std::string& chunk = chunks_[block >> kChunkBits];
     std::size_t at = block & ((std::uint64_t{1} << kChunkBits) - 1);
-    read_.clear();
     for (std::uint64_t place = 0;; ++place) {
         const std::uint64_t shared = ReadLength(chunk, at);
         const std::uint64_t rest = ReadLength(chunk, at);
-        read_.resize(shared);
-        read_.append(chunk, at, rest);
+        const bool result = entry(shared, std::string_view(chunk).substr(at, rest));
         at += rest;
-        if (place == (where & (kBlockTexts - 1))) return read_;
+        if (place == (where & (kBlockTexts - 1))) return result;
     }
+}
+
+std::string_view LoweredNameSet::TextAt(Slot slot) const {
+    WalkTo(slot, [this](std::uint64_t shared, std::string_view rest) {
+        read_.resize(shared);
+        read_.append(rest);
+        return true;
+    });
+    return read_;
+}
+
+bool LoweredNameSet::Holds(Slot slot, std::string_view text) const {
+    // How many first bytes of `text` the text walked to so far has: a later
+    // text shares no more of them than it takes over from the one before.
+    std::uint64_t alike = 0;
+    return WalkTo(slot, [&](std::uint64_t shared, std::string_view rest) {
+        if (shared <= alike) {
+            const std::string_view after = text.substr(shared);
+            std::size_t more = 0;
+            while (more < rest.size() && more < after.size() && rest[more] == after[more]) ++more;
+            alike = shared + more;
+        }
+        return shared + rest.size() == text.size() && alike == text.size();
+    });
 }
 
 std::size_t LoweredNameSet::HomeOf(std::uint64_t hash) const {
@@ -97,7 +123,7 @@ LoweredNameSet::Earlier LoweredNameSet::InsertCounting(std::string_view text) {
     std::size_t index = HomeOf(hash);
     for (; slots_[index] != 0; index = (index + 1) & mask) {
         Slot& slot = slots_[index];
-        if ((slot & ((std::uint64_t{1} << kTagBits) - 1)) != tag || TextAt(slot) != text) {
+        if ((slot & ((std::uint64_t{1} << kTagBits) - 1)) != tag || !Holds(slot, text)) {
             continue;
         }
         const std::uint64_t again = (slot >> kTagBits) & 3;

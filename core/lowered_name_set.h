@@ -11,7 +11,7 @@ namespace stowfold {
 // A set of byte texts kept compact for the duplicate search over a large
 // cache index. Every distinct text is stored once in an arena of chunks of
 // at most 1 MiB that never move (a longer text has a chunk of its own), in
-// blocks of up to 16 texts: each text after how many bytes it shares with
+// blocks of up to 8 texts: each text after how many bytes it shares with
 // the one before it in its block and the length of the rest, both in 7-bit
 // groups, then the rest. Names of one index share much, so the arena holds
 // well under the texts' own bytes, and a text is read back only when its
@@ -36,11 +36,11 @@ class LoweredNameSet final {
   private:
     // (where + 1) << kCountShift | times again << kTagBits | tag, where is
     // the block's position << kPlaceBits | the text's place in the block;
-    // 0 marks an empty slot. Positions take 36 bits: 64 GiB of arena.
+    // 0 marks an empty slot. Positions take 37 bits: 128 GiB of arena.
     using Slot = std::uint64_t;
     static constexpr int kTagBits = 22;
     static constexpr int kCountShift = kTagBits + 2;
-    static constexpr int kPlaceBits = 4;
+    static constexpr int kPlaceBits = 3;
     static constexpr std::size_t kBlockTexts = std::size_t{1} << kPlaceBits;
 
     static constexpr int kChunkBits = 20;
@@ -48,8 +48,12 @@ class LoweredNameSet final {
     // Stores the text; gives where: its block's position (chunk <<
     // kChunkBits | offset) << kPlaceBits | its place in the block.
     std::uint64_t Store(std::string_view text);
+    template <typename Entry>
+    bool WalkTo(Slot slot, Entry entry) const;
     // The text of the slot, valid until the next call.
     std::string_view TextAt(Slot slot) const;
+    // Whether the slot's text is `text`, without copying it.
+    bool Holds(Slot slot, std::string_view text) const;
     std::size_t HomeOf(std::uint64_t hash) const;
     std::size_t HomeOfSlot(Slot slot) const;
     void Grow();
