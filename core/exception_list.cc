@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/radix_sort.h"
 #include "core/text_hash.h"
 
 namespace stowfold {
@@ -38,25 +39,6 @@ struct Arrival {
     std::uint64_t prefix;
     std::size_t name;
 };
-
-// Sorts `items` by the lowest `bits` bits of `key(item)`, keeping the order
-// of equal keys: a radix sort, a byte at a time from the lowest, leaving out
-// the bytes that every key has alike.
-template <typename Item, typename Key>
-void RadixSort(std::vector<Item>& items, int bits, Key key) {
-    std::vector<Item> sorted(items.size());
-    for (int shift = 0; shift < bits; shift += 8) {
-        std::size_t starts[257] = {};
-        for (const Item& item : items) ++starts[((key(item) >> shift) & 0xFF) + 1];
-        if (std::find(std::begin(starts) + 1, std::end(starts), items.size()) !=
-            std::end(starts)) {
-            continue;
-        }
-        for (std::size_t byte = 1; byte < 257; ++byte) starts[byte] += starts[byte - 1];
-        for (const Item& item : items) sorted[starts[(key(item) >> shift) & 0xFF]++] = item;
-        items.swap(sorted);
-    }
-}
 
 // Byte texts one after the other in one string, each after a header of
 // `Header` words (64-bit) whose first is its length. A text's position

@@ -74,5 +74,30 @@ TEST(LoweredNameSetTest, TextsThatShareTheirFirstBytesStayApart) {
     EXPECT_EQ(set.size(), texts.size() + 37);
 }
 
+// Past about 400,000 texts the table is rebuilt from the stored texts
+// rather than from the old table: what each text's count says, and which
+// texts are in, survive it.
+TEST(LoweredNameSetTest, CountsSurviveTheTableRebuiltFromTheTexts) {
+    using Earlier = LoweredNameSet::Earlier;
+    LoweredNameSet set;
+    const auto text_of = [](int i) { return "maps/dm-" + std::to_string(i) + ".unr"; };
+    constexpr int kTexts = 450'000;
+    for (int i = 0; i < kTexts; ++i) {
+        ASSERT_EQ(set.InsertCounting(text_of(i)), Earlier::kNever) << i;
+        if (i % 1000 == 0) {
+            ASSERT_EQ(set.InsertCounting(text_of(i)), Earlier::kOnce) << i;
+        }
+        if (i % 2000 == 0) {
+            ASSERT_EQ(set.InsertCounting(text_of(i)), Earlier::kMore) << i;
+        }
+    }
+    for (int i = 0; i < kTexts; i += 250) {
+        const Earlier expected = i % 1000 == 0 ? Earlier::kMore : Earlier::kOnce;
+        EXPECT_EQ(set.InsertCounting(text_of(i)), expected) << i;
+    }
+    EXPECT_EQ(set.InsertCounting(text_of(kTexts)), Earlier::kNever);
+    EXPECT_EQ(set.size(), static_cast<std::size_t>(kTexts) + 1);
+}
+
 }  // namespace
 }  // namespace stowfold
