@@ -381,7 +381,8 @@ class ExceptionList::LoweredIndex {
 
     // The home of a slot in a table of 2^bits slots.
     std::size_t HomeOfSlot(const Slot& slot, int bits) const {
-        if (bits > kTagBits) return static_cast<std::size_t>(HashText(LoweredOf(slot)) >> (64 - bits));
+        if (bits > kTagBits)
+            return static_cast<std::size_t>(HashText(LoweredOf(slot)) >> (64 - bits));
         return static_cast<std::size_t>((slot.word & kTagMask) >> (kTagBits - bits));
     }
 

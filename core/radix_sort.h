@@ -16,8 +16,7 @@ inline void RadixSort(std::vector<Item>& items, int bits, Key key) {
     for (int shift = 0; shift < bits; shift += 8) {
         std::size_t starts[257] = {};
         for (const Item& item : items) ++starts[((key(item) >> shift) & 0xFF) + 1];
-        if (std::find(std::begin(starts) + 1, std::end(starts), items.size()) !=
-            std::end(starts)) {
+        if (std::find(std::begin(starts) + 1, std::end(starts), items.size()) != std::end(starts)) {
             continue;
         }
         for (std::size_t byte = 1; byte < 257; ++byte) starts[byte] += starts[byte - 1];

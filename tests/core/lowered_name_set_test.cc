@@ -52,19 +52,33 @@ TEST(LoweredNameSetTest, CountsEarlierInsertionsThroughManyGrowths) {
 // and ones that differ only in their last byte all stay apart, wherever they
 // stand in their blocks.
 TEST(LoweredNameSetTest, TextsThatShareTheirFirstBytesStayApart) {
-    const std::vector<std::string> texts = {
-        "abc", "ab", "abcd", "", "abd", "b", "abcde", "abcdf", "a", "abce", std::string(2, '\0'),
-        std::string(1, '\0'), "package-0001.u", "package-0002.u", "package-0001.", "package-0001.uu",
-        "Package-0001.u", "p"};
+    const std::vector<std::string> texts = {"abc",
+                                            "ab",
+                                            "abcd",
+                                            "",
+                                            "abd",
+                                            "b",
+                                            "abcde",
+                                            "abcdf",
+                                            "a",
+                                            "abce",
+                                            std::string(2, '\0'),
+                                            std::string(1, '\0'),
+                                            "package-0001.u",
+                                            "package-0002.u",
+                                            "package-0001.",
+                                            "package-0001.uu",
+                                            "Package-0001.u",
+                                            "p"};
     LoweredNameSet set;
     for (int round = 0; round < 3; ++round) {
         for (std::size_t i = 0; i < texts.size(); ++i) {
             // Each pass puts the texts at other places of their blocks.
-            const std::string& text = texts[(i * 7 + static_cast<std::size_t>(round)) % texts.size()];
-            const LoweredNameSet::Earlier expected =
-                round == 0   ? LoweredNameSet::Earlier::kNever
-                : round == 1 ? LoweredNameSet::Earlier::kOnce
-                             : LoweredNameSet::Earlier::kMore;
+            const std::string& text =
+                texts[(i * 7 + static_cast<std::size_t>(round)) % texts.size()];
+            const LoweredNameSet::Earlier expected = round == 0   ? LoweredNameSet::Earlier::kNever
+                                                     : round == 1 ? LoweredNameSet::Earlier::kOnce
+                                                                  : LoweredNameSet::Earlier::kMore;
             EXPECT_EQ(set.InsertCounting(text), expected) << round << " \"" << text << "\"";
         }
         if (round == 0) {
