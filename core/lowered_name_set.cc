@@ -15,6 +15,8 @@ constexpr std::size_t kFirstChunkBytes = 4096;
 constexpr int kRebuiltSlotBits = 20;
 // How many slots such a growth sorts at a time.
 constexpr std::size_t kGrowBatch = std::size_t{1} << 16;
+// The longest text that the next one may share bytes with.
+constexpr std::size_t kMostSharedBytes = 4096;
 // The most bytes before a text's rest: its count and its two lengths.
 constexpr std::size_t kMostHeaderBytes = 21;
 
@@ -71,8 +73,14 @@ std::uint64_t LoweredNameSet::Store(std::string_view text) {
     AppendLength(chunk, shared);
     AppendLength(chunk, text.size() - shared);
     chunk.append(text.substr(shared));
-    last_.resize(shared);
-    last_.append(text.substr(shared));
+    // A long text is not kept for the next to share from, so that it is not
+    // held twice.
+    if (text.size() <= kMostSharedBytes) {
+        last_.resize(shared);
+        last_.append(text.substr(shared));
+    } else {
+        last_.clear();
+    }
     return (block_ << kPlaceBits) | block_texts_++;
 }
 

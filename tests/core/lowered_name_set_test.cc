@@ -69,7 +69,11 @@ TEST(LoweredNameSetTest, TextsThatShareTheirFirstBytesStayApart) {
                                             "package-0001.",
                                             "package-0001.uu",
                                             "Package-0001.u",
-                                            "p"};
+                                            "p",
+                                            std::string(5000, 'l') + "a",
+                                            std::string(5000, 'l') + "b",
+                                            std::string(4096, 'l'),
+                                            std::string(4097, 'l')};
     LoweredNameSet set;
     for (int round = 0; round < 3; ++round) {
         for (std::size_t i = 0; i < texts.size(); ++i) {
