@@ -1,17 +1,19 @@
 #include "core/exception_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <limits>
+
+#include "core/radix_sort.h"
+#include "core/text_hash.h"
 
 namespace stowfold {
 
 namespace {
 
-constexpr std::size_t kInitialSlots = 64;
 // A batch at least this share of the list's size is merged with it.
 constexpr std::size_t kMergedBatchShare = 8;
-
-std::uint64_t HashOf(std::string_view lowered) { return std::hash<std::string_view>{}(lowered); }
 
 // The first eight bytes of a key as a number that orders as they do, the
 // missing ones as zero bytes: keys with smaller prefixes are smaller.
@@ -31,6 +33,12 @@ std::size_t SharedLength(std::string_view a, std::string_view b) {
     while (shared < most && a[shared] == b[shared]) ++shared;
     return shared;
 }
+
+// A name of a batch: eight bytes of its key and its place in the batch.
+struct Arrival {
+    std::uint64_t prefix;
+    std::size_t name;
+};
 
 // Byte texts one after the other in one string, each after a header of
 // `Header` words (64-bit) whose first is its length. A text's position
@@ -251,27 +259,47 @@ class ExceptionList::Tree {
 };
 
 // The records by the hash of their lowered names, in a table with linear
-// probing. A slot of 32 bytes, half a cache line, holds bits of the hash,
-// the name's length and its first kHeadBytes bytes, so that a lookup of a
-// short name reads one slot and nothing else; every lowered name is also in
-// an arena beside its record, read for the rest of a longer name, to hash
-// again as the table grows and to find a record's slot. The case variants of
-// a name lie in one probe run.
+// probing. A slot of 32 bytes, half a cache line, holds the record, the top
+// bits of the hash, the name's length and the first kHeadBytes bytes of its
+// lowered form, so that a lookup of a short name reads one slot and nothing
+// else; a longer name is lowered again from its record for the rest. A
+// slot's home is taken from the top bits of the hash, which the slot keeps:
+// the table grows without hashing a name again until it has more than
+// 2^kTagBits slots, and a batch sorted by those bits is placed from the
+// table's start to its end. The case variants of a name lie in one probe
+// run.
 class ExceptionList::LoweredIndex {
   public:
-    LoweredIndex() : slots_(kInitialSlots) {}
+    LoweredIndex(const Records& records, const Locale& locale)
+        : records_(records), locale_(locale), slots_(std::size_t{1} << kInitialSlotBits) {}
 
     // Room for `count` more records without growing.
     void Reserve(std::size_t count) {
-        while ((count_ + count) * 2 > slots_.size()) Grow();
+        int bits = slot_bits_;
+        while ((count_ + count) * 2 > (std::size_t{1} << bits)) ++bits;
+        if (bits != slot_bits_) Grow(bits);
     }
 
     void Add(Record record, std::string_view lowered) {
         Reserve(1);
-        const std::uint64_t hash = HashOf(lowered);
-        Place(slots_, SlotOf(texts_.Append({lowered.size(), record}, lowered), hash, lowered),
-              hash);
+        Place(slots_, SlotOf(record, HashText(lowered), lowered));
         ++count_;
+    }
+
+    // Adds the records of a batch, in the order of their homes, so that the
+    // table is written from start to end rather than at random.
+    void AddAll(const std::vector<Record>& records) {
+        Reserve(records.size());
+        std::vector<Slot> pending;
+        pending.reserve(records.size());
+        for (const Record record : records) {
+            scratch_.assign(records_.Name(record));
+            locale_.LowerInPlace(scratch_);
+            pending.push_back(SlotOf(record, HashText(scratch_), scratch_));
+        }
+        RadixSort(pending, kTagBits, [](const Slot& slot) { return slot.word; });
+        for (const Slot& slot : pending) Place(slots_, slot);
+        count_ += records.size();
     }
 
     bool Contains(std::string_view lowered) const {
@@ -286,32 +314,29 @@ class ExceptionList::LoweredIndex {
     // Calls `visit` with each record of that lowered name while it returns true.
     template <typename Visit>
     void ForEach(std::string_view lowered, Visit visit) const {
-        const std::uint64_t hash = HashOf(lowered);
+        const std::uint64_t hash = HashText(lowered);
         const Slot probe = SlotOf(0, hash, lowered);
-        const std::uint64_t tag_mask = (std::uint64_t{1} << kTagBits) - 1;
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask; !slots_[i].empty(); i = (i + 1) & mask) {
+        for (std::size_t i = HomeOf(hash); !slots_[i].empty(); i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
-            if ((slot.word & tag_mask) != (probe.word & tag_mask) || slot.size != probe.size ||
+            if ((slot.word & kTagMask) != (probe.word & kTagMask) || slot.size != probe.size ||
                 std::memcmp(slot.head, probe.head, sizeof slot.head) != 0) {
                 continue;
             }
-            const std::uint64_t at = slot.text();
-            if (lowered.size() > kHeadBytes && texts_.Text(at) != lowered) continue;
-            if (!visit(texts_.Word(at, 1))) return;
+            if (lowered.size() > kHeadBytes && LoweredOf(slot) != lowered) continue;
+            if (!visit(slot.record())) return;
         }
     }
 
     // Removes the slot of `record`, one of those of `lowered`.
     void Remove(Record record, std::string_view lowered) {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t hole = HashOf(lowered) & mask;
-        while (texts_.Word(slots_[hole].text(), 1) != record) hole = (hole + 1) & mask;
+        std::size_t hole = HomeOf(HashText(lowered));
+        while (slots_[hole].record() != record) hole = (hole + 1) & mask;
         // The rest of the run moves back over the hole wherever that keeps
         // each slot reachable from its home, so no removal mark is needed.
-        // The text stays in the arena, unused.
         for (std::size_t i = (hole + 1) & mask; !slots_[i].empty(); i = (i + 1) & mask) {
-            const std::size_t home = HashOf(texts_.Text(slots_[i].text())) & mask;
+            const std::size_t home = HomeOfSlot(slots_[i], slot_bits_);
             const bool home_after_hole =
                 hole <= i ? hole < home && home <= i : hole < home || home <= i;
             if (!home_after_hole) {
@@ -324,58 +349,83 @@ class ExceptionList::LoweredIndex {
     }
 
   private:
+    static constexpr int kInitialSlotBits = 6;
     static constexpr std::size_t kHeadBytes = 20;
-
     static constexpr int kTagBits = 24;
+    static constexpr std::uint64_t kTagMask = (std::uint64_t{1} << kTagBits) - 1;
 
     struct alignas(32) Slot {
-        // (the text's arena position + 1) << kTagBits | the top bits of the
-        // hash; 0: an empty slot.
+        // (the record + 1) << kTagBits | the top bits of the hash; 0: an
+        // empty slot.
         std::uint64_t word = 0;
-        std::uint32_t size = 0;      // the name's length, cut to 32 bits
-        char head[kHeadBytes] = {};  // the name's first bytes, the rest zero
+        std::uint32_t size = 0;      // the name's length, at most 2^32 - 1
+        char head[kHeadBytes] = {};  // the lowered name's first bytes, the rest zero
 
         bool empty() const { return word == 0; }
-        std::uint64_t text() const { return (word >> kTagBits) - 1; }
+        Record record() const { return (word >> kTagBits) - 1; }
     };
     static_assert(sizeof(Slot) == 32);
 
-    static Slot SlotOf(std::uint64_t at, std::uint64_t hash, std::string_view lowered) {
+    static Slot SlotOf(Record record, std::uint64_t hash, std::string_view lowered) {
         Slot slot;
-        slot.word = ((at + 1) << kTagBits) | (hash >> (64 - kTagBits));
-        slot.size = static_cast<std::uint32_t>(lowered.size());
+        slot.word = ((record + 1) << kTagBits) | (hash >> (64 - kTagBits));
+        slot.size = static_cast<std::uint32_t>(
+            std::min<std::size_t>(lowered.size(), std::numeric_limits<std::uint32_t>::max()));
         std::memcpy(slot.head, lowered.data(), std::min(lowered.size(), kHeadBytes));
         return slot;
     }
 
-    static void Place(std::vector<Slot>& slots, const Slot& slot, std::uint64_t hash) {
+    std::size_t HomeOf(std::uint64_t hash) const {
+        return static_cast<std::size_t>(hash >> (64 - slot_bits_));
+    }
+
+    // The home of a slot in a table of 2^bits slots.
+    std::size_t HomeOfSlot(const Slot& slot, int bits) const {
+        if (bits > kTagBits)
+            return static_cast<std::size_t>(HashText(LoweredOf(slot)) >> (64 - bits));
+        return static_cast<std::size_t>((slot.word & kTagMask) >> (kTagBits - bits));
+    }
+
+    void Place(std::vector<Slot>& slots, const Slot& slot) const {
+        const int bits = std::countr_zero(slots.size());
         const std::size_t mask = slots.size() - 1;
-        std::size_t i = hash & mask;
+        std::size_t i = HomeOfSlot(slot, bits);
         while (!slots[i].empty()) i = (i + 1) & mask;
         slots[i] = slot;
     }
 
-    // At most half full keeps the probe runs short. Slots keep only bits of
-    // the hash, so each text is hashed again.
-    void Grow() {
-        std::vector<Slot> grown(slots_.size() * 2);
-        for (const Slot& slot : slots_) {
-            if (!slot.empty()) Place(grown, slot, HashOf(texts_.Text(slot.text())));
-        }
-        slots_.swap(grown);
+    // The slot's whole lowered name: its head, or for a longer name the
+    // record's name lowered again, valid until the next call.
+    std::string_view LoweredOf(const Slot& slot) const {
+        if (slot.size <= kHeadBytes) return std::string_view(slot.head, slot.size);
+        scratch_.assign(records_.Name(slot.record()));
+        locale_.LowerInPlace(scratch_);
+        return scratch_;
     }
 
-    // Each lowered name after its length and its record.
-    TextArena<2> texts_;
+    // At most half full keeps the probe runs short.
+    void Grow(int bits) {
+        std::vector<Slot> grown(std::size_t{1} << bits);
+        for (const Slot& slot : slots_) {
+            if (!slot.empty()) Place(grown, slot);
+        }
+        slots_.swap(grown);
+        slot_bits_ = bits;
+    }
+
+    const Records& records_;
+    const Locale& locale_;
     std::vector<Slot> slots_;
+    int slot_bits_ = kInitialSlotBits;  // slots_.size() is 2^slot_bits_
     std::size_t count_ = 0;
+    mutable std::string scratch_;
 };
 
 ExceptionList::ExceptionList(const Locale& locale)
     : locale_(locale),
       records_(std::make_unique<Records>()),
       tree_(std::make_unique<Tree>(*records_)),
-      lowered_(std::make_unique<LoweredIndex>()) {}
+      lowered_(std::make_unique<LoweredIndex>(*records_, locale_)) {}
 
 ExceptionList::~ExceptionList() = default;
 
@@ -405,18 +455,32 @@ bool ExceptionList::ContainsLowered(std::string_view lowered_name) const {
 }
 
 void ExceptionList::AddToIndex(Record record) {
-    lowered_->Add(record, locale_.Lower(records_->Name(record)));
+    lowered_name_.assign(records_->Name(record));
+    locale_.LowerInPlace(lowered_name_);
+    lowered_->Add(record, lowered_name_);
 }
 
-void ExceptionList::KeysOf(const std::vector<std::string>& names, std::vector<std::string>& keys) {
-    keys.resize(names.size());
+void ExceptionList::KeyOf(std::string_view name, std::string& key) {
     if (byte_weight_keys_) {
-        std::size_t i = 0;
-        while (i < names.size() && locale_.ByteWeightKey(names[i], keys[i])) ++i;
-        if (i == names.size()) return;
+        if (locale_.ByteWeightKey(name, key)) return;
         UseFullKeys();
     }
-    for (std::size_t i = 0; i < names.size(); ++i) keys[i] = locale_.SortKey(names[i]);
+    key = locale_.SortKey(name);
+}
+
+void ExceptionList::KeysOf(const NameBatch& names, NameBatch& keys) {
+    for (;;) {
+        const bool byte_weight = byte_weight_keys_;
+        keys = NameBatch();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            KeyOf(names[i], key_);
+            // The change to full keys makes the earlier keys of the batch
+            // of the wrong kind: the batch starts again with full keys.
+            if (byte_weight_keys_ != byte_weight) break;
+            keys.Add(key_);
+        }
+        if (keys.size() == names.size()) return;
+    }
 }
 
 void ExceptionList::UseFullKeys() {
@@ -431,15 +495,14 @@ void ExceptionList::UseFullKeys() {
     *records_ = std::move(held);
     byte_weight_keys_ = false;
     tree_->Assign(sorted);
-    *lowered_ = LoweredIndex();
+    lowered_ = std::make_unique<LoweredIndex>(*records_, locale_);
     lowered_->Reserve(sorted.size());
     for (const Record record : sorted) AddToIndex(record);
 }
 
 void ExceptionList::Insert(const std::string& name) {
-    std::vector<std::string> key;
-    KeysOf({name}, key);
-    const Record record = records_->Append(name, key[0]);
+    KeyOf(name, key_);
+    const Record record = records_->Append(name, key_);
     // It arrives last, so it goes after the entries equal to it.
     const std::size_t index = tree_->IndexOf(record);
     if (observer_ != nullptr) {
@@ -454,43 +517,54 @@ void ExceptionList::Insert(const std::string& name) {
     AddToIndex(record);
 }
 
-void ExceptionList::InsertAll(std::vector<std::string> names) {
+void ExceptionList::InsertAll(const std::vector<std::string>& names) {
+    NameBatch batch;
+    for (const std::string& name : names) batch.Add(name);
+    InsertAll(batch);
+}
+
+void ExceptionList::InsertAll(const NameBatch& names) {
     if (names.empty()) return;
     // The batch is sorted first, each name with eight bytes of its key past
     // those that every key of the batch begins with, which decide most
     // comparisons; arrival tells equal names apart, so the list's order
     // sorts the batch as one-by-one insertions would place it.
-    struct Arrival {
-        std::uint64_t prefix;
-        std::size_t name;
-    };
-    std::vector<std::string> keys;
+    NameBatch keys;
     KeysOf(names, keys);
     std::size_t shared = keys[0].size();
-    for (const std::string& key : keys) {
-        shared = SharedLength(std::string_view(keys[0]).substr(0, shared), key);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        shared = SharedLength(keys[0].substr(0, shared), keys[i]);
     }
     std::vector<Arrival> batch;
     batch.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        batch.push_back({PrefixOf(std::string_view(keys[i]).substr(shared)), i});
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        batch.push_back({PrefixOf(keys[i].substr(shared)), i});
     }
-    std::sort(batch.begin(), batch.end(), [&keys](const Arrival& a, const Arrival& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const int order = keys[a.name].compare(keys[b.name]);
-        return order != 0 ? order < 0 : a.name < b.name;
-    });
+    RadixSort(batch, 64, [](const Arrival& arrival) { return arrival.prefix; });
+    // Equal prefixes stand together, in arrival order; the keys decide there.
+    for (auto run = batch.begin(); run != batch.end();) {
+        const auto run_end = std::find_if(run, batch.end(), [&run](const Arrival& arrival) {
+            return arrival.prefix != run->prefix;
+        });
+        if (run_end - run > 1) {
+            std::sort(run, run_end, [&keys](const Arrival& a, const Arrival& b) {
+                const int order = keys[a.name].compare(keys[b.name]);
+                return order != 0 ? order < 0 : a.name < b.name;
+            });
+        }
+        run = run_end;
+    }
     // Recorded in the list's order, the batch keeps its arrival order among
-    // equal names, and the insertions below read the arena from start to end.
+    // equal names, and the walks below read the arena from start to end.
     const std::uint64_t held_end = records_->end();
     std::vector<Record> sorted;
     sorted.reserve(batch.size());
     for (const Arrival& arrival : batch) {
         sorted.push_back(records_->Append(names[arrival.name], keys[arrival.name]));
     }
-    batch.clear();
-    keys.clear();
-    names.clear();
+    std::vector<Arrival>().swap(batch);
+    keys = NameBatch();
+    const Tree::Order& order = tree_->order();
     // A batch that is small beside the list goes in one entry at a time;
     // a larger one is merged with the list in one walk.
     const bool merged = sorted.size() * kMergedBatchShare >= tree_->size();
@@ -501,7 +575,7 @@ void ExceptionList::InsertAll(std::vector<std::string> names) {
         merged_list.reserve(tree_->size() + sorted.size());
         std::size_t k = 0;
         tree_->ForEach([&](Record held) {
-            for (; k < sorted.size() && tree_->order()(sorted[k], held); ++k) {
+            for (; k < sorted.size() && order(sorted[k], held); ++k) {
                 placed.push_back({merged_list.size(), records_->Name(sorted[k])});
                 merged_list.push_back(sorted[k]);
             }
@@ -530,8 +604,7 @@ void ExceptionList::InsertAll(std::vector<std::string> names) {
     } else {
         for (const Record record : sorted) tree_->Insert(record);
     }
-    lowered_->Reserve(sorted.size());
-    for (const Record record : sorted) AddToIndex(record);
+    lowered_->AddAll(sorted);
 }
 
 bool ExceptionList::InsertIfAbsent(const std::string& name) {

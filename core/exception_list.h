@@ -19,6 +19,26 @@ struct PlacedName {
     std::string_view name;
 };
 
+// The names of one batch insertion, one after the other in one buffer, so
+// that a batch of many names costs no allocation per name.
+class NameBatch {
+  public:
+    void Add(std::string_view name) {
+        bytes_.append(name);
+        ends_.push_back(bytes_.size());
+    }
+    std::size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+    }
+
+  private:
+    std::string bytes_;
+    std::vector<std::size_t> ends_;
+};
+
 // Told of every change of an ExceptionList, so that a view can mirror it.
 // Inserting() and InsertingAll() are called before the list changes; when
 // one raises (ListError "Unable to insert a line"), the list stays as it was.
@@ -41,9 +61,9 @@ class ExceptionListObserver {
 // of record positions keep the order: an insertion costs O(log n)
 // comparisons and finds its index on the way, and a large batch is merged in
 // one walk. Records are appended, so a later position is a later arrival,
-// which orders entries that compare equal. A hash table over an arena of the
-// lowered names makes a membership test one lookup. Names may be empty and
-// have no length limit.
+// which orders entries that compare equal. A hash table of the records by
+// their lowered names makes a membership test one lookup. Names may be empty
+// and have no length limit.
 class ExceptionList {
   public:
     explicit ExceptionList(const Locale& locale);
@@ -70,7 +90,8 @@ class ExceptionList {
     void Insert(const std::string& name);
     // Inserts every name as Insert() would, one after the other in the given
     // order, without testing for duplicates, and tells the observer once.
-    void InsertAll(std::vector<std::string> names);
+    void InsertAll(const NameBatch& names);
+    void InsertAll(const std::vector<std::string>& names);
     // Inserts only when no entry is the same package name; true iff inserted.
     bool InsertIfAbsent(const std::string& name);
     // Removes the first entry, in list order, that is the same package name;
@@ -86,9 +107,11 @@ class ExceptionList {
 
     // Puts a record that is in the tree in the lowered index.
     void AddToIndex(Record record);
-    // The keys of `names` in `keys`, of the kind the list holds; when a name
+    // The key of `name` in `key`, of the kind the list holds; when the name
     // needs the locale's full keys, the list changes to them first.
-    void KeysOf(const std::vector<std::string>& names, std::vector<std::string>& keys);
+    void KeyOf(std::string_view name, std::string& key);
+    // The keys of the batch's names in `keys`, of the kind the list holds.
+    void KeysOf(const NameBatch& names, NameBatch& keys);
     // Records every entry again with the locale's full key, in list order.
     void UseFullKeys();
 
@@ -101,6 +124,9 @@ class ExceptionList {
     // While every entry has one, the keys are the locale's byte-weight keys,
     // which cost far less than its full ones.
     bool byte_weight_keys_ = true;
+    // Reused for each name: its key and its lowered form.
+    std::string key_;
+    std::string lowered_name_;
 };
 
 }  // namespace stowfold

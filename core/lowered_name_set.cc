@@ -1,7 +1,9 @@
 #include "core/lowered_name_set.h"
 
 #include <algorithm>
-#include <functional>
+
+#include "core/radix_sort.h"
+#include "core/text_hash.h"
 
 namespace stowfold {
 
@@ -9,8 +11,33 @@ namespace {
 
 constexpr int kInitialSlotBits = 10;
 constexpr std::size_t kFirstChunkBytes = 4096;
+// From this size on, a table that grows lets the old one go first.
+constexpr int kRebuiltSlotBits = 20;
+// How many slots such a growth sorts at a time.
+constexpr std::size_t kGrowBatch = std::size_t{1} << 16;
+// The longest text that the next one may share bytes with.
+constexpr std::size_t kMostSharedBytes = 4096;
+// The most bytes before a text's rest: its count and its two lengths.
+constexpr std::size_t kMostHeaderBytes = 21;
 
-std::uint64_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
+void AppendLength(std::string& bytes, std::uint64_t length) {
+    for (; length >= 0x80; length >>= 7) bytes.push_back(static_cast<char>((length & 0x7F) | 0x80));
+    bytes.push_back(static_cast<char>(length));
+}
+
+std::uint64_t ReadLength(const std::string& bytes, std::size_t& at) {
+    std::uint64_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(bytes[at++]);
+        length |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if (byte < 0x80) return length;
+    }
+}
+
+// A stored text's count byte.
+constexpr char kNeverAgain = 0;
+constexpr char kOnceAgain = 1;
+constexpr char kMoreAgain = 2;
 
 }  // namespace
 
@@ -18,72 +45,98 @@ LoweredNameSet::LoweredNameSet()
     : slots_(std::size_t{1} << kInitialSlotBits, 0), slot_bits_(kInitialSlotBits) {}
 
 std::uint64_t LoweredNameSet::Store(std::string_view text) {
-    std::string length;
-    for (std::uint64_t rest = text.size();; rest >>= 7) {
-        if (rest < 0x80) {
-            length.push_back(static_cast<char>(rest));
-            break;
-        }
-        length.push_back(static_cast<char>((rest & 0x7F) | 0x80));
-    }
     constexpr std::size_t kChunkBytes = std::size_t{1} << kChunkBits;
-    const std::size_t needed = length.size() + text.size();
-    if (chunks_.empty() || chunks_.back().size() + needed > chunks_.back().capacity()) {
+    const std::size_t most = kMostHeaderBytes + text.size();
+    // A block begins within a chunk's first 1 MiB, where its position can
+    // name it.
+    if (chunks_.empty() || chunks_.back().size() + most > chunks_.back().capacity() ||
+        chunks_.back().size() >= kChunkBytes) {
         // Chunks grow to 1 MiB, so that a small index takes little room.
         const std::size_t room = chunks_.empty()
                                      ? kFirstChunkBytes
                                      : std::min(kChunkBytes, chunks_.back().capacity() * 2);
         chunks_.emplace_back();
-        chunks_.back().reserve(std::max(room, needed));
+        chunks_.back().reserve(std::max(room, most));
+        block_texts_ = kBlockTexts;
     }
     std::string& chunk = chunks_.back();
-    const std::uint64_t position = ((chunks_.size() - 1) << kChunkBits) | chunk.size();
-    chunk.append(length);
-    chunk.append(text);
-    return position;
-}
-
-std::string_view LoweredNameSet::TextAt(Slot slot) const {
-    const std::uint64_t position = (slot >> kCountShift) - 1;
-    const std::string& chunk = chunks_[position >> kChunkBits];
-    std::size_t at = position & ((std::uint64_t{1} << kChunkBits) - 1);
-    std::uint64_t length = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(chunk[at++]);
-        length |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
-        if (byte < 0x80) break;
+    // A block never spans two chunks.
+    if (block_texts_ == kBlockTexts) {
+        block_ = ((chunks_.size() - 1) << kChunkBits) | chunk.size();
+        block_texts_ = 0;
+        last_.clear();
     }
-    return std::string_view(chunk.data() + at, length);
+    std::size_t shared = 0;
+    const std::size_t most_shared = std::min(last_.size(), text.size());
+    while (shared < most_shared && last_[shared] == text[shared]) ++shared;
+    chunk.push_back(kNeverAgain);
+    AppendLength(chunk, shared);
+    AppendLength(chunk, text.size() - shared);
+    chunk.append(text.substr(shared));
+    // A long text is not kept for the next to share from, so that it is not
+    // held twice.
+    if (text.size() <= kMostSharedBytes) {
+        last_.resize(shared);
+        last_.append(text.substr(shared));
+    } else {
+        last_.clear();
+    }
+    return (block_ << kPlaceBits) | block_texts_++;
 }
 
-std::size_t LoweredNameSet::HomeOf(std::uint64_t hash) const {
-    return static_cast<std::size_t>(hash >> (64 - slot_bits_));
+char* LoweredNameSet::CountOf(Slot slot, std::string_view text) {
+    const std::uint64_t where = (slot >> kTagBits) - 1;
+    const std::uint64_t block = where >> kPlaceBits;
+    std::string& chunk = chunks_[block >> kChunkBits];
+    std::size_t at = block & ((std::uint64_t{1} << kChunkBits) - 1);
+    // How many first bytes of `text` the text walked to so far has: a later
+    // text of the block has no more of them than it takes over from the one
+    // before, so the texts are compared without being copied out.
+    std::uint64_t alike = 0;
+    for (std::uint64_t place = 0;; ++place) {
+        const std::size_t count_at = at++;
+        const std::uint64_t shared = ReadLength(chunk, at);
+        const std::uint64_t rest_size = ReadLength(chunk, at);
+        const std::string_view rest = std::string_view(chunk).substr(at, rest_size);
+        at += rest_size;
+        if (shared <= alike) {
+            const std::string_view after = text.substr(shared);
+            std::size_t more = 0;
+            while (more < rest.size() && more < after.size() && rest[more] == after[more]) ++more;
+            alike = shared + more;
+        }
+        if (place == (where & (kBlockTexts - 1))) {
+            const bool same = shared + rest_size == text.size() && alike == text.size();
+            return same ? chunk.data() + count_at : nullptr;
+        }
+    }
 }
 
-std::size_t LoweredNameSet::HomeOfSlot(Slot slot) const {
-    if (slot_bits_ > kTagBits) return HomeOf(HashOf(TextAt(slot)));
-    const std::uint64_t tag = slot & ((std::uint64_t{1} << kTagBits) - 1);
-    return static_cast<std::size_t>(tag >> (kTagBits - slot_bits_));
+void LoweredNameSet::Place(Slot slot, std::uint64_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t index = static_cast<std::size_t>(hash >> (64 - slot_bits_));
+    while (slots_[index] != 0) index = (index + 1) & mask;
+    slots_[index] = slot;
 }
 
 LoweredNameSet::Earlier LoweredNameSet::InsertCounting(std::string_view text) {
-    const std::uint64_t hash = HashOf(text);
+    const std::uint64_t hash = HashText(text);
     const std::uint64_t tag = hash >> (64 - kTagBits);
     const std::size_t mask = slots_.size() - 1;
-    std::size_t index = HomeOf(hash);
+    std::size_t index = static_cast<std::size_t>(hash >> (64 - slot_bits_));
     for (; slots_[index] != 0; index = (index + 1) & mask) {
-        Slot& slot = slots_[index];
-        if ((slot & ((std::uint64_t{1} << kTagBits) - 1)) != tag || TextAt(slot) != text) {
-            continue;
-        }
-        const std::uint64_t again = (slot >> kTagBits) & 3;
-        if (again == 0) {
-            slot |= std::uint64_t{1} << kTagBits;
+        const Slot slot = slots_[index];
+        if ((slot & ((std::uint64_t{1} << kTagBits) - 1)) != tag) continue;
+        char* const count = CountOf(slot, text);
+        if (count == nullptr) continue;
+        if (*count == kNeverAgain) {
+            *count = kOnceAgain;
             return Earlier::kOnce;
         }
+        *count = kMoreAgain;
         return Earlier::kMore;
     }
-    slots_[index] = ((Store(text) + 1) << kCountShift) | tag;
+    slots_[index] = ((Store(text) + 1) << kTagBits) | tag;
     ++count_;
     // At most three quarters full keeps the probes short.
     if (count_ * 4 > slots_.size() * 3) Grow();
@@ -91,16 +144,63 @@ LoweredNameSet::Earlier LoweredNameSet::InsertCounting(std::string_view text) {
 }
 
 void LoweredNameSet::Grow() {
-    std::vector<Slot> held(slots_.size() * 2, 0);
-    held.swap(slots_);
     ++slot_bits_;
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot slot : held) {
-        if (slot == 0) continue;
-        std::size_t index = HomeOfSlot(slot);
-        while (slots_[index] != 0) index = (index + 1) & mask;
-        slots_[index] = slot;
+    if (slot_bits_ < kRebuiltSlotBits) {
+        // A slot's tag is the top of its hash, so the old table, walked
+        // from its start, fills the new one from its start too.
+        std::vector<Slot> held(slots_.size() * 2, 0);
+        held.swap(slots_);
+        const std::uint64_t mask = slots_.size() - 1;
+        for (const Slot slot : held) {
+            if (slot == 0) continue;
+            std::size_t index = static_cast<std::size_t>(
+                (slot & ((std::uint64_t{1} << kTagBits) - 1)) >> (kTagBits - slot_bits_));
+            while (slots_[index] != 0) index = (index + 1) & mask;
+            slots_[index] = slot;
+        }
+        return;
     }
+    // A large table goes before the new one comes: the texts in the arena,
+    // walked from its start, say where every slot goes.
+    std::vector<Slot>().swap(slots_);
+    slots_.assign(std::size_t{1} << slot_bits_, 0);
+    // The slots go in by batches sorted by their homes, so that the table
+    // is written from start to end once a batch rather than at random.
+    struct Pending {
+        std::uint64_t hash;
+        Slot slot;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(std::min(kGrowBatch, count_));
+    const auto place_pending = [&] {
+        RadixSort(pending, slot_bits_,
+                  [this](const Pending& entry) { return entry.hash >> (64 - slot_bits_); });
+        for (const Pending& entry : pending) Place(entry.slot, entry.hash);
+        pending.clear();
+    };
+    std::string text;
+    for (std::size_t chunk_index = 0; chunk_index < chunks_.size(); ++chunk_index) {
+        const std::string& chunk = chunks_[chunk_index];
+        std::uint64_t block = 0;
+        std::size_t place = kBlockTexts;
+        for (std::size_t at = 0; at < chunk.size();) {
+            if (place == kBlockTexts) {
+                block = (std::uint64_t{chunk_index} << kChunkBits) | at;
+                place = 0;
+            }
+            ++at;  // the count
+            const std::uint64_t shared = ReadLength(chunk, at);
+            const std::uint64_t rest = ReadLength(chunk, at);
+            text.resize(shared);
+            text.append(chunk, at, rest);
+            at += rest;
+            const std::uint64_t hash = HashText(text);
+            const std::uint64_t where = (block << kPlaceBits) | place++;
+            pending.push_back({hash, ((where + 1) << kTagBits) | (hash >> (64 - kTagBits))});
+            if (pending.size() == kGrowBatch) place_pending();
+        }
+    }
+    place_pending();
 }
 
 }  // namespace stowfold

@@ -58,14 +58,14 @@ class Sweep final {
     // The names are gathered in that order and go on the list in one step;
     // those found before an I/O error that ends the pass go on it too.
     void AddRepeatedNames() {
-        std::vector<std::string> repeated;
+        NameBatch repeated;
         try {
             GatherRepeatedNames(repeated);
         } catch (const IoError&) {
-            AddToList(std::move(repeated));
+            AddToList(repeated);
             throw;
         }
-        AddToList(std::move(repeated));
+        AddToList(repeated);
     }
 
     // Streams the index into the working file, moving the packages that go.
@@ -126,7 +126,7 @@ class Sweep final {
     std::uint64_t written_digest() const { return written_digest_.value(); }
 
   private:
-    void GatherRepeatedNames(std::vector<std::string>& repeated) {
+    void GatherRepeatedNames(NameBatch& repeated) {
         IndexReader reader(file_system_.OpenReader(paths_.Index()));
         reader.SkipLine();
         LoweredNameSet seen;
@@ -137,14 +137,14 @@ class Sweep final {
             // Only the second line of a name can add it: the list does not
             // change during the pass.
             if (seen.InsertCounting(lowered_) != LoweredNameSet::Earlier::kOnce) continue;
-            if (!exceptions_.ContainsLowered(lowered_)) repeated.push_back(lowered_);
+            if (!exceptions_.ContainsLowered(lowered_)) repeated.Add(lowered_);
         }
         reader.Close();
     }
 
-    void AddToList(std::vector<std::string> names) {
+    void AddToList(const NameBatch& names) {
         if (names.empty()) return;
-        exceptions_.InsertAll(std::move(names));
+        exceptions_.InsertAll(names);
     }
 
     void LowerName(std::string_view name) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,9 +53,36 @@ inline char LowerCp1252(char byte) {
     return static_cast<char>(cp1252_detail::kLower[static_cast<unsigned char>(byte)]);
 }
 
-inline void LowerCp1252InPlace(std::string& text) {
-    for (char& byte : text) byte = LowerCp1252(byte);
+// Eight bytes lowered at once when every one is ASCII, whose only capitals
+// are A to Z; false, with the word unchanged, when a byte is not ASCII. No
+// ASCII byte carries into the next, so the two sums mark each capital with
+// its top bit, and the bit two below it is the one that lowers it.
+inline bool LowerAsciiWord(std::uint64_t& word) {
+    constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
+    if ((word & kTopBits) != 0) return false;
+    const std::uint64_t from_a = word + 0x3F3F3F3F3F3F3F3Full;
+    const std::uint64_t past_z = word + 0x2525252525252525ull;
+    word |= ((from_a ^ past_z) & kTopBits) >> 2;
+    return true;
 }
+
+// Lowers `size` bytes in place, eight at a time where they are ASCII, as
+// names mostly are.
+inline void LowerCp1252InPlace(char* bytes, std::size_t size) {
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + at, sizeof word);
+        if (LowerAsciiWord(word)) {
+            std::memcpy(bytes + at, &word, sizeof word);
+        } else {
+            for (std::size_t i = at; i < at + 8; ++i) bytes[i] = LowerCp1252(bytes[i]);
+        }
+    }
+    for (; at < size; ++at) bytes[at] = LowerCp1252(bytes[at]);
+}
+
+inline void LowerCp1252InPlace(std::string& text) { LowerCp1252InPlace(text.data(), text.size()); }
 
 // The byte's character, as a UTF-16 unit (every one lies in the BMP).
 inline char16_t Cp1252CodePoint(char byte) {

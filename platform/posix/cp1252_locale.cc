@@ -278,13 +278,17 @@ const Cp1252Locale::AsciiWeights& Cp1252Locale::Weights() const {
 bool Cp1252Locale::ByteWeightKey(std::string_view text, std::string& key) const {
     const AsciiWeights& weights = Weights();
     if (!weights.usable) return false;
-    key.clear();
-    key.reserve(text.size());
+    // Written through a pointer into room for every byte: a key is made for
+    // each name a run adds to the list.
+    key.resize(text.size());
+    char* out = key.data();
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x80) return false;
-        if (weights.rank[byte] != 0) key.push_back(static_cast<char>(weights.rank[byte]));
+        *out = static_cast<char>(weights.rank[byte]);
+        out += weights.rank[byte] != 0 ? 1 : 0;
     }
+    key.resize(static_cast<std::size_t>(out - key.data()));
     return true;
 }
 

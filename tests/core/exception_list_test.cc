@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <random>
 #include <string>
@@ -283,6 +284,36 @@ TEST_F(ExceptionListTest, LongNamesThatBeginAlikeStayApart) {
     EXPECT_TRUE(list_.RemoveFirst(start + "TWO.unr"));
     EXPECT_FALSE(list_.Contains(start + "Two.unr"));
     EXPECT_EQ(list_.names(), std::vector<std::string>{start + "One.unr"});
+}
+
+// Thousands of names, short and past the bytes a lookup compares at once,
+// in case variants, added in batches and one by one through many growths
+// and then removed in part: every lookup and removal agrees with the names
+// that stay.
+TEST_F(ExceptionListTest, ManyNamesOfEveryLengthStayFoundThroughGrowthAndRemoval) {
+    const auto name_of = [](int i, bool capitals) {
+        std::string name = (i % 3 == 0 ? "m" : "CTF-AVeryLongMapNameIndeed-") + std::to_string(i) +
+                           (i % 2 == 0 ? ".unr" : ".UNR");
+        if (capitals) {
+            for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        return name;
+    };
+    std::vector<std::string> batch;
+    for (int i = 0; i < 3000; ++i) batch.push_back(name_of(i, false));
+    list_.InsertAll(batch);
+    for (int i = 3000; i < 4000; ++i) list_.Insert(name_of(i, i % 5 == 0));
+    for (int i = 0; i < 4000; i += 4) list_.Insert(name_of(i, true));
+    for (int i = 0; i < 4000; i += 2) {
+        ASSERT_TRUE(list_.RemoveFirst(name_of(i, i % 3 == 0))) << i;
+    }
+    for (int i = 0; i < 4000; ++i) {
+        // Even names had a second spelling only when a multiple of four.
+        const bool kept = i % 2 == 1 || i % 4 == 0;
+        EXPECT_EQ(list_.Contains(name_of(i, true)), kept) << i;
+        EXPECT_EQ(list_.Contains(name_of(i, false) + "x"), false) << i;
+    }
+    EXPECT_EQ(list_.size(), 4000u + 1000u - 2000u);
 }
 
 }  // namespace

@@ -28,6 +28,29 @@ TEST(Cp1252LocaleTest, LowersExactlyTheCapitalsOfTheCodePage) {
     EXPECT_EQ(changed, 26 + 30 + 4);  // A-Z, C0-DE but D7, the four of 8A-9F
 }
 
+// Longer texts are lowered eight bytes at a time while the bytes are ASCII:
+// every byte value, at every place of texts that have whole words and a
+// tail, beside ASCII capitals, high bytes or both, is lowered as alone.
+TEST(Cp1252LocaleTest, LowersEveryByteAlikeAtEveryPlaceOfALongerText) {
+    const Cp1252Locale locale;
+    const std::string fillers[] = {"QZ@[`{", "\xC0\x8A\xD7\xFF", "Az\x80\xDE\x7F"};
+    for (const std::string& filler : fillers) {
+        for (std::size_t size = 1; size <= 17; ++size) {
+            for (std::size_t place = 0; place < size; ++place) {
+                for (int byte = 0; byte < 256; ++byte) {
+                    std::string text;
+                    for (std::size_t i = 0; i < size; ++i) text += filler[i % filler.size()];
+                    text[place] = static_cast<char>(byte);
+                    std::string expected;
+                    for (const char c : text) expected += locale.Lower(std::string(1, c));
+                    ASSERT_EQ(locale.Lower(text), expected)
+                        << "byte " << byte << " at " << place << " of " << size;
+                }
+            }
+        }
+    }
+}
+
 // Sets ICU's default locale for one test, as the environment would.
 class DefaultLocale final {
   public:
