@@ -34,20 +34,15 @@ std::uint64_t LoweredWord(std::string_view name, std::size_t at, std::size_t cou
     return word;
 }
 
-// The same for up to eight ASCII bytes at once, whose only capitals are A
-// to Z; none when a byte is not ASCII. No byte of an ASCII word carries
-// into the next, so the two sums mark each capital with its top bit; the
-// zero bytes past a short tail are no capitals.
+// The same for up to eight ASCII bytes at once; none when a byte is not
+// ASCII. The zero bytes past a short tail are no capitals.
 std::optional<std::uint64_t> LoweredAsciiWord(std::string_view name, std::size_t at,
                                               std::size_t count) {
     if constexpr (std::endian::native != std::endian::little) return std::nullopt;
-    constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
     std::uint64_t word = 0;
     std::memcpy(&word, name.data() + at, count);
-    if ((word & kTopBits) != 0) return std::nullopt;
-    const std::uint64_t from_a = word + 0x3F3F3F3F3F3F3F3Full;
-    const std::uint64_t past_z = word + 0x2525252525252525ull;
-    return word | ((from_a ^ past_z) & kTopBits) >> 2;
+    if (!LowerAsciiWord(word)) return std::nullopt;
+    return word;
 }
 
 std::uint64_t AnyLoweredWord(std::string_view name, std::size_t at, std::size_t count) {
