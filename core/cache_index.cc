@@ -1,7 +1,9 @@
 #include "core/cache_index.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <utility>
+
+#include "core/byte_words.h"
 
 namespace stowfold {
 
@@ -13,6 +15,22 @@ constexpr char kLf = 10;
 constexpr char kCtrlZ = 26;
 
 bool EndsLineOrText(char byte) { return byte == kCr || byte == kLf || byte == kCtrlZ; }
+
+// The bytes that may end a line or the text: the three, and the few other
+// control bytes below them, which a line holds as they are.
+constexpr auto kMarkControlBytes = [](std::uint64_t word) {
+    return byte_words::MarkBelow(word, kCtrlZ + 1);
+};
+
+// The first byte from `begin` on that ends a line or the text, or `end`.
+const char* FindLineOrTextEnd(const char* begin, const char* end) {
+    for (;;) {
+        begin += byte_words::FindFirstMarked(begin, static_cast<std::size_t>(end - begin),
+                                             kMarkControlBytes);
+        if (begin == end || EndsLineOrText(*begin)) return begin;
+        ++begin;
+    }
+}
 
 }  // namespace
 
@@ -41,7 +59,7 @@ void IndexReader::ConsumeLine(Keep keep) {
     while (Fill()) {
         const char* begin = buffer_.data() + position_;
         const char* end = buffer_.data() + filled_;
-        const char* stop = std::find_if(begin, end, EndsLineOrText);
+        const char* stop = FindLineOrTextEnd(begin, end);
         keep(begin, static_cast<std::size_t>(stop - begin));
         position_ += static_cast<std::size_t>(stop - begin);
         if (stop == end) continue;

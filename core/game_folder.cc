@@ -1,6 +1,9 @@
 #include "core/game_folder.h"
 
+#include <cstdint>
 #include <string>
+
+#include "core/byte_words.h"
 
 namespace stowfold {
 
@@ -89,11 +92,13 @@ std::string MissingKindFolderLine(PackageKind kind, std::string_view run_form) {
 
 bool IsSafePathPart(std::string_view text) {
     if (text == "." || text == "..") return false;
-    // One pass over the bytes: find_first_of would search the set per byte.
-    for (const char byte : text) {
-        if (byte == '\\' || byte == '/' || byte == ':' || byte == '\0') return false;
-    }
-    return true;
+    // Eight bytes at a time: find_first_of would search the set per byte.
+    const auto unsafe = [](std::uint64_t word) {
+        using namespace byte_words;
+        return MarkEqual(word, '\\') | MarkEqual(word, '/') | MarkEqual(word, ':') |
+               MarkEqual(word, '\0');
+    };
+    return byte_words::FindFirstMarked(text.data(), text.size(), unsafe) == text.size();
 }
 
 }  // namespace stowfold

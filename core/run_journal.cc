@@ -34,10 +34,12 @@ IoError RunJournal::Failure(const IoError& error) const { return JournalFailure(
 
 void RunJournal::AddMove(std::string_view line, PackageKind kind,
                          std::optional<std::uint64_t> size) {
-    const std::string cached = paths_.CachedPackage(SplitIndexLine(line).key);
-    if (!size) size = file_system_.FileSize(cached);
     if (!size) {
-        throw IoError("The size of " + cached + " cannot be read (undo journal " + path_ + ")", 0);
+        paths_.CachedPackage(SplitIndexLine(line).key, cached_);
+        size = file_system_.FileSize(cached_);
+    }
+    if (!size) {
+        throw IoError("The size of " + cached_ + " cannot be read (undo journal " + path_ + ")", 0);
     }
     Add(kind, *size, line, nullptr);
 }
@@ -55,7 +57,8 @@ void RunJournal::Add(PackageKind kind, std::uint64_t size, std::string_view line
         } catch (const IoError& error) {
             throw Failure(error);
         }
-        pending_ = JournalHeadLines(resolved_folder_);
+        pending_.reserve(kPendingBytes + kPendingBytes / 4);
+        pending_ += JournalHeadLines(resolved_folder_);
     }
     AppendJournalMoveLine(kind, size, line, deleted_copy_of, file_system_.Separator(), pending_);
     ++moves_;

@@ -64,6 +64,8 @@ class RunJournal final {
     std::string path_;
     std::unique_ptr<WritableFile> file_;
     std::string pending_;
+    // The path of the cached package whose size AddMove reads, reused.
+    std::string cached_;
     std::size_t moves_ = 0;
 };
 

@@ -167,6 +167,10 @@ class Sweep final {
     // a drop: only the move itself is made again.
     LineFate ProcessLine() {
         const IndexLine line = SplitIndexLine(line_);
+        // Each line's key is checked, and its cached package's path built,
+        // once, whatever asks for them.
+        key_is_safe_ = IsSafePathPart(line.key);
+        cached_is_built_ = false;
         if (plan_followed_ != nullptr) {
             if (const std::optional<LinePlan::Planned> planned = plan_followed_->Next(line_)) {
                 // A line is dropped only on this pass's own word that its
@@ -220,13 +224,13 @@ class Sweep final {
     LineFate MovePackage(const IndexLine& line, PackageKind kind, PresenceAsked asked) {
         MoveFate fate = MoveFate::kDestinationTaken;
         size_read_.reset();
-        if (IsSafePathPart(line.key) && IsSafePathPart(line.name)) {
-            paths_.CachedPackage(line.key, cached_);
+        if (key_is_safe_ && IsSafePathPart(line.name)) {
+            const std::string& cached = CachedPath(line.key);
             paths_.Destination(kind, line.name, destination_);
             fate = check_ == PackageCheck::kOff
-                       ? MovePackageByName(file_system_, cached_, destination_)
-                       : MoveCheckedPackage(file_system_, CachedHeader(line.key, cached_), line.key,
-                                            cached_, destination_);
+                       ? MovePackageByName(file_system_, cached, destination_)
+                       : MoveCheckedPackage(file_system_, CachedHeader(line.key, cached), line.key,
+                                            cached, destination_);
         }
         // A package gone since the plan asked fails its move; its line is
         // dropped unlogged, as this pass's own test would have dropped it.
@@ -259,9 +263,17 @@ class Sweep final {
     // not a plain file name is never used in a path, so nothing proves its
     // package gone; nor does a test that cannot answer.
     bool CachedPackageMayBeThere(std::string_view key) {
-        if (!IsSafePathPart(key)) return true;
-        paths_.CachedPackage(key, cached_);
-        return file_system_.FilePresenceOf(cached_) != FilePresence::kAbsent;
+        if (!key_is_safe_) return true;
+        return file_system_.FilePresenceOf(CachedPath(key)) != FilePresence::kAbsent;
+    }
+
+    // The path of the cached package of the line's key, a plain file name.
+    const std::string& CachedPath(std::string_view key) {
+        if (!cached_is_built_) {
+            paths_.CachedPackage(key, cached_);
+            cached_is_built_ = true;
+        }
+        return cached_;
     }
 
     FileSystem& file_system_;
@@ -282,6 +294,10 @@ class Sweep final {
     std::size_t line_number_ = 0;
     std::string line_;
     std::string lowered_;
+    // Of the line being processed: whether its key is a plain file name,
+    // and whether cached_ holds its cached package's path yet.
+    bool key_is_safe_ = false;
+    bool cached_is_built_ = false;
     // Reused for every line: the paths of its package's move and its log line.
     std::string cached_;
     std::string destination_;

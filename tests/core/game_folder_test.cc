@@ -85,6 +85,9 @@ TEST(GameFolderTest, SafePathParts) {
         {"c:Evil.u", false},
         {std::string("Evil\0.u", 7), false},
         {"\xC9t\xE9 \x80.u", true},
+        {"0123456789ABCDEF0123456789abcdef", true},
+        {"A-Package-Name-Longer-Than-Words/Evil.u", false},
+        {"A-Package-Name-Longer-Than-Words.u:Evil", false},
     };
     for (const auto& [text, safe] : cases) EXPECT_EQ(IsSafePathPart(text), safe) << text;
 }
