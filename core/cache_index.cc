@@ -1,9 +1,8 @@
 #include "core/cache_index.h"
 
-#include <cstdint>
 #include <utility>
 
-#include "core/byte_words.h"
+#include "core/byte_scan.h"
 
 namespace stowfold {
 
@@ -15,18 +14,14 @@ constexpr char kLf = 10;
 constexpr char kCtrlZ = 26;
 
 bool EndsLineOrText(char byte) { return byte == kCr || byte == kLf || byte == kCtrlZ; }
-
-// The bytes that may end a line or the text: the three, and the few other
-// control bytes below them, which a line holds as they are.
-constexpr auto kMarkControlBytes = [](std::uint64_t word) {
-    return byte_words::MarkBelow(word, kCtrlZ + 1);
-};
+static_assert(kCr < kCtrlZ && kLf < kCtrlZ && byte_scan::LowControlBytes::kHighest == kCtrlZ);
 
 // The first byte from `begin` on that ends a line or the text, or `end`.
 const char* FindLineOrTextEnd(const char* begin, const char* end) {
     for (;;) {
-        begin += byte_words::FindFirstMarked(begin, static_cast<std::size_t>(end - begin),
-                                             kMarkControlBytes);
+        // The few other control bytes found on the way belong to the line.
+        begin += byte_scan::FindFirst<byte_scan::LowControlBytes>(
+            begin, static_cast<std::size_t>(end - begin));
         if (begin == end || EndsLineOrText(*begin)) return begin;
         ++begin;
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/byte_words.h"
+#include "core/byte_scan.h"
 #include "core/cache_index.h"
 #include "core/fnv1a_digest.h"
 #include "core/game_folder.h"
@@ -18,19 +18,12 @@ constexpr std::string_view kDigestName = "fnv1a-64";
 constexpr std::size_t kIndexPieceBytes = 1024;
 constexpr std::size_t kLongestNamePart = 40;
 
-// The bytes that a field cannot hold as they are: a backslash and every
-// byte outside "!" to "~".
-constexpr auto kMarkEscaped = [](std::uint64_t word) {
-    using namespace byte_words;
-    return MarkBelow(word, '!') | MarkAbove(word, '~') | MarkEqual(word, '\\');
-};
-
 void AppendEscaped(std::string_view bytes, std::string& out) {
     static constexpr char kDigits[] = "0123456789abcdef";
     while (!bytes.empty()) {
         // Runs of plain bytes, nearly all of a journal, go over in one append.
         const std::size_t plain =
-            byte_words::FindFirstMarked(bytes.data(), bytes.size(), kMarkEscaped);
+            byte_scan::FindFirst<byte_scan::JournalEscapes>(bytes.data(), bytes.size());
         out.append(bytes.data(), plain);
         if (plain == bytes.size()) return;
         const char byte = bytes[plain];
