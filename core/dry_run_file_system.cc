@@ -109,7 +109,15 @@ bool DryRunFileSystem::Remove(const std::string& path) {
 
 std::optional<std::uint64_t> DryRunFileSystem::FileSize(const std::string& path) {
     const std::optional<NotedPaths::Entry> noted = Find(path);
-    if (!noted) return disk_.FileSize(path);
+    if (!noted) {
+        const std::optional<std::uint64_t> size = disk_.FileSize(path);
+        // A size is FileExists's answer too, for the move that follows it.
+        if (size) {
+            last_file_answer_ = true;
+            last_file_asked_ = path;
+        }
+        return size;
+    }
     if (!noted->present) return std::nullopt;
     // A written file's bytes were dropped; it is taken as empty.
     if (noted->source == NotedPaths::kWritten) return 0;
