@@ -40,11 +40,9 @@ IoError RunJournal::Failure(const IoError& error) const { return JournalFailure(
 void RunJournal::AddMove(std::string_view line, PackageKind kind,
                          std::optional<std::uint64_t> size) {
     if (!size) {
-        paths_.CachedPackage(SplitIndexLine(line).key, cached_);
-        size = file_system_.FileSize(cached_);
-    }
-    if (!size) {
-        throw IoError("The size of " + cached_ + " cannot be read (undo journal " + path_ + ")", 0);
+        throw IoError("The size of " + paths_.CachedPackage(SplitIndexLine(line).key) +
+                          " cannot be read (undo journal " + path_ + ")",
+                      0);
     }
     Add(kind, *size, line, nullptr);
 }

@@ -118,9 +118,14 @@ class Sweep final {
         plan_followed_ = &plan;
     }
 
+    // This pass reads the size of each package it moves: from its header
+    // with the check on, else as it asks whether the package is there, one
+    // question instead of two.
+    void ReadSizesOfMoves() { sizes_wanted_ = true; }
+
     bool errors_found() const { return errors_found_; }
-    // The size of the package of the line last moved, when this pass read
-    // its header.
+    // The size of the package of the line last moved, as ReadSizesOfMoves
+    // has it read; none when the read failed.
     std::optional<std::uint64_t> size_read() const { return size_read_; }
     // The digest of what MovePackages wrote to the working file.
     std::uint64_t written_digest() const { return written_digest_.value(); }
@@ -171,6 +176,7 @@ class Sweep final {
         // once, whatever asks for them.
         key_is_safe_ = IsSafePathPart(line.key);
         cached_is_built_ = false;
+        size_read_.reset();
         if (plan_followed_ != nullptr) {
             if (const std::optional<LinePlan::Planned> planned = plan_followed_->Next(line_)) {
                 // A line is dropped only on this pass's own word that its
@@ -206,11 +212,12 @@ class Sweep final {
             if (line.name.empty()) fate = LineFate::kDropped;
             return std::nullopt;
         }
-        if (!CachedPackageMayBeThere(line.key)) {
+        const bool selected = shared_.copy_flags[IndexOf(*kind)];
+        if (!CachedPackageMayBeThere(line.key, selected && sizes_wanted_)) {
             fate = LineFate::kDropped;
             return std::nullopt;
         }
-        if (!shared_.copy_flags[IndexOf(*kind)]) return std::nullopt;
+        if (!selected) return std::nullopt;
         return kind;
     }
 
@@ -223,7 +230,6 @@ class Sweep final {
     // unless the check finds the package installed already.
     LineFate MovePackage(const IndexLine& line, PackageKind kind, PresenceAsked asked) {
         MoveFate fate = MoveFate::kDestinationTaken;
-        size_read_.reset();
         if (key_is_safe_ && IsSafePathPart(line.name)) {
             const std::string& cached = CachedPath(line.key);
             paths_.Destination(kind, line.name, destination_);
@@ -262,8 +268,14 @@ class Sweep final {
     // A line is dropped only when its package is surely gone. A key that is
     // not a plain file name is never used in a path, so nothing proves its
     // package gone; nor does a test that cannot answer.
-    bool CachedPackageMayBeThere(std::string_view key) {
+    // With `read_size`, a size read proves the package there and is kept
+    // in size_read_; a read that fails leaves the question to the test.
+    bool CachedPackageMayBeThere(std::string_view key, bool read_size = false) {
         if (!key_is_safe_) return true;
+        if (read_size && check_ == PackageCheck::kOff) {
+            size_read_ = file_system_.FileSize(CachedPath(key));
+            if (size_read_) return true;
+        }
         return file_system_.FilePresenceOf(CachedPath(key)) != FilePresence::kAbsent;
     }
 
@@ -290,6 +302,7 @@ class Sweep final {
     HeaderMemo* headers_read_before_ = nullptr;
     LinePlan* plan_noted_ = nullptr;
     LinePlan* plan_followed_ = nullptr;
+    bool sizes_wanted_ = false;
     std::optional<std::uint64_t> size_read_;
     std::size_t line_number_ = 0;
     std::string line_;
@@ -334,9 +347,11 @@ bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const Ga
                                  [](MessageKind, const std::string&) {}};
     Sweep planner(preview, locale, paths, check, exceptions, shared, silent);
     planner.NoteDecisionsIn(headers, plan);
+    planner.ReadSizesOfMoves();
     planner.ObserveMoves([&](std::string_view line, PackageKind kind, MoveFate fate) {
         if (fate == MoveFate::kMoved) {
-            // The header's read gave the package's size; it is not asked again.
+            // The header's or the presence test's read gave the package's
+            // size; it is not asked again.
             journal.AddMove(line, kind, planner.size_read());
         } else {
             JournalDeletion(journal, preview, paths, line, kind);
