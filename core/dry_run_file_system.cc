@@ -152,7 +152,13 @@ std::unique_ptr<SequentialFile> DryRunFileSystem::OpenReader(const std::string& 
 
 std::unique_ptr<RandomAccessFile> DryRunFileSystem::OpenRandomAccess(const std::string& path) {
     const std::optional<NotedPaths::Entry> noted = Find(path);
-    if (!noted) return disk_.OpenRandomAccess(path);
+    if (!noted) {
+        std::unique_ptr<RandomAccessFile> file = disk_.OpenRandomAccess(path);
+        // An open file is FileExists's answer too, for the move that follows it.
+        last_file_answer_ = true;
+        last_file_asked_ = path;
+        return file;
+    }
     // A written file's bytes were dropped: there is nothing to read.
     if (!noted->present || noted->source == NotedPaths::kWritten) {
         throw IoError("File not found", 0);

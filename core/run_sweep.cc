@@ -118,14 +118,15 @@ class Sweep final {
         plan_followed_ = &plan;
     }
 
-    // This pass reads the size of each package it moves: from its header
-    // with the check on, else as it asks whether the package is there, one
-    // question instead of two.
-    void ReadSizesOfMoves() { sizes_wanted_ = true; }
+    // This pass reads the size of each package whose move is due, with its
+    // header when the check is on, and lets that read tell that the package
+    // is there: one question instead of two. Only a read that fails leaves
+    // it to the presence test.
+    void ReadSizesOfDueMoves() { sizes_wanted_ = true; }
 
     bool errors_found() const { return errors_found_; }
-    // The size of the package of the line last moved, as ReadSizesOfMoves
-    // has it read; none when the read failed.
+    // The size of the package of the line last moved, as this pass read it;
+    // none when the read failed.
     std::optional<std::uint64_t> size_read() const { return size_read_; }
     // The digest of what MovePackages wrote to the working file.
     std::uint64_t written_digest() const { return written_digest_.value(); }
@@ -172,10 +173,12 @@ class Sweep final {
     // a drop: only the move itself is made again.
     LineFate ProcessLine() {
         const IndexLine line = SplitIndexLine(line_);
-        // Each line's key is checked, and its cached package's path built,
-        // once, whatever asks for them.
+        // Each line's key and name are checked, and its cached package's
+        // path built and header read, once, whatever asks for them.
         key_is_safe_ = IsSafePathPart(line.key);
+        parts_are_safe_ = key_is_safe_ && IsSafePathPart(line.name);
         cached_is_built_ = false;
+        header_is_read_ = false;
         size_read_.reset();
         if (plan_followed_ != nullptr) {
             if (const std::optional<LinePlan::Planned> planned = plan_followed_->Next(line_)) {
@@ -213,7 +216,7 @@ class Sweep final {
             return std::nullopt;
         }
         const bool selected = shared_.copy_flags[IndexOf(*kind)];
-        if (!CachedPackageMayBeThere(line.key, selected && sizes_wanted_)) {
+        if (!CachedPackageMayBeThere(line.key, selected && sizes_wanted_ && parts_are_safe_)) {
             fate = LineFate::kDropped;
             return std::nullopt;
         }
@@ -230,13 +233,13 @@ class Sweep final {
     // unless the check finds the package installed already.
     LineFate MovePackage(const IndexLine& line, PackageKind kind, PresenceAsked asked) {
         MoveFate fate = MoveFate::kDestinationTaken;
-        if (key_is_safe_ && IsSafePathPart(line.name)) {
+        if (parts_are_safe_) {
             const std::string& cached = CachedPath(line.key);
             paths_.Destination(kind, line.name, destination_);
             fate = check_ == PackageCheck::kOff
                        ? MovePackageByName(file_system_, cached, destination_)
-                       : MoveCheckedPackage(file_system_, CachedHeader(line.key, cached), line.key,
-                                            cached, destination_);
+                       : MoveCheckedPackage(file_system_, LineHeader(line.key), line.key, cached,
+                                            destination_);
         }
         // A package gone since the plan asked fails its move; its line is
         // dropped unlogged, as this pass's own test would have dropped it.
@@ -255,25 +258,34 @@ class Sweep final {
     }
 
     // The header of the line's cached package: as an earlier pass over the
-    // same lines read it, or read now.
-    std::optional<PackageHeader> CachedHeader(std::string_view key, const std::string& cached) {
+    // same lines read it, or read now, once a line.
+    const std::optional<PackageHeader>& LineHeader(std::string_view key) {
+        if (header_is_read_) return header_;
+        header_is_read_ = true;
         if (headers_read_before_ != nullptr) {
-            if (auto known = headers_read_before_->Take(line_number_, key)) return *known;
+            if (auto known = headers_read_before_->Take(line_number_, key)) {
+                header_ = *known;
+                return header_;
+            }
         }
-        std::optional<PackageHeader> header = ReadPackageHeader(file_system_, cached, &size_read_);
-        if (headers_read_ != nullptr) headers_read_->Note(line_number_, key, header);
-        return header;
+        header_ = ReadPackageHeader(file_system_, CachedPath(key), &size_read_);
+        if (headers_read_ != nullptr) headers_read_->Note(line_number_, key, header_);
+        return header_;
     }
 
     // A line is dropped only when its package is surely gone. A key that is
     // not a plain file name is never used in a path, so nothing proves its
     // package gone; nor does a test that cannot answer.
-    // With `read_size`, a size read proves the package there and is kept
-    // in size_read_; a read that fails leaves the question to the test.
+    // With `read_size`, the read of the size (with the check on, of the
+    // header) that the move needs proves the package there when it works.
     bool CachedPackageMayBeThere(std::string_view key, bool read_size = false) {
         if (!key_is_safe_) return true;
-        if (read_size && check_ == PackageCheck::kOff) {
-            size_read_ = file_system_.FileSize(CachedPath(key));
+        if (read_size) {
+            if (check_ == PackageCheck::kOff) {
+                size_read_ = file_system_.FileSize(CachedPath(key));
+            } else {
+                LineHeader(key);
+            }
             if (size_read_) return true;
         }
         return file_system_.FilePresenceOf(CachedPath(key)) != FilePresence::kAbsent;
@@ -310,7 +322,10 @@ class Sweep final {
     // Of the line being processed: whether its key is a plain file name,
     // and whether cached_ holds its cached package's path yet.
     bool key_is_safe_ = false;
+    bool parts_are_safe_ = false;
     bool cached_is_built_ = false;
+    bool header_is_read_ = false;
+    std::optional<PackageHeader> header_;
     // Reused for every line: the paths of its package's move and its log line.
     std::string cached_;
     std::string destination_;
@@ -347,7 +362,7 @@ bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const Ga
                                  [](MessageKind, const std::string&) {}};
     Sweep planner(preview, locale, paths, check, exceptions, shared, silent);
     planner.NoteDecisionsIn(headers, plan);
-    planner.ReadSizesOfMoves();
+    planner.ReadSizesOfDueMoves();
     planner.ObserveMoves([&](std::string_view line, PackageKind kind, MoveFate fate) {
         if (fate == MoveFate::kMoved) {
             // The header's or the presence test's read gave the package's
