@@ -1,7 +1,8 @@
 #include "core/cache_index.h"
 
-#include <algorithm>
 #include <utility>
+
+#include "core/byte_scan.h"
 
 namespace stowfold {
 
@@ -13,6 +14,18 @@ constexpr char kLf = 10;
 constexpr char kCtrlZ = 26;
 
 bool EndsLineOrText(char byte) { return byte == kCr || byte == kLf || byte == kCtrlZ; }
+static_assert(kCr < kCtrlZ && kLf < kCtrlZ && byte_scan::LowControlBytes::kHighest == kCtrlZ);
+
+// The first byte from `begin` on that ends a line or the text, or `end`.
+const char* FindLineOrTextEnd(const char* begin, const char* end) {
+    for (;;) {
+        // The few other control bytes found on the way belong to the line.
+        begin += byte_scan::FindFirst<byte_scan::LowControlBytes>(
+            begin, static_cast<std::size_t>(end - begin));
+        if (begin == end || EndsLineOrText(*begin)) return begin;
+        ++begin;
+    }
+}
 
 }  // namespace
 
@@ -41,7 +54,7 @@ void IndexReader::ConsumeLine(Keep keep) {
     while (Fill()) {
         const char* begin = buffer_.data() + position_;
         const char* end = buffer_.data() + filled_;
-        const char* stop = std::find_if(begin, end, EndsLineOrText);
+        const char* stop = FindLineOrTextEnd(begin, end);
         keep(begin, static_cast<std::size_t>(stop - begin));
         position_ += static_cast<std::size_t>(stop - begin);
         if (stop == end) continue;

@@ -123,7 +123,15 @@ bool DryRunFileSystem::Remove(const std::string& path) {
 
 std::optional<std::uint64_t> DryRunFileSystem::FileSize(const std::string& path) {
     const std::optional<NotedPaths::Entry> noted = Find(path);
-    if (!noted) return disk_.FileSize(path);
+    if (!noted) {
+        const std::optional<std::uint64_t> size = disk_.FileSize(path);
+        // A size is FileExists's answer too, for the move that follows it.
+        if (size) {
+            last_file_answer_ = true;
+            last_file_asked_ = path;
+        }
+        return size;
+    }
     if (!noted->present) return std::nullopt;
     // A written file's bytes were dropped; it is taken as empty.
     if (noted->source == NotedPaths::kWritten) return 0;
@@ -159,7 +167,13 @@ std::unique_ptr<SequentialFile> DryRunFileSystem::OpenReader(const std::string& 
 
 std::unique_ptr<RandomAccessFile> DryRunFileSystem::OpenRandomAccess(const std::string& path) {
     const std::optional<NotedPaths::Entry> noted = Find(path);
-    if (!noted) return disk_.OpenRandomAccess(path);
+    if (!noted) {
+        std::unique_ptr<RandomAccessFile> file = disk_.OpenRandomAccess(path);
+        // An open file is FileExists's answer too, for the move that follows it.
+        last_file_answer_ = true;
+        last_file_asked_ = path;
+        return file;
+    }
     // A written file's bytes were dropped: there is nothing to read.
     if (!noted->present || noted->source == NotedPaths::kWritten) {
         throw IoError("File not found", 0);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/byte_scan.h"
+
 namespace stowfold {
 
 namespace {
@@ -29,7 +31,13 @@ std::string SavedForm(std::string_view run_form) {
 }
 
 GamePaths::GamePaths(std::string run_form, char separator)
-    : run_form_(std::move(run_form)), separator_(separator) {}
+    : run_form_(std::move(run_form)), separator_(separator) {
+    cached_prefix_ = run_form_ + "cache" + separator_;
+    for (const PackageKind kind : kAllKinds) {
+        destination_prefixes_[IndexOf(kind)] =
+            run_form_ + std::string(InfoOf(kind).move_folder) + separator_;
+    }
+}
 
 std::string GamePaths::KindFolderInCheck(PackageKind kind) const {
     return run_form_ + std::string(InfoOf(kind).check_folder);
@@ -52,12 +60,11 @@ std::string GamePaths::CachedPackage(std::string_view key) const {
 }
 
 void GamePaths::CachedPackage(std::string_view key, std::string& path) const {
-    path.reserve(run_form_.size() + key.size() + 10);
-    path.assign(run_form_);
-    path += "cache";
-    path += separator_;
-    path += key;
-    path += ".uxx";
+    constexpr std::string_view kExtension = ".uxx";
+    path.reserve(cached_prefix_.size() + key.size() + kExtension.size());
+    path.assign(cached_prefix_);
+    path.append(key);
+    path.append(kExtension);
 }
 
 std::string GamePaths::Destination(PackageKind kind, std::string_view name) const {
@@ -67,12 +74,10 @@ std::string GamePaths::Destination(PackageKind kind, std::string_view name) cons
 }
 
 void GamePaths::Destination(PackageKind kind, std::string_view name, std::string& path) const {
-    const std::string_view folder = InfoOf(kind).move_folder;
-    path.reserve(run_form_.size() + folder.size() + 1 + name.size());
-    path.assign(run_form_);
-    path += folder;
-    path += separator_;
-    path += name;
+    const std::string& prefix = destination_prefixes_[IndexOf(kind)];
+    path.reserve(prefix.size() + name.size());
+    path.assign(prefix);
+    path.append(name);
 }
 
 std::string MissingGameFolderLine(std::string_view run_form) {
@@ -89,11 +94,8 @@ std::string MissingKindFolderLine(PackageKind kind, std::string_view run_form) {
 
 bool IsSafePathPart(std::string_view text) {
     if (text == "." || text == "..") return false;
-    // One pass over the bytes: find_first_of would search the set per byte.
-    for (const char byte : text) {
-        if (byte == '\\' || byte == '/' || byte == ':' || byte == '\0') return false;
-    }
-    return true;
+    // Many bytes at a time: find_first_of would search the set per byte.
+    return byte_scan::FindFirst<byte_scan::PathBreaks>(text.data(), text.size()) == text.size();
 }
 
 }  // namespace stowfold

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,10 @@ class GamePaths {
   private:
     std::string run_form_;
     char separator_;
+    // What every cached package's and every destination of a kind's path
+    // starts with, built once.
+    std::string cached_prefix_;
+    std::array<std::string, kKindCount> destination_prefixes_;
 };
 
 // The log line of a missing folder in check `kind` (Maps, Music, Textures,

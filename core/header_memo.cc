@@ -4,16 +4,16 @@ namespace stowfold {
 
 void HeaderMemo::Note(std::size_t line, std::string_view key,
                       const std::optional<PackageHeader>& header) {
-    entries_.push_back({line, std::string(key), header});
+    entries_.push_back({line, keys_.size(), key.size(), header});
+    keys_.append(key);
 }
 
 std::optional<std::optional<PackageHeader>> HeaderMemo::Take(std::size_t line,
                                                              std::string_view key) {
-    while (!entries_.empty() && entries_.front().line < line) entries_.pop_front();
-    if (entries_.empty() || entries_.front().line != line) return std::nullopt;
-    Entry entry = std::move(entries_.front());
-    entries_.pop_front();
-    if (entry.key != key) return std::nullopt;
+    while (next_ < entries_.size() && entries_[next_].line < line) ++next_;
+    if (next_ == entries_.size() || entries_[next_].line != line) return std::nullopt;
+    const Entry& entry = entries_[next_++];
+    if (std::string_view(keys_).substr(entry.key_at, entry.key_size) != key) return std::nullopt;
     return entry.header;
 }
 

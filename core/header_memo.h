@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/package_header.h"
 
@@ -19,16 +19,22 @@ class HeaderMemo final {
     // What reading the header of line `line`'s package (key `key`) gave.
     void Note(std::size_t line, std::string_view key, const std::optional<PackageHeader>& header);
     // The header noted for line `line` with key `key`, if one was; the
-    // entries of earlier lines are let go.
+    // entries of earlier lines are passed over for good.
     std::optional<std::optional<PackageHeader>> Take(std::size_t line, std::string_view key);
 
   private:
     struct Entry {
         std::size_t line;
-        std::string key;
+        // Where the key stands in keys_.
+        std::size_t key_at;
+        std::size_t key_size;
         std::optional<PackageHeader> header;
     };
-    std::deque<Entry> entries_;
+    // Taken in order, so the entries are read through from the front; the
+    // keys share one string rather than one allocation each.
+    std::vector<Entry> entries_;
+    std::size_t next_ = 0;
+    std::string keys_;
 };
 
 }  // namespace stowfold

@@ -1,7 +1,9 @@
 #include "core/journal_format.h"
 
+#include <algorithm>
 #include <charconv>
 
+#include "core/byte_scan.h"
 #include "core/cache_index.h"
 #include "core/fnv1a_digest.h"
 #include "core/game_folder.h"
@@ -16,37 +18,41 @@ constexpr std::string_view kDigestName = "fnv1a-64";
 constexpr std::size_t kIndexPieceBytes = 1024;
 constexpr std::size_t kLongestNamePart = 40;
 
-bool IsPlain(char byte) {
-    const auto code = static_cast<unsigned char>(byte);
-    return byte != '\\' && code > ' ' && code < 0x7F;
-}
-
 void AppendEscaped(std::string_view bytes, std::string& out) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::size_t done = 0;
-    while (done < bytes.size()) {
+    while (!bytes.empty()) {
         // Runs of plain bytes, nearly all of a journal, go over in one append.
-        std::size_t plain = done;
-        while (plain < bytes.size() && IsPlain(bytes[plain])) ++plain;
-        if (plain > done) out.append(bytes, done, plain - done);
+        const std::size_t plain =
+            byte_scan::FindFirst<byte_scan::JournalEscapes>(bytes.data(), bytes.size());
+        out.append(bytes.data(), plain);
         if (plain == bytes.size()) return;
         const char byte = bytes[plain];
         const auto code = static_cast<unsigned char>(byte);
-        if (byte == '\\') {
-            out += "\\\\";
-        } else if (byte == '\r') {
-            out += "\\r";
-        } else if (byte == '\n') {
-            out += "\\n";
-        } else if (byte == '\t') {
-            out += "\\t";
-        } else {
-            out += "\\x";
-            out += kDigits[code >> 4];
-            out += kDigits[code & 0xF];
+        const char escape[4] = {'\\', 'x', kDigits[code >> 4], kDigits[code & 0xF]};
+        switch (byte) {
+            case '\\':
+                out.append("\\\\", 2);
+                break;
+            case '\r':
+                out.append("\\r", 2);
+                break;
+            case '\n':
+                out.append("\\n", 2);
+                break;
+            case '\t':
+                out.append("\\t", 2);
+                break;
+            default:
+                out.append(escape, sizeof escape);
         }
-        done = plain + 1;
+        bytes.remove_prefix(plain + 1);
     }
+}
+
+void AppendIndexLine(std::string_view piece, std::string& out) {
+    out.append("index ");
+    AppendEscaped(piece, out);
+    out += '\n';
 }
 
 int HexValue(char digit) {
@@ -299,13 +305,16 @@ std::string JournalHeadLines(std::string_view folder) {
 
 void AppendJournalMoveLine(PackageKind kind, std::uint64_t size, std::string_view line,
                            const PackageGuid* deleted_copy_of, char separator, std::string& out) {
-    out += deleted_copy_of ? "delete " : "move ";
+    out.append(deleted_copy_of ? "delete " : "move ");
     AppendEscaped(InfoOf(kind).move_folder, out);
     AppendEscaped(std::string_view(&separator, 1), out);
     AppendEscaped(SplitIndexLine(line).name, out);
-    out += ' ';
-    out += std::to_string(size);
-    out += ' ';
+    char digits[24];
+    digits[0] = ' ';
+    // A 64-bit number has at most 20 digits: to_chars cannot run out of room.
+    char* const end = std::to_chars(digits + 1, digits + sizeof digits - 1, size).ptr;
+    *end = ' ';
+    out.append(digits, static_cast<std::size_t>(end + 1 - digits));
     if (deleted_copy_of) {
         out += GuidKey(*deleted_copy_of);
         out += ' ';
@@ -335,20 +344,31 @@ std::string JournalDigestLine(std::uint64_t digest) {
 }
 
 void JournalIndexLines::Add(std::string_view bytes, std::string& out) {
-    for (const char byte : bytes) {
-        piece_ += byte;
-        if (byte == '\n' || piece_.size() == kIndexPieceBytes) Emit(out);
+    while (!bytes.empty()) {
+        const std::size_t room = kIndexPieceBytes - piece_.size();
+        const std::size_t lf = bytes.substr(0, room).find('\n');
+        const std::size_t taken =
+            lf == std::string_view::npos ? std::min(room, bytes.size()) : lf + 1;
+        const std::string_view part = bytes.substr(0, taken);
+        bytes.remove_prefix(taken);
+        if (lf == std::string_view::npos && taken < room) {
+            piece_.append(part);
+            return;
+        }
+        // A piece that lies whole in `bytes` goes out without a copy.
+        if (piece_.empty()) {
+            AppendIndexLine(part, out);
+        } else {
+            piece_.append(part);
+            AppendIndexLine(piece_, out);
+            piece_.clear();
+        }
     }
 }
 
 void JournalIndexLines::Finish(std::string& out) {
-    if (!piece_.empty()) Emit(out);
-}
-
-void JournalIndexLines::Emit(std::string& out) {
-    out += "index ";
-    AppendEscaped(piece_, out);
-    out += '\n';
+    if (piece_.empty()) return;
+    AppendIndexLine(piece_, out);
     piece_.clear();
 }
 

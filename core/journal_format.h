@@ -91,7 +91,7 @@ class JournalIndexLines final {
     void Finish(std::string& out);
 
   private:
-    void Emit(std::string& out);
+    // The start of a line that the bytes given so far leave unfinished.
     std::string piece_;
 };
 

@@ -60,10 +60,10 @@ MoveFate MovePackageByName(FileSystem& file_system, const std::string& cached,
 MoveFate MoveCheckedPackage(FileSystem& file_system, const std::optional<PackageHeader>& header,
                             std::string_view key, const std::string& cached,
                             const std::string& destination) {
+    if (!header) return MoveFate::kDamaged;
     // A key of another form than a GUID's is taken as it is.
-    if (!header || (IsGuidKey(key) && !GuidMatchesKey(header->guid, key))) {
-        return MoveFate::kDamaged;
-    }
+    const std::optional<PackageGuid> keyed = GuidOfKey(key);
+    if (keyed && *keyed != header->guid) return MoveFate::kDamaged;
     if (file_system.MoveWithoutReplacing(cached, destination)) return MoveFate::kMoved;
     return FateBesideInstalled(file_system, header->guid, cached, destination);
 }

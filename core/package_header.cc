@@ -1,5 +1,8 @@
 #include "core/package_header.h"
 
+#include <array>
+#include <cstdint>
+
 namespace stowfold {
 
 namespace {
@@ -34,12 +37,35 @@ PackageGuid ReadGuid(std::string_view bytes, std::size_t at) {
     return guid;
 }
 
-// The digit's value, or -1 for any other byte.
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+// Each byte's value as a hexadecimal digit of either case; kNotHex for
+// any other byte, a bit that no digit's value has.
+constexpr std::uint8_t kNotHex = 0x10;
+constexpr std::array<std::uint8_t, 256> kHexValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(kNotHex);
+    for (int digit = 0; digit < 10; ++digit) values['0' + digit] = static_cast<std::uint8_t>(digit);
+    for (int digit = 0; digit < 6; ++digit) {
+        values['A' + digit] = static_cast<std::uint8_t>(10 + digit);
+        values['a' + digit] = static_cast<std::uint8_t>(10 + digit);
+    }
+    return values;
+}();
+
+// The GUID whose key `key` is, when it is 32 digits long: false when a byte
+// is no digit. One pass, without a branch per digit.
+bool ParseGuidKey(std::string_view key, PackageGuid& guid) {
+    std::uint8_t seen = 0;
+    for (std::size_t word = 0; word < guid.words.size(); ++word) {
+        std::uint32_t value = 0;
+        for (std::size_t digit = 0; digit < 8; ++digit) {
+            const std::uint8_t nibble =
+                kHexValues[static_cast<unsigned char>(key[8 * word + digit])];
+            seen |= nibble;
+            value = value << 4 | (nibble & 0xFU);
+        }
+        guid.words[word] = value;
+    }
+    return (seen & kNotHex) == 0;
 }
 
 }  // namespace
@@ -105,21 +131,11 @@ std::string GuidKey(const PackageGuid& guid) {
     return key;
 }
 
-bool IsGuidKey(std::string_view key) {
-    if (key.size() != 2 * kPackageGuidSize) return false;
-    for (char c : key) {
-        if (HexValue(c) < 0) return false;
-    }
-    return true;
-}
+bool IsGuidKey(std::string_view key) { return GuidOfKey(key).has_value(); }
 
 std::optional<PackageGuid> GuidOfKey(std::string_view key) {
-    if (!IsGuidKey(key)) return std::nullopt;
     PackageGuid guid;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        std::uint32_t& word = guid.words[i / 8];
-        word = word << 4 | static_cast<std::uint32_t>(HexValue(key[i]));
-    }
+    if (key.size() != 2 * kPackageGuidSize || !ParseGuidKey(key, guid)) return std::nullopt;
     return guid;
 }
 

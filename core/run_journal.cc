@@ -11,6 +11,11 @@ namespace {
 
 // Bytes gathered before each hand-over to the journal's writer.
 constexpr std::size_t kPendingBytes = 64 * 1024;
+// The index is read in pieces this long; the room reserved for the
+// gathered bytes holds one more escaped piece beyond kPendingBytes, as a
+// rule, so that it never grows.
+constexpr std::size_t kIndexReadBytes = 16 * 1024;
+constexpr std::size_t kPendingRoom = kPendingBytes + 2 * kIndexReadBytes;
 
 }  // namespace
 
@@ -34,10 +39,10 @@ IoError RunJournal::Failure(const IoError& error) const { return JournalFailure(
 
 void RunJournal::AddMove(std::string_view line, PackageKind kind,
                          std::optional<std::uint64_t> size) {
-    const std::string cached = paths_.CachedPackage(SplitIndexLine(line).key);
-    if (!size) size = file_system_.FileSize(cached);
     if (!size) {
-        throw IoError("The size of " + cached + " cannot be read (undo journal " + path_ + ")", 0);
+        throw IoError("The size of " + paths_.CachedPackage(SplitIndexLine(line).key) +
+                          " cannot be read (undo journal " + path_ + ")",
+                      0);
     }
     Add(kind, *size, line, nullptr);
 }
@@ -55,7 +60,8 @@ void RunJournal::Add(PackageKind kind, std::uint64_t size, std::string_view line
         } catch (const IoError& error) {
             throw Failure(error);
         }
-        pending_ = JournalHeadLines(resolved_folder_);
+        pending_.reserve(kPendingRoom);
+        pending_ += JournalHeadLines(resolved_folder_);
     }
     AppendJournalMoveLine(kind, size, line, deleted_copy_of, file_system_.Separator(), pending_);
     ++moves_;
@@ -68,7 +74,7 @@ bool RunJournal::Commit(std::uint64_t expected_digest) {
     std::unique_ptr<SequentialFile> index = file_system_.OpenReader(paths_.Index());
     JournalIndexLines lines;
     std::uint64_t index_bytes = 0;
-    char buffer[64 * 1024];
+    char buffer[kIndexReadBytes];
     while (const std::size_t got = index->Read(buffer, sizeof buffer)) {
         lines.Add(std::string_view(buffer, got), pending_);
         index_bytes += got;

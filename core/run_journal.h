@@ -23,11 +23,10 @@ class RunJournal final {
     RunJournal(JournalStore& store, FileSystem& file_system, const GamePaths& paths);
 
     // A move the run expects to make, in the run's order: the cached package
-    // of the line's key to the destination of the line's name of `kind`.
-    // Reads the package's size unless `size` gives it; the first move
-    // starts the journal.
-    void AddMove(std::string_view line, PackageKind kind,
-                 std::optional<std::uint64_t> size = std::nullopt);
+    // of the line's key to the destination of the line's name of `kind`,
+    // with the package's size as the run read it; none, when that read
+    // failed, fails the journal. The first move starts the journal.
+    void AddMove(std::string_view line, PackageKind kind, std::optional<std::uint64_t> size);
     // A deletion the run expects to make, in the same order: the cached
     // package of the line's key, a copy of the installed file of `size`
     // bytes and of `guid` at the destination of the line's name.

@@ -118,9 +118,15 @@ class Sweep final {
         plan_followed_ = &plan;
     }
 
+    // This pass reads the size of each package whose move is due, with its
+    // header when the check is on, and lets that read tell that the package
+    // is there: one question instead of two. Only a read that fails leaves
+    // it to the presence test.
+    void ReadSizesOfDueMoves() { sizes_wanted_ = true; }
+
     bool errors_found() const { return errors_found_; }
-    // The size of the package of the line last moved, when this pass read
-    // its header.
+    // The size of the package of the line last moved, as this pass read it;
+    // none when the read failed.
     std::optional<std::uint64_t> size_read() const { return size_read_; }
     // The digest of what MovePackages wrote to the working file.
     std::uint64_t written_digest() const { return written_digest_.value(); }
@@ -167,6 +173,13 @@ class Sweep final {
     // a drop: only the move itself is made again.
     LineFate ProcessLine() {
         const IndexLine line = SplitIndexLine(line_);
+        // Each line's key and name are checked, and its cached package's
+        // path built and header read, once, whatever asks for them.
+        key_is_safe_ = IsSafePathPart(line.key);
+        parts_are_safe_ = key_is_safe_ && IsSafePathPart(line.name);
+        cached_is_built_ = false;
+        header_is_read_ = false;
+        size_read_.reset();
         if (plan_followed_ != nullptr) {
             if (const std::optional<LinePlan::Planned> planned = plan_followed_->Next(line_)) {
                 // A line is dropped only on this pass's own word that its
@@ -202,11 +215,12 @@ class Sweep final {
             if (line.name.empty()) fate = LineFate::kDropped;
             return std::nullopt;
         }
-        if (!CachedPackageMayBeThere(line.key)) {
+        const bool selected = shared_.copy_flags[IndexOf(*kind)];
+        if (!CachedPackageMayBeThere(line.key, selected && sizes_wanted_ && parts_are_safe_)) {
             fate = LineFate::kDropped;
             return std::nullopt;
         }
-        if (!shared_.copy_flags[IndexOf(*kind)]) return std::nullopt;
+        if (!selected) return std::nullopt;
         return kind;
     }
 
@@ -219,14 +233,13 @@ class Sweep final {
     // unless the check finds the package installed already.
     LineFate MovePackage(const IndexLine& line, PackageKind kind, PresenceAsked asked) {
         MoveFate fate = MoveFate::kDestinationTaken;
-        size_read_.reset();
-        if (IsSafePathPart(line.key) && IsSafePathPart(line.name)) {
-            paths_.CachedPackage(line.key, cached_);
+        if (parts_are_safe_) {
+            const std::string& cached = CachedPath(line.key);
             paths_.Destination(kind, line.name, destination_);
             fate = check_ == PackageCheck::kOff
-                       ? MovePackageByName(file_system_, cached_, destination_)
-                       : MoveCheckedPackage(file_system_, CachedHeader(line.key, cached_), line.key,
-                                            cached_, destination_);
+                       ? MovePackageByName(file_system_, cached, destination_)
+                       : MoveCheckedPackage(file_system_, LineHeader(line.key), line.key, cached,
+                                            destination_);
         }
         // A package gone since the plan asked fails its move; its line is
         // dropped unlogged, as this pass's own test would have dropped it.
@@ -245,23 +258,46 @@ class Sweep final {
     }
 
     // The header of the line's cached package: as an earlier pass over the
-    // same lines read it, or read now.
-    std::optional<PackageHeader> CachedHeader(std::string_view key, const std::string& cached) {
+    // same lines read it, or read now, once a line.
+    const std::optional<PackageHeader>& LineHeader(std::string_view key) {
+        if (header_is_read_) return header_;
+        header_is_read_ = true;
         if (headers_read_before_ != nullptr) {
-            if (auto known = headers_read_before_->Take(line_number_, key)) return *known;
+            if (auto known = headers_read_before_->Take(line_number_, key)) {
+                header_ = *known;
+                return header_;
+            }
         }
-        std::optional<PackageHeader> header = ReadPackageHeader(file_system_, cached, &size_read_);
-        if (headers_read_ != nullptr) headers_read_->Note(line_number_, key, header);
-        return header;
+        header_ = ReadPackageHeader(file_system_, CachedPath(key), &size_read_);
+        if (headers_read_ != nullptr) headers_read_->Note(line_number_, key, header_);
+        return header_;
     }
 
     // A line is dropped only when its package is surely gone. A key that is
     // not a plain file name is never used in a path, so nothing proves its
     // package gone; nor does a test that cannot answer.
-    bool CachedPackageMayBeThere(std::string_view key) {
-        if (!IsSafePathPart(key)) return true;
-        paths_.CachedPackage(key, cached_);
-        return file_system_.FilePresenceOf(cached_) != FilePresence::kAbsent;
+    // With `read_size`, the read of the size (with the check on, of the
+    // header) that the move needs proves the package there when it works.
+    bool CachedPackageMayBeThere(std::string_view key, bool read_size = false) {
+        if (!key_is_safe_) return true;
+        if (read_size) {
+            if (check_ == PackageCheck::kOff) {
+                size_read_ = file_system_.FileSize(CachedPath(key));
+            } else {
+                LineHeader(key);
+            }
+            if (size_read_) return true;
+        }
+        return file_system_.FilePresenceOf(CachedPath(key)) != FilePresence::kAbsent;
+    }
+
+    // The path of the cached package of the line's key, a plain file name.
+    const std::string& CachedPath(std::string_view key) {
+        if (!cached_is_built_) {
+            paths_.CachedPackage(key, cached_);
+            cached_is_built_ = true;
+        }
+        return cached_;
     }
 
     FileSystem& file_system_;
@@ -278,10 +314,18 @@ class Sweep final {
     HeaderMemo* headers_read_before_ = nullptr;
     LinePlan* plan_noted_ = nullptr;
     LinePlan* plan_followed_ = nullptr;
+    bool sizes_wanted_ = false;
     std::optional<std::uint64_t> size_read_;
     std::size_t line_number_ = 0;
     std::string line_;
     std::string lowered_;
+    // Of the line being processed: whether its key is a plain file name,
+    // and whether cached_ holds its cached package's path yet.
+    bool key_is_safe_ = false;
+    bool parts_are_safe_ = false;
+    bool cached_is_built_ = false;
+    bool header_is_read_ = false;
+    std::optional<PackageHeader> header_;
     // Reused for every line: the paths of its package's move and its log line.
     std::string cached_;
     std::string destination_;
@@ -318,9 +362,11 @@ bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const Ga
                                  [](MessageKind, const std::string&) {}};
     Sweep planner(preview, locale, paths, check, exceptions, shared, silent);
     planner.NoteDecisionsIn(headers, plan);
+    planner.ReadSizesOfDueMoves();
     planner.ObserveMoves([&](std::string_view line, PackageKind kind, MoveFate fate) {
         if (fate == MoveFate::kMoved) {
-            // The header's read gave the package's size; it is not asked again.
+            // The header's or the presence test's read gave the package's
+            // size; it is not asked again.
             journal.AddMove(line, kind, planner.size_read());
         } else {
             JournalDeletion(journal, preview, paths, line, kind);

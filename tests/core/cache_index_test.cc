@@ -81,6 +81,12 @@ TEST_F(CacheIndexTest, ReadsLinesEndedEveryWay) {
         {"bytes kept as they are",
          std::string("[Cache]\r\nK=\xC9t\xE9\0.u\x7F\r\n", 20),
          {std::string("K=\xC9t\xE9\0.u\x7F", 9)}},
+        {"other control bytes kept in long lines",
+         std::string("[Cache]\r\nK=\t\x01\x0B\x0C\x19\x1B.a-name-longer-than-a-word\0.u\r\n"
+                     "Key-of-many-bytes\x18=b\x1F\r\n",
+                     71),
+         {std::string("K=\t\x01\x0B\x0C\x19\x1B.a-name-longer-than-a-word\0.u", 37),
+          "Key-of-many-bytes\x18=b\x1F"}},
         {"1,000 characters", "[Cache]\r\n" + long_line + "\r\n", {long_line}},
         {"a later section header is an entry", "[Cache]\r\n[Other]\r\n", {"[Other]"}},
     };

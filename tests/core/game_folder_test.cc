@@ -52,6 +52,12 @@ TEST(GameFolderTest, PathsFollowTheRunFormDirectly) {
     EXPECT_EQ(posix.Index(), "/ut/Cache/cache.ini");
     EXPECT_EQ(posix.CachedPackage("0A1B"), "/ut/cache/0A1B.uxx");
     EXPECT_EQ(posix.Destination(PackageKind::kSystem, "Botpack.u"), "/ut/system/Botpack.u");
+    // The forms that reuse a string replace all it held.
+    std::string reused = "a longer path that an earlier line left behind";
+    posix.CachedPackage("K", reused);
+    EXPECT_EQ(reused, "/ut/cache/K.uxx");
+    posix.Destination(PackageKind::kMusic, "S.umx", reused);
+    EXPECT_EQ(reused, "/ut/music/S.umx");
 
     // A run form without its trailing separator is used as it is.
     EXPECT_EQ(GamePaths("c:\\UT", '\\').KindFolderInCheck(PackageKind::kMaps), "c:\\UTMaps");
@@ -85,6 +91,9 @@ TEST(GameFolderTest, SafePathParts) {
         {"c:Evil.u", false},
         {std::string("Evil\0.u", 7), false},
         {"\xC9t\xE9 \x80.u", true},
+        {"0123456789ABCDEF0123456789abcdef", true},
+        {"A-Package-Name-Longer-Than-Words/Evil.u", false},
+        {"A-Package-Name-Longer-Than-Words.u:Evil", false},
     };
     for (const auto& [text, safe] : cases) EXPECT_EQ(IsSafePathPart(text), safe) << text;
 }

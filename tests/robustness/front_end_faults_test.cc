@@ -130,6 +130,7 @@ TEST(FrontEndFaultsTest, EveryFileOperationFailingOnce) {
     }
     ASSERT_GT(operations.size(), 20u);
 
+    std::size_t size_reads_ending_the_run = 0;
     for (std::size_t n = 1; n <= operations.size(); ++n) {
         const FileOperation failing = operations[n - 1];
         const std::string context = "operation " + std::to_string(n) + " " + NameOf(failing);
@@ -160,11 +161,18 @@ TEST(FrontEndFaultsTest, EveryFileOperationFailingOnce) {
             EXPECT_EQ(scene.game().OrphanedLines(), std::vector<std::string>{}) << context;
         } else if (failing == FileOperation::kFileSize) {
             // The journal cannot list a package whose size is unknown: the
-            // run ends before it moves anything.
-            EXPECT_EQ(output.status, kExitError) << context;
-            EXPECT_TRUE(output.err.starts_with("Stowfold: The size of ")) << context;
-            EXPECT_TRUE(scene.game().Inspect().index_is_old) << context;
-            EXPECT_EQ(scene.game().Inspect().moved, 0u) << context;
+            // run ends before it moves anything. A size read for a package
+            // whose move then fails anyway is not needed: the run goes on
+            // as it does without the fault.
+            if (output.status == kExitError) {
+                ++size_reads_ending_the_run;
+                EXPECT_TRUE(output.err.starts_with("Stowfold: The size of ")) << context;
+                EXPECT_TRUE(scene.game().Inspect().index_is_old) << context;
+                EXPECT_EQ(scene.game().Inspect().moved, 0u) << context;
+            } else {
+                EXPECT_EQ(output.status, kExitDoneWithErrors) << context << ": " << output.err;
+                EXPECT_EQ(output.out, whole_out) << context;
+            }
         } else if (failing == FileOperation::kFileExists) {
             // A failed test in the journal's plan leaves that move out of
             // the plan; the run's own test still finds the package, so no
@@ -180,6 +188,7 @@ TEST(FrontEndFaultsTest, EveryFileOperationFailingOnce) {
         }
         ExpectNothingLost(scene.game(), context);
     }
+    EXPECT_GT(size_reads_ending_the_run, 0u);
 }
 
 TEST(FrontEndFaultsTest, EveryStoreWriteFailingOnce) {
