@@ -126,10 +126,7 @@ std::optional<std::uint64_t> DryRunFileSystem::FileSize(const std::string& path)
     if (!noted) {
         const std::optional<std::uint64_t> size = disk_.FileSize(path);
         // A size is FileExists's answer too, for the move that follows it.
-        if (size) {
-            last_file_answer_ = true;
-            last_file_asked_ = path;
-        }
+        if (size) RememberAsked(path, true);
         return size;
     }
     if (!noted->present) return std::nullopt;
@@ -170,8 +167,7 @@ std::unique_ptr<RandomAccessFile> DryRunFileSystem::OpenRandomAccess(const std::
     if (!noted) {
         std::unique_ptr<RandomAccessFile> file = disk_.OpenRandomAccess(path);
         // An open file is FileExists's answer too, for the move that follows it.
-        last_file_answer_ = true;
-        last_file_asked_ = path;
+        RememberAsked(path, true);
         return file;
     }
     // A written file's bytes were dropped: there is nothing to read.
