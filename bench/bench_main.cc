@@ -26,7 +26,9 @@ namespace stowfold::bench {
 
 namespace {
 
-constexpr int kRepeats = 3;
+// Each cell is the best of this many runs; this machine's times swing by a
+// third from one run to the next.
+constexpr int kRepeats = 5;
 // A cell stops repeating once its runs took this long together.
 constexpr double kCellBudgetSeconds = 20;
 
@@ -95,18 +97,6 @@ double Seconds(const std::function<void()>& work) {
     work();
     const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
     return taken.count();
-}
-
-// The best of a few runs of `once`, fewer when they are long.
-double Best(const std::function<double()>& once) {
-    double best = 1e300;
-    double total = 0;
-    for (int repeat = 0; repeat < kRepeats && total < kCellBudgetSeconds; ++repeat) {
-        const double taken = once();
-        best = std::min(best, taken);
-        total += taken;
-    }
-    return best;
 }
 
 class Bench {
@@ -232,24 +222,31 @@ class Table {
 
 using Cells = std::vector<std::optional<double>>;
 
-// The same run of every program, alternated so that all see the same machine;
-// a program whose run gives no figure gets an empty cell.
-Cells ProgramCells(Bench& bench, const std::function<std::optional<double>(const Program&)>& once) {
+// The same run of every program, and of the floor when `floor` is given
+// (column 0), alternated round by round, each round starting one column
+// further on, so that all see the same machine and none always runs after
+// the same one. A program whose run gives no figure gets an empty cell.
+Cells ProgramCells(Bench& bench, const std::function<std::optional<double>(const Program&)>& once,
+                   const std::function<double()>& floor = nullptr) {
     const std::vector<Program>& programs = bench.options().programs;
-    Cells cells(programs.size() + 1);
-    std::vector<double> total(programs.size(), 0);
-    std::vector<bool> failed(programs.size(), false);
+    const std::size_t columns = programs.size() + 1;
+    Cells cells(columns);
+    std::vector<double> total(columns, 0);
+    std::vector<bool> failed(columns, false);
+    failed[0] = floor == nullptr;
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
-        for (std::size_t i = 0; i < programs.size(); ++i) {
-            if (failed[i] || total[i] >= kCellBudgetSeconds) continue;
-            const std::optional<double> taken = once(programs[i]);
+        for (std::size_t step = 0; step < columns; ++step) {
+            const std::size_t column = (repeat + step) % columns;
+            if (failed[column] || total[column] >= kCellBudgetSeconds) continue;
+            const std::optional<double> taken =
+                column == 0 ? std::optional<double>(floor()) : once(programs[column - 1]);
             if (!taken) {
-                failed[i] = true;
-                cells[i + 1].reset();
+                failed[column] = true;
+                cells[column].reset();
                 continue;
             }
-            cells[i + 1] = std::min(cells[i + 1].value_or(1e300), *taken);
-            total[i] += *taken;
+            cells[column] = std::min(cells[column].value_or(1e300), *taken);
+            total[column] += *taken;
         }
     }
     return cells;
@@ -309,10 +306,9 @@ int Main(int argc, char** argv) {
     const std::size_t sweep_lines[2] = {10'000, 100'000};
     for (int size = 0; size < 2; ++size) {
         const SampleGameShape shape{sweep_lines[size]};
-        sweep[size] = ProgramCells(bench, [&](const Program& program) {
-            return bench.TimeSweep(program, shape, {});
-        });
-        sweep[size][0] = Best([&] { return bench.TimeFloor(shape); });
+        sweep[size] = ProgramCells(
+            bench, [&](const Program& program) { return bench.TimeSweep(program, shape, {}); },
+            [&] { return bench.TimeFloor(shape); });
     }
     table.Row("sweep, 10,000 packages moving (s)", sweep[0]);
     table.Row("  ratio to the floor", Ratio(sweep[0], Cells(sweep[0].size(), sweep[0][0])), "%.2f");
