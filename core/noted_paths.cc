@@ -19,7 +19,11 @@ constexpr std::size_t kDoublingPart = 4096;
 // block below them.
 constexpr unsigned kOffsetBits = 22;
 constexpr std::size_t kBlockBytes = std::size_t{1} << kOffsetBits;
-constexpr std::size_t kMostBlocks = std::size_t{1} << (32 - kOffsetBits);
+// The top bit of a place tells a reference from a record.
+// Blocks start small, for a run that notes few names by name, and double
+// up to kBlockBytes.
+constexpr std::size_t kFirstBlockBytes = 4096;
+constexpr std::size_t kMostBlocks = std::size_t{1} << (31 - kOffsetBits);
 // Before each name, the folder's number, the name's size and the number of
 // its leading digits packed, each in 7-bit groups, low first, the high bit
 // set on all but the last: most take a byte.
@@ -201,7 +205,21 @@ void NotedPaths::NameOf(const Record& record, std::string& name) {
                 record.size - record.digits);
 }
 
+bool NotedPaths::ReferencedIs(std::uint32_t reference, const Key& key) {
+    path_source_->PathOf(reference, built_path_);
+    const std::size_t name_at = NameStart(built_path_, separator_);
+    if (built_path_.size() - name_at != key.name_.size()) return false;
+    const std::uint32_t folder =
+        FolderOf(std::string_view(built_path_).substr(0, name_at), key.folder_);
+    if (lowered_folder_of_[folder] != lowered_folder_of_[key.folder_]) return false;
+    record_name_.assign(built_path_, name_at);
+    if (record_name_ == key.name_) return true;
+    locale_.LowerInPlace(record_name_);
+    return record_name_ == key.lowered_;
+}
+
 bool NotedPaths::RecordIs(std::uint32_t record, const Key& key) {
+    if ((record & kReferenced) != 0) return ReferencedIs(record & ~kReferenced, key);
     const Record held = RecordAt(record);
     if (lowered_folder_of_[held.folder] != lowered_folder_of_[key.folder_]) return false;
     if (held.size != key.name_.size()) return false;
@@ -213,6 +231,15 @@ bool NotedPaths::RecordIs(std::uint32_t record, const Key& key) {
 }
 
 std::uint32_t NotedPaths::AddRecord(const Key& key) {
+    if (path_source_ != nullptr) {
+        const std::optional<std::uint32_t> reference =
+            path_source_->ReferenceOf(key.folder_, folders_[key.folder_], key.name_);
+        if (reference && *reference < kMostReferences) return *reference | kReferenced;
+    }
+    return AddNameRecord(key);
+}
+
+std::uint32_t NotedPaths::AddNameRecord(const Key& key) {
     const std::string_view name = key.name_;
     // Room for the name unpacked; what packing saves is left for the next.
     const std::size_t room =
@@ -222,7 +249,8 @@ std::uint32_t NotedPaths::AddRecord(const Key& key) {
         if (blocks_.size() == kMostBlocks) throw IoError("Too many paths for a dry run", 0);
         // A record longer than a block has one of its own.
         block_used_ = blocks_.empty() ? kFirstOffset : 0;
-        block_size_ = std::max(kBlockBytes, block_used_ + room);
+        const std::size_t doubled = blocks_.empty() ? kFirstBlockBytes : block_size_ * 2;
+        block_size_ = std::max(std::min(doubled, kBlockBytes), block_used_ + room);
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
     }
     char* const head = blocks_.back().get() + block_used_;
@@ -236,6 +264,8 @@ std::uint32_t NotedPaths::AddRecord(const Key& key) {
     std::memcpy(rest, name.data() + digits, name.size() - digits);
     const auto at = static_cast<std::uint32_t>(((blocks_.size() - 1) << kOffsetBits) | block_used_);
     block_used_ = static_cast<std::size_t>(rest + name.size() - digits - blocks_.back().get());
+    // A record's offset must fit its bits: a block of its own takes no more.
+    if (block_size_ > kBlockBytes) block_used_ = block_size_;
     return at;
 }
 
@@ -280,6 +310,11 @@ NotedPaths::Source NotedPaths::SetAbsent(const Key& key) { return SetEntry(key, 
 void NotedPaths::SetFile(const Key& key, Source source) { SetEntry(key, source); }
 
 std::string NotedPaths::PathOf(Source source) const {
+    if ((source & kReferenced) != 0) {
+        std::string path;
+        path_source_->PathOf(source & ~kReferenced, path);
+        return path;
+    }
     const Record record = RecordAt(source);
     std::string name;
     NameOf(record, name);
