@@ -143,8 +143,8 @@ std::size_t NameStart(std::string_view path, char separator) {
 // What an index cannot know beforehand: the clock and where the table
 // lives. Only the spread of the slots hangs on it, never an answer.
 std::uint64_t FreshSeed(const void* table) {
-    const auto ticks = static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto ticks =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     return Mix(ticks ^ Mix(reinterpret_cast<std::uintptr_t>(table)));
 }
 
@@ -168,7 +168,8 @@ std::uint32_t NotedPaths::FolderOf(std::string_view folder, std::uint32_t guess)
     const auto number = static_cast<std::uint32_t>(folders_.size());
     const std::string lowered = locale_.Lower(folder);
     const auto lowered_number = static_cast<std::uint32_t>(lowered_folder_numbers_.size());
-    lowered_folder_of_.push_back(lowered_folder_numbers_.emplace(lowered, lowered_number).first->second);
+    lowered_folder_of_.push_back(
+        lowered_folder_numbers_.emplace(lowered, lowered_number).first->second);
     folder_numbers_.emplace(spelt, number);
     folders_.push_back(std::move(spelt));
     return last_folder_ = number;

@@ -95,7 +95,7 @@ class NotedPaths final {
   private:
     // A slot of the table: no record at 0.
     struct Slot {
-        std::uint32_t tag = 0;     // the high half of the path's hash
+        std::uint32_t tag = 0;  // the high half of the path's hash
         // Where the path's record starts, or kReferenced with the source's
         // reference to it.
         std::uint32_t record = 0;
@@ -104,7 +104,7 @@ class NotedPaths final {
     // A noted path: its folder as spelt and its last name as first noted.
     struct Record {
         std::uint32_t folder;
-        std::size_t size;  // of the name
+        std::size_t size;    // of the name
         std::size_t digits;  // packed at the name's start
         const char* bytes;   // the packed digits, then the rest of the name
     };
