@@ -80,4 +80,9 @@ void IndexLinePaths::PathOf(std::uint32_t reference, std::string& path) {
     }
 }
 
+std::optional<std::uint32_t> IndexLinePaths::UsualSourceOf(std::uint32_t reference) {
+    if ((reference & kWhichMask) == kCached) return std::nullopt;
+    return (reference & ~kWhichMask) | kCached;
+}
+
 }  // namespace stowfold

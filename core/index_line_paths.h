@@ -31,6 +31,8 @@ class IndexLinePaths final : public NotedPaths::PathSource {
     std::optional<std::uint32_t> ReferenceOf(std::uint32_t folder_number, std::string_view folder,
                                              std::string_view name) override;
     void PathOf(std::uint32_t reference, std::string& path) override;
+    // A line's cached package, for its destinations.
+    std::optional<std::uint32_t> UsualSourceOf(std::uint32_t reference) override;
 
   private:
     // What a folder is to a line's paths.

@@ -183,7 +183,7 @@ void NotedPaths::KeyOf(std::string_view path, Key& key) {
     key.lowered_.assign(key.name_);
     locale_.LowerInPlace(key.lowered_);
     const std::uint64_t hash = HashOf(key.lowered_, seed_ + lowered_folder_of_[key.folder_]);
-    key.tag_ = static_cast<std::uint32_t>(hash >> 32);
+    key.tag_ = static_cast<std::uint32_t>(hash >> 32) & ~kStateMask;
 }
 
 NotedPaths::Record NotedPaths::RecordAt(std::uint32_t at) const {
@@ -277,7 +277,7 @@ NotedPaths::Slot& NotedPaths::SlotOf(Part& part, const Key& key) {
     for (;;) {
         Slot& held = part.slots[slot];
         if (held.record == 0) return held;
-        if (held.tag == key.tag_ && RecordIs(held.record, key)) return held;
+        if ((held.tag_state & ~kStateMask) == key.tag_ && RecordIs(held.record, key)) return held;
         if (++slot == size) slot = 0;
     }
 }
@@ -288,7 +288,31 @@ std::optional<NotedPaths::Entry> NotedPaths::Find(const Key& key) {
     if (part.live == 0) return std::nullopt;
     const Slot& slot = SlotOf(part, key);
     if (slot.record == 0) return std::nullopt;
-    return Entry{slot.source != 0, slot.source};
+    if (static_cast<State>(slot.tag_state & kStateMask) == State::kAbsent) return Entry{false, 0};
+    return Entry{true, SourceOf(slot)};
+}
+
+NotedPaths::Source NotedPaths::SourceOf(const Slot& slot) const {
+    switch (static_cast<State>(slot.tag_state & kStateMask)) {
+        case State::kAbsent:
+            return 0;
+        case State::kWritten:
+            return kWritten;
+        case State::kUsualSource:
+            return *path_source_->UsualSourceOf(slot.record & ~kReferenced) | kReferenced;
+        case State::kOtherSource:
+            break;
+    }
+    return other_sources_.at(slot.record);
+}
+
+NotedPaths::State NotedPaths::StateOfFile(std::uint32_t record, Source source) const {
+    if (source == kWritten) return State::kWritten;
+    if ((record & kReferenced) != 0 && (source & kReferenced) != 0 &&
+        path_source_->UsualSourceOf(record & ~kReferenced) == (source & ~kReferenced)) {
+        return State::kUsualSource;
+    }
+    return State::kOtherSource;
 }
 
 std::uint32_t NotedPaths::SetEntry(const Key& key, Source source) {
@@ -298,11 +322,14 @@ std::uint32_t NotedPaths::SetEntry(const Key& key, Source source) {
     Slot& slot = SlotOf(part, key);
     if (slot.record == 0) {
         slot.record = AddRecord(key);
-        slot.tag = key.tag_;
         ++part.live;
         ++live_;
+    } else if (static_cast<State>(slot.tag_state & kStateMask) == State::kOtherSource) {
+        other_sources_.erase(slot.record);
     }
-    slot.source = source;
+    const State state = source == 0 ? State::kAbsent : StateOfFile(slot.record, source);
+    if (state == State::kOtherSource) other_sources_[slot.record] = source;
+    slot.tag_state = key.tag_ | static_cast<std::uint32_t>(state);
     return slot.record;
 }
 
@@ -332,7 +359,7 @@ void NotedPaths::Grow(Part& part) {
     const std::size_t size = part.slots.size();
     for (const Slot& held : old) {
         if (held.record == 0) continue;
-        std::size_t slot = HomeOf(held.tag << kPartBits, size);
+        std::size_t slot = HomeOf((held.tag_state & ~kStateMask) << kPartBits, size);
         while (part.slots[slot].record != 0) {
             if (++slot == size) slot = 0;
         }

@@ -20,7 +20,7 @@ namespace stowfold {
 // any other as its folder, one small number for each folder, and its last
 // name as first noted, in blocks of names, a leading run of upper-case
 // hexadecimal digits packed two to a byte (a cache's names are mostly such
-// digits). The table's slots are 12 bytes each. So a run of many moves costs
+// digits). The table's slots are 8 bytes each. So a run of many moves costs
 // no allocation per path and little memory beside its slots.
 //
 // A caller splits, lowers and hashes a path once into a Key and asks with
@@ -63,6 +63,10 @@ class NotedPaths final {
                                                          std::string_view name) = 0;
         // Replaces `path` with the path a reference it gave stands for.
         virtual void PathOf(std::uint32_t reference, std::string& path) = 0;
+        // The reference to the path whose bytes a file at the path of
+        // `reference` mostly holds, if there is one: a file noted there with
+        // them costs nothing more.
+        virtual std::optional<std::uint32_t> UsualSourceOf(std::uint32_t reference) = 0;
     };
     static constexpr std::uint32_t kMostReferences = std::uint32_t{1} << 31;
 
@@ -93,13 +97,21 @@ class NotedPaths final {
     std::string PathOf(Source source) const;
 
   private:
+    // What a slot says is at its path.
+    enum class State : std::uint32_t {
+        kAbsent,
+        kWritten,      // a file a writer wrote
+        kUsualSource,  // a file holding the bytes of the path source's usual source
+        kOtherSource,  // a file holding the bytes of the source in other_sources_
+    };
+    static constexpr std::uint32_t kStateMask = 3;
     // A slot of the table: no record at 0.
     struct Slot {
-        std::uint32_t tag = 0;  // the high half of the path's hash
+        // The high half of the path's hash above the state's bits.
+        std::uint32_t tag_state = 0;
         // Where the path's record starts, or kReferenced with the source's
         // reference to it.
         std::uint32_t record = 0;
-        std::uint32_t source = 0;  // 0 for nothing there, else the file's Source
     };
     // A noted path: its folder as spelt and its last name as first noted.
     struct Record {
@@ -136,6 +148,10 @@ class NotedPaths final {
     static void NameOf(const Record& record, std::string& name);
     // Gives the path's record.
     std::uint32_t SetEntry(const Key& key, Source source);
+    // The source of the file a slot holds.
+    Source SourceOf(const Slot& slot) const;
+    // The state of a file at `record` holding `source`'s bytes.
+    State StateOfFile(std::uint32_t record, Source source) const;
     static void Grow(Part& part);
 
     const Locale& locale_;
@@ -155,6 +171,8 @@ class NotedPaths final {
     std::vector<Part> parts_ = std::vector<Part>(std::size_t{1} << kPartBits);
     std::size_t live_ = 0;
     PathSource* path_source_ = nullptr;
+    // The sources of the files noted kOtherSource, by their records.
+    std::unordered_map<std::uint32_t, Source> other_sources_;
     std::string record_name_;
     std::string built_path_;
 };

@@ -66,6 +66,12 @@ TEST_F(IndexLinePathsTest, BuildsEachLinesPathsAgainFromTheIndex) {
             EXPECT_LT(*reference, NotedPaths::kMostReferences);
             referenced.emplace_back(*reference, path);
         }
+        // A destination's file usually holds the bytes of the line's cached package.
+        const std::uint32_t cached = referenced[referenced.size() - own.size()].first;
+        EXPECT_FALSE(lines_.UsualSourceOf(cached));
+        for (std::size_t kind = 1; kind < own.size(); ++kind) {
+            EXPECT_EQ(lines_.UsualSourceOf(referenced[referenced.size() - kind].first), cached);
+        }
         const std::string others[] = {
             paths_.CachedPackage(std::string(split.key) + "X"),
             paths_.CachedPackage("K9"),

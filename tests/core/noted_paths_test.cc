@@ -14,21 +14,26 @@
 namespace stowfold {
 namespace {
 
-// A source that can build again the paths it is asked about but every
-// other one, keeping them in a list; of those, every other one is given a
-// reference the table cannot hold, which it must then note by name.
+// A source that can build again two in three of the paths it is asked
+// about, keeping them in a list; it gives some of them a reference the table
+// cannot hold, which it must then note by name. The usual source of an odd
+// reference is the one before it.
 class ListedPaths final : public NotedPaths::PathSource {
   public:
     std::optional<std::uint32_t> ReferenceOf(std::uint32_t, std::string_view folder,
                                              std::string_view name) override {
         const std::uint32_t asked = asked_++;
-        if (asked % 2 == 1) return std::nullopt;
+        if (asked % 3 == 2) return std::nullopt;
         const auto reference = static_cast<std::uint32_t>(paths_.size());
         paths_.push_back(std::string(folder) + std::string(name));
-        return asked % 4 == 0 ? reference : reference | NotedPaths::kMostReferences;
+        return asked % 9 == 4 ? reference | NotedPaths::kMostReferences : reference;
     }
     void PathOf(std::uint32_t reference, std::string& path) override {
         path = paths_.at(reference);
+    }
+    std::optional<std::uint32_t> UsualSourceOf(std::uint32_t reference) override {
+        if (reference % 2 == 0) return std::nullopt;
+        return reference - 1;
     }
 
   private:
