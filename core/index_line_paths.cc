@@ -27,16 +27,10 @@ IndexLinePaths::IndexLinePaths(FileSystem& disk, const GamePaths& paths)
     cached_ending_ = bare.substr(folder_end);
 }
 
-void IndexLinePaths::AtLine(std::uint64_t offset, std::string_view line) {
-    line_offset_ = offset;
-    line_.assign(line);
-}
-
-const IndexLinePaths::FolderSeen& IndexLinePaths::SeenFolder(std::uint32_t folder_number,
-                                                             std::string_view folder) {
+IndexLinePaths::FolderSeen IndexLinePaths::LearnFolder(std::uint32_t folder_number,
+                                                       std::string_view folder) {
     if (folder_number >= folders_.size()) folders_.resize(folder_number + 1);
     FolderSeen& seen = folders_[folder_number];
-    if (seen.role != FolderRole::kUnknown) return seen;
     seen.role = folder == cache_folder_ ? FolderRole::kCache : FolderRole::kNone;
     for (const PackageKind kind : kAllKinds) {
         if (seen.role == FolderRole::kNone && folder == paths_.Destination(kind, "")) {
@@ -50,12 +44,16 @@ std::optional<std::uint32_t> IndexLinePaths::ReferenceOf(std::uint32_t folder_nu
                                                          std::string_view folder,
                                                          std::string_view name) {
     if (line_offset_ >= kMostOffsets) return std::nullopt;
-    const FolderSeen& seen = SeenFolder(folder_number, folder);
-    const IndexLine line = SplitIndexLine(line_);
+    const FolderSeen seen = SeenFolder(folder_number, folder);
+    if (seen.role == FolderRole::kNone) return std::nullopt;
+    if (!line_is_split_) {
+        split_ = SplitIndexLine(line_);
+        line_is_split_ = true;
+    }
     std::uint32_t which = 0;
-    if (seen.role == FolderRole::kCache && IsJoined(line.key, cached_ending_, name)) {
+    if (seen.role == FolderRole::kCache && IsJoined(split_.key, cached_ending_, name)) {
         which = kCached;
-    } else if (seen.role == FolderRole::kKindFolder && name == line.name) {
+    } else if (seen.role == FolderRole::kKindFolder && name == split_.name) {
         which = 1 + static_cast<std::uint32_t>(IndexOf(seen.kind));
     } else {
         return std::nullopt;

@@ -25,8 +25,13 @@ class IndexLinePaths final : public NotedPaths::PathSource {
     IndexLinePaths(FileSystem& disk, const GamePaths& paths);
 
     // The pass has read the line `line`, which starts at byte `offset` of
-    // the index; paths noted now may be its own.
-    void AtLine(std::uint64_t offset, std::string_view line);
+    // the index; paths noted now may be its own. Its bytes stay as they are
+    // until the next call.
+    void AtLine(std::uint64_t offset, std::string_view line) {
+        line_offset_ = offset;
+        line_ = line;
+        line_is_split_ = false;
+    }
 
     std::optional<std::uint32_t> ReferenceOf(std::uint32_t folder_number, std::string_view folder,
                                              std::string_view name) override;
@@ -41,7 +46,14 @@ class IndexLinePaths final : public NotedPaths::PathSource {
         FolderRole role = FolderRole::kUnknown;
         PackageKind kind = PackageKind::kMaps;  // of a kind's folder
     };
-    const FolderSeen& SeenFolder(std::uint32_t folder_number, std::string_view folder);
+    FolderSeen SeenFolder(std::uint32_t folder_number, std::string_view folder) {
+        if (folder_number < folders_.size() &&
+            folders_[folder_number].role != FolderRole::kUnknown) {
+            return folders_[folder_number];
+        }
+        return LearnFolder(folder_number, folder);
+    }
+    FolderSeen LearnFolder(std::uint32_t folder_number, std::string_view folder);
 
     FileSystem& disk_;
     const GamePaths& paths_;
@@ -51,7 +63,10 @@ class IndexLinePaths final : public NotedPaths::PathSource {
     std::string cached_ending_;
     std::vector<FolderSeen> folders_;
     std::uint64_t line_offset_ = 0;
-    std::string line_;
+    std::string_view line_;
+    // The line split, once a path is asked about.
+    bool line_is_split_ = false;
+    IndexLine split_;
     // The index, opened when a path is first built again, and the line
     // last read from it.
     std::unique_ptr<RandomAccessFile> index_;
