@@ -25,8 +25,8 @@ class IndexLinePaths final : public NotedPaths::PathSource {
     IndexLinePaths(FileSystem& disk, const GamePaths& paths);
 
     // The pass has read the line `line`, which starts at byte `offset` of
-    // the index; paths noted now may be its own. Its bytes stay as they are
-    // until the next call.
+    // the index; paths noted now may be its own. The caller keeps the
+    // line's bytes as they are until its next call.
     void AtLine(std::uint64_t offset, std::string_view line) {
         line_offset_ = offset;
         line_ = line;

@@ -19,10 +19,10 @@ constexpr std::size_t kDoublingPart = 4096;
 // block below them.
 constexpr unsigned kOffsetBits = 22;
 constexpr std::size_t kBlockBytes = std::size_t{1} << kOffsetBits;
-// The top bit of a place tells a reference from a record.
 // Blocks start small, for a run that notes few names by name, and double
 // up to kBlockBytes.
 constexpr std::size_t kFirstBlockBytes = 4096;
+// The top bit of a place tells a reference from a record.
 constexpr std::size_t kMostBlocks = std::size_t{1} << (31 - kOffsetBits);
 // Before each name, the folder's number, the name's size and the number of
 // its leading digits packed, each in 7-bit groups, low first, the high bit

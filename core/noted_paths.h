@@ -107,7 +107,7 @@ class NotedPaths final {
     static constexpr std::uint32_t kStateMask = 3;
     // A slot of the table: no record at 0.
     struct Slot {
-        // The high half of the path's hash above the state's bits.
+        // The high half of the path's hash, its low bits given to the state.
         std::uint32_t tag_state = 0;
         // Where the path's record starts, or kReferenced with the source's
         // reference to it.
