@@ -8,7 +8,12 @@
 namespace stowfold {
 namespace {
 
-std::string LineOf(int number) { return "K" + std::to_string(number) + "=Name.unr"; }
+std::string LineOf(int number) {
+    std::string line = "K";
+    line += std::to_string(number);
+    line += "=Name.unr";
+    return line;
+}
 
 // Steps come back in the order they were noted, however many; a line
 // that differs finds nothing and leaves the lines after it in step, and the
