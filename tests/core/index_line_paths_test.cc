@@ -24,16 +24,22 @@ using testing::WriteFileBytes;
 class IndexLinePathsTest : public ::testing::Test {
   protected:
     std::optional<std::uint32_t> ReferenceOf(const std::string& path) {
-        const std::size_t name_at = path.rfind('/') + 1;
+        const std::size_t name_at = path.rfind(separator_) + 1;
         const std::string folder = path.substr(0, name_at);
         const auto number = static_cast<std::uint32_t>(folder_numbers_.size());
         return lines_.ReferenceOf(folder_numbers_.emplace(folder, number).first->second, folder,
                                   std::string_view(path).substr(name_at));
     }
 
+    // The path of `name` in the game's folder `folder`.
+    std::string In(const std::string& folder, std::string_view name) const {
+        return dir_.text() + folder + separator_ + std::string(name);
+    }
+
     TempDir dir_;
     std::unique_ptr<FileSystem> file_system_ = MakeHostFileSystem();
-    GamePaths paths_{dir_.text(), '/'};
+    const char separator_ = file_system_->Separator();
+    GamePaths paths_{dir_.text(), separator_};
     IndexLinePaths lines_{*file_system_, paths_};
     std::map<std::string, std::uint32_t> folder_numbers_;
 };
@@ -75,10 +81,10 @@ TEST_F(IndexLinePathsTest, BuildsEachLinesPathsAgainFromTheIndex) {
         const std::string others[] = {
             paths_.CachedPackage(std::string(split.key) + "X"),
             paths_.CachedPackage("K9"),
-            dir_.text() + "Cache/" + std::string(split.key) + ".uxx",
-            dir_.text() + "cache/" + std::string(split.key) + ".UXX",
+            In("Cache", std::string(split.key) + ".uxx"),
+            In("cache", std::string(split.key) + ".UXX"),
             paths_.Destination(PackageKind::kMaps, std::string(split.name) + "~"),
-            dir_.text() + "Maps/" + std::string(split.name),
+            In("Maps", split.name),
             dir_.text() + std::string(split.name),
             paths_.Index(),
         };
