@@ -24,9 +24,11 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << kOffsetBits;
 constexpr std::size_t kFirstBlockBytes = 4096;
 // The top bit of a place tells a reference from a record.
 constexpr std::size_t kMostBlocks = std::size_t{1} << (31 - kOffsetBits);
-// Before each name, the folder's number, the name's size and the number of
-// its leading digits packed, each in 7-bit groups, low first, the high bit
-// set on all but the last: most take a byte.
+// A record starts with the source of a file noted kOtherSource at its path
+// (4 bytes); then, before the name, the folder's number, the name's size
+// and the number of its leading digits packed, each in 7-bit groups, low
+// first, the high bit set on all but the last: most take a byte.
+constexpr std::size_t kSourceBytes = sizeof(std::uint32_t);
 // The first block starts past the places that mean "no record" and kWritten.
 constexpr std::size_t kFirstOffset = 8;
 
@@ -186,8 +188,12 @@ void NotedPaths::KeyOf(std::string_view path, Key& key) {
     key.tag_ = static_cast<std::uint32_t>(hash >> 32) & ~kStateMask;
 }
 
+char* NotedPaths::RecordStart(std::uint32_t at) const {
+    return blocks_[at >> kOffsetBits].get() + (at & (kBlockBytes - 1));
+}
+
 NotedPaths::Record NotedPaths::RecordAt(std::uint32_t at) const {
-    const char* head = blocks_[at >> kOffsetBits].get() + (at & (kBlockBytes - 1));
+    const char* head = RecordStart(at) + kSourceBytes;
     std::uint64_t folder = 0;
     std::uint64_t size = 0;
     std::uint64_t digits = 0;
@@ -244,7 +250,7 @@ std::uint32_t NotedPaths::AddNameRecord(const Key& key) {
     const std::string_view name = key.name_;
     // Room for the name unpacked; what packing saves is left for the next.
     const std::size_t room =
-        SizeOfNumber(key.folder_) + 2 * SizeOfNumber(name.size()) + name.size();
+        kSourceBytes + SizeOfNumber(key.folder_) + 2 * SizeOfNumber(name.size()) + name.size();
     if (blocks_.empty() || block_used_ + room > block_size_) {
         // The places of records run out long after memory would.
         if (blocks_.size() == kMostBlocks) throw IoError("Too many paths for a dry run", 0);
@@ -254,7 +260,7 @@ std::uint32_t NotedPaths::AddNameRecord(const Key& key) {
         block_size_ = std::max(std::min(doubled, kBlockBytes), block_used_ + room);
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
     }
-    char* const head = blocks_.back().get() + block_used_;
+    char* const head = blocks_.back().get() + block_used_ + kSourceBytes;
     char* const sizes = PutNumber(PutNumber(head, key.folder_), name.size());
     // The packed digits go where they would be with a one-byte count, and
     // move up if their count takes more.
@@ -303,7 +309,10 @@ NotedPaths::Source NotedPaths::SourceOf(const Slot& slot) const {
         case State::kOtherSource:
             break;
     }
-    return other_sources_.at(slot.record);
+    if ((slot.record & kReferenced) != 0) return other_sources_.at(slot.record);
+    Source source;
+    std::memcpy(&source, RecordStart(slot.record), kSourceBytes);
+    return source;
 }
 
 NotedPaths::State NotedPaths::StateOfFile(std::uint32_t record, Source source) const {
@@ -324,11 +333,18 @@ std::uint32_t NotedPaths::SetEntry(const Key& key, Source source) {
         slot.record = AddRecord(key);
         ++part.live;
         ++live_;
-    } else if (static_cast<State>(slot.tag_state & kStateMask) == State::kOtherSource) {
+    } else if (static_cast<State>(slot.tag_state & kStateMask) == State::kOtherSource &&
+               (slot.record & kReferenced) != 0) {
         other_sources_.erase(slot.record);
     }
     const State state = source == 0 ? State::kAbsent : StateOfFile(slot.record, source);
-    if (state == State::kOtherSource) other_sources_[slot.record] = source;
+    if (state == State::kOtherSource) {
+        if ((slot.record & kReferenced) != 0) {
+            other_sources_[slot.record] = source;
+        } else {
+            std::memcpy(RecordStart(slot.record), &source, kSourceBytes);
+        }
+    }
     slot.tag_state = key.tag_ | static_cast<std::uint32_t>(state);
     return slot.record;
 }

@@ -102,7 +102,7 @@ class NotedPaths final {
         kAbsent,
         kWritten,      // a file a writer wrote
         kUsualSource,  // a file holding the bytes of the path source's usual source
-        kOtherSource,  // a file holding the bytes of the source in other_sources_
+        kOtherSource,  // a file holding the bytes of the source its record keeps
     };
     static constexpr std::uint32_t kStateMask = 3;
     // A slot of the table: no record at 0.
@@ -143,6 +143,8 @@ class NotedPaths final {
     // A reference to the key's path, or a record of it.
     std::uint32_t AddRecord(const Key& key);
     std::uint32_t AddNameRecord(const Key& key);
+    // Where the record at `at` starts: its source, then its name.
+    char* RecordStart(std::uint32_t at) const;
     Record RecordAt(std::uint32_t at) const;
     // The record's name, unpacked into `name`.
     static void NameOf(const Record& record, std::string& name);
@@ -171,7 +173,8 @@ class NotedPaths final {
     std::vector<Part> parts_ = std::vector<Part>(std::size_t{1} << kPartBits);
     std::size_t live_ = 0;
     PathSource* path_source_ = nullptr;
-    // The sources of the files noted kOtherSource, by their records.
+    // The sources of the files noted kOtherSource at referenced paths, which
+    // have no record to keep them, by their references.
     std::unordered_map<std::uint32_t, Source> other_sources_;
     std::string record_name_;
     std::string built_path_;
