@@ -1,5 +1,6 @@
 #include "core/cache_index.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/byte_scan.h"
@@ -41,6 +42,7 @@ IndexReader::IndexReader(std::unique_ptr<SequentialFile> file)
 bool IndexReader::Fill() {
     if (position_ < filled_) return true;
     if (file_exhausted_) return false;
+    buffer_start_ += filled_;
     position_ = 0;
     filled_ = file_->Read(buffer_.data(), buffer_.size());
     if (filled_ == 0) file_exhausted_ = true;
@@ -76,6 +78,21 @@ void IndexReader::ReadLine(std::string& line) {
 }
 
 void IndexReader::Close() { file_->Close(); }
+
+void ReadIndexLineAt(RandomAccessFile& file, std::uint64_t offset, std::string& line) {
+    // Most lines are short: a small first read, then larger ones.
+    constexpr std::size_t kFirstRead = 256;
+    line.clear();
+    for (std::size_t room = kFirstRead;; room = std::min(room * 4, kChunkSize)) {
+        const std::size_t held = line.size();
+        line.resize(held + room);
+        const std::size_t read = file.ReadAt(offset + held, line.data() + held, room);
+        const char* const begin = line.data() + held;
+        const char* const stop = FindLineOrTextEnd(begin, begin + read);
+        line.resize(held + static_cast<std::size_t>(stop - begin));
+        if (stop != begin + read || read < room) return;
+    }
+}
 
 IndexWriter::IndexWriter(std::unique_ptr<WritableFile> file) : file_(std::move(file)) {
     buffer_.reserve(kChunkSize + 2);

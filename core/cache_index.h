@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ class IndexReader final {
 
     // True when no byte of the text is left.
     bool AtEnd();
+    // Where in the file the next line starts: the number of bytes read
+    // past so far.
+    std::uint64_t Offset() const { return buffer_start_ + position_; }
     // Moves past the next line end, or to the end of the text.
     void SkipLine();
     // Replaces `line` with the next line, without its line end, and moves
@@ -49,10 +53,17 @@ class IndexReader final {
 
     std::unique_ptr<SequentialFile> file_;
     std::vector<char> buffer_;
+    // Where in the file the buffer's first byte stands.
+    std::uint64_t buffer_start_ = 0;
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
     bool file_exhausted_ = false;
 };
+
+// Replaces `line` with the line of the index that starts at byte `offset`,
+// as IndexReader reads it: up to its line end or the end of the text. Raises
+// IoError when the read fails.
+void ReadIndexLineAt(RandomAccessFile& file, std::uint64_t offset, std::string& line);
 
 // Writes the working file: every line followed by CR LF, through its own
 // buffer. Every write failure raises IoError.

@@ -30,6 +30,10 @@ class DryRunFileSystem final : public FileSystem {
     DryRunFileSystem(FileSystem& disk, const Locale& locale)
         : disk_(disk), noted_(locale, disk.Separator()) {}
 
+    // Paths that `source` can build again are noted as its references
+    // rather than by name. It outlives the view.
+    void BuildPathsWith(NotedPaths::PathSource& source) { noted_.BuildPathsWith(source); }
+
     char Separator() const override { return disk_.Separator(); }
     bool FolderExists(const std::string& path) override;
     bool FileExists(const std::string& path) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,16 +26,17 @@ class HeaderMemo final {
   private:
     struct Entry {
         std::size_t line;
-        // Where the key stands in keys_.
-        std::size_t key_at;
-        std::size_t key_size;
+        std::uint32_t key_size;
         std::optional<PackageHeader> header;
     };
     // Taken in order, so the entries are read through from the front; the
-    // keys share one string rather than one allocation each.
+    // keys share one string, one after another, rather than one allocation
+    // each.
     std::vector<Entry> entries_;
     std::size_t next_ = 0;
     std::string keys_;
+    // Where the key of entries_[next_] starts in keys_.
+    std::size_t next_key_at_ = 0;
 };
 
 }  // namespace stowfold

@@ -19,10 +19,16 @@ constexpr std::size_t kDoublingPart = 4096;
 // block below them.
 constexpr unsigned kOffsetBits = 22;
 constexpr std::size_t kBlockBytes = std::size_t{1} << kOffsetBits;
-constexpr std::size_t kMostBlocks = std::size_t{1} << (32 - kOffsetBits);
-// Before each name, the folder's number, the name's size and the number of
-// its leading digits packed, each in 7-bit groups, low first, the high bit
-// set on all but the last: most take a byte.
+// Blocks start small, for a run that notes few names by name, and double
+// up to kBlockBytes.
+constexpr std::size_t kFirstBlockBytes = 4096;
+// The top bit of a place tells a reference from a record.
+constexpr std::size_t kMostBlocks = std::size_t{1} << (31 - kOffsetBits);
+// A record starts with the source of a file noted kOtherSource at its path
+// (4 bytes); then, before the name, the folder's number, the name's size
+// and the number of its leading digits packed, each in 7-bit groups, low
+// first, the high bit set on all but the last: most take a byte.
+constexpr std::size_t kSourceBytes = sizeof(std::uint32_t);
 // The first block starts past the places that mean "no record" and kWritten.
 constexpr std::size_t kFirstOffset = 8;
 
@@ -139,8 +145,8 @@ std::size_t NameStart(std::string_view path, char separator) {
 // What an index cannot know beforehand: the clock and where the table
 // lives. Only the spread of the slots hangs on it, never an answer.
 std::uint64_t FreshSeed(const void* table) {
-    const auto ticks = static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto ticks =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     return Mix(ticks ^ Mix(reinterpret_cast<std::uintptr_t>(table)));
 }
 
@@ -164,7 +170,8 @@ std::uint32_t NotedPaths::FolderOf(std::string_view folder, std::uint32_t guess)
     const auto number = static_cast<std::uint32_t>(folders_.size());
     const std::string lowered = locale_.Lower(folder);
     const auto lowered_number = static_cast<std::uint32_t>(lowered_folder_numbers_.size());
-    lowered_folder_of_.push_back(lowered_folder_numbers_.emplace(lowered, lowered_number).first->second);
+    lowered_folder_of_.push_back(
+        lowered_folder_numbers_.emplace(lowered, lowered_number).first->second);
     folder_numbers_.emplace(spelt, number);
     folders_.push_back(std::move(spelt));
     return last_folder_ = number;
@@ -178,11 +185,15 @@ void NotedPaths::KeyOf(std::string_view path, Key& key) {
     key.lowered_.assign(key.name_);
     locale_.LowerInPlace(key.lowered_);
     const std::uint64_t hash = HashOf(key.lowered_, seed_ + lowered_folder_of_[key.folder_]);
-    key.tag_ = static_cast<std::uint32_t>(hash >> 32);
+    key.tag_ = static_cast<std::uint32_t>(hash >> 32) & ~kStateMask;
+}
+
+char* NotedPaths::RecordStart(std::uint32_t at) const {
+    return blocks_[at >> kOffsetBits].get() + (at & (kBlockBytes - 1));
 }
 
 NotedPaths::Record NotedPaths::RecordAt(std::uint32_t at) const {
-    const char* head = blocks_[at >> kOffsetBits].get() + (at & (kBlockBytes - 1));
+    const char* head = RecordStart(at) + kSourceBytes;
     std::uint64_t folder = 0;
     std::uint64_t size = 0;
     std::uint64_t digits = 0;
@@ -201,7 +212,21 @@ void NotedPaths::NameOf(const Record& record, std::string& name) {
                 record.size - record.digits);
 }
 
+bool NotedPaths::ReferencedIs(std::uint32_t reference, const Key& key) {
+    path_source_->PathOf(reference, built_path_);
+    const std::size_t name_at = NameStart(built_path_, separator_);
+    if (built_path_.size() - name_at != key.name_.size()) return false;
+    const std::uint32_t folder =
+        FolderOf(std::string_view(built_path_).substr(0, name_at), key.folder_);
+    if (lowered_folder_of_[folder] != lowered_folder_of_[key.folder_]) return false;
+    record_name_.assign(built_path_, name_at);
+    if (record_name_ == key.name_) return true;
+    locale_.LowerInPlace(record_name_);
+    return record_name_ == key.lowered_;
+}
+
 bool NotedPaths::RecordIs(std::uint32_t record, const Key& key) {
+    if ((record & kReferenced) != 0) return ReferencedIs(record & ~kReferenced, key);
     const Record held = RecordAt(record);
     if (lowered_folder_of_[held.folder] != lowered_folder_of_[key.folder_]) return false;
     if (held.size != key.name_.size()) return false;
@@ -213,19 +238,29 @@ bool NotedPaths::RecordIs(std::uint32_t record, const Key& key) {
 }
 
 std::uint32_t NotedPaths::AddRecord(const Key& key) {
+    if (path_source_ != nullptr) {
+        const std::optional<std::uint32_t> reference =
+            path_source_->ReferenceOf(key.folder_, folders_[key.folder_], key.name_);
+        if (reference && *reference < kMostReferences) return *reference | kReferenced;
+    }
+    return AddNameRecord(key);
+}
+
+std::uint32_t NotedPaths::AddNameRecord(const Key& key) {
     const std::string_view name = key.name_;
     // Room for the name unpacked; what packing saves is left for the next.
     const std::size_t room =
-        SizeOfNumber(key.folder_) + 2 * SizeOfNumber(name.size()) + name.size();
+        kSourceBytes + SizeOfNumber(key.folder_) + 2 * SizeOfNumber(name.size()) + name.size();
     if (blocks_.empty() || block_used_ + room > block_size_) {
         // The places of records run out long after memory would.
         if (blocks_.size() == kMostBlocks) throw IoError("Too many paths for a dry run", 0);
         // A record longer than a block has one of its own.
         block_used_ = blocks_.empty() ? kFirstOffset : 0;
-        block_size_ = std::max(kBlockBytes, block_used_ + room);
+        const std::size_t doubled = blocks_.empty() ? kFirstBlockBytes : block_size_ * 2;
+        block_size_ = std::max(std::min(doubled, kBlockBytes), block_used_ + room);
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
     }
-    char* const head = blocks_.back().get() + block_used_;
+    char* const head = blocks_.back().get() + block_used_ + kSourceBytes;
     char* const sizes = PutNumber(PutNumber(head, key.folder_), name.size());
     // The packed digits go where they would be with a one-byte count, and
     // move up if their count takes more.
@@ -236,6 +271,8 @@ std::uint32_t NotedPaths::AddRecord(const Key& key) {
     std::memcpy(rest, name.data() + digits, name.size() - digits);
     const auto at = static_cast<std::uint32_t>(((blocks_.size() - 1) << kOffsetBits) | block_used_);
     block_used_ = static_cast<std::size_t>(rest + name.size() - digits - blocks_.back().get());
+    // A record's offset must fit its bits: a block of its own takes no more.
+    if (block_size_ > kBlockBytes) block_used_ = block_size_;
     return at;
 }
 
@@ -246,7 +283,7 @@ NotedPaths::Slot& NotedPaths::SlotOf(Part& part, const Key& key) {
     for (;;) {
         Slot& held = part.slots[slot];
         if (held.record == 0) return held;
-        if (held.tag == key.tag_ && RecordIs(held.record, key)) return held;
+        if ((held.tag_state & ~kStateMask) == key.tag_ && RecordIs(held.record, key)) return held;
         if (++slot == size) slot = 0;
     }
 }
@@ -257,7 +294,34 @@ std::optional<NotedPaths::Entry> NotedPaths::Find(const Key& key) {
     if (part.live == 0) return std::nullopt;
     const Slot& slot = SlotOf(part, key);
     if (slot.record == 0) return std::nullopt;
-    return Entry{slot.source != 0, slot.source};
+    if (static_cast<State>(slot.tag_state & kStateMask) == State::kAbsent) return Entry{false, 0};
+    return Entry{true, SourceOf(slot)};
+}
+
+NotedPaths::Source NotedPaths::SourceOf(const Slot& slot) const {
+    switch (static_cast<State>(slot.tag_state & kStateMask)) {
+        case State::kAbsent:
+            return 0;
+        case State::kWritten:
+            return kWritten;
+        case State::kUsualSource:
+            return *path_source_->UsualSourceOf(slot.record & ~kReferenced) | kReferenced;
+        case State::kOtherSource:
+            break;
+    }
+    if ((slot.record & kReferenced) != 0) return other_sources_.at(slot.record);
+    Source source;
+    std::memcpy(&source, RecordStart(slot.record), kSourceBytes);
+    return source;
+}
+
+NotedPaths::State NotedPaths::StateOfFile(std::uint32_t record, Source source) const {
+    if (source == kWritten) return State::kWritten;
+    if ((record & kReferenced) != 0 && (source & kReferenced) != 0 &&
+        path_source_->UsualSourceOf(record & ~kReferenced) == (source & ~kReferenced)) {
+        return State::kUsualSource;
+    }
+    return State::kOtherSource;
 }
 
 std::uint32_t NotedPaths::SetEntry(const Key& key, Source source) {
@@ -267,11 +331,21 @@ std::uint32_t NotedPaths::SetEntry(const Key& key, Source source) {
     Slot& slot = SlotOf(part, key);
     if (slot.record == 0) {
         slot.record = AddRecord(key);
-        slot.tag = key.tag_;
         ++part.live;
         ++live_;
+    } else if (static_cast<State>(slot.tag_state & kStateMask) == State::kOtherSource &&
+               (slot.record & kReferenced) != 0) {
+        other_sources_.erase(slot.record);
     }
-    slot.source = source;
+    const State state = source == 0 ? State::kAbsent : StateOfFile(slot.record, source);
+    if (state == State::kOtherSource) {
+        if ((slot.record & kReferenced) != 0) {
+            other_sources_[slot.record] = source;
+        } else {
+            std::memcpy(RecordStart(slot.record), &source, kSourceBytes);
+        }
+    }
+    slot.tag_state = key.tag_ | static_cast<std::uint32_t>(state);
     return slot.record;
 }
 
@@ -280,6 +354,11 @@ NotedPaths::Source NotedPaths::SetAbsent(const Key& key) { return SetEntry(key, 
 void NotedPaths::SetFile(const Key& key, Source source) { SetEntry(key, source); }
 
 std::string NotedPaths::PathOf(Source source) const {
+    if ((source & kReferenced) != 0) {
+        std::string path;
+        path_source_->PathOf(source & ~kReferenced, path);
+        return path;
+    }
     const Record record = RecordAt(source);
     std::string name;
     NameOf(record, name);
@@ -296,7 +375,7 @@ void NotedPaths::Grow(Part& part) {
     const std::size_t size = part.slots.size();
     for (const Slot& held : old) {
         if (held.record == 0) continue;
-        std::size_t slot = HomeOf(held.tag << kPartBits, size);
+        std::size_t slot = HomeOf((held.tag_state & ~kStateMask) << kPartBits, size);
         while (part.slots[slot].record != 0) {
             if (++slot == size) slot = 0;
         }

@@ -12,6 +12,7 @@
 #include "core/fnv1a_digest.h"
 #include "core/game_folder.h"
 #include "core/header_memo.h"
+#include "core/index_line_paths.h"
 #include "core/line_plan.h"
 #include "core/lowered_name_set.h"
 #include "core/package_fate.h"
@@ -77,8 +78,10 @@ class Sweep final {
         writer.WriteLine("[Cache]");
         operations_.add_log_line("Processing files.....");
         while (!reader.AtEnd()) {
+            const std::uint64_t offset = reader.Offset();
             reader.ReadLine(line_);
             ++line_number_;
+            if (lines_told_ != nullptr) lines_told_->AtLine(offset, line_);
             if (ProcessLine() == LineFate::kKept) writer.WriteLine(line_);
         }
         writer.Close();
@@ -117,6 +120,9 @@ class Sweep final {
         headers_read_before_ = &memo;
         plan_followed_ = &plan;
     }
+
+    // Each line this pass reads is told to `lines`, with its place.
+    void TellLinesTo(IndexLinePaths& lines) { lines_told_ = &lines; }
 
     // This pass reads the size of each package whose move is due, with its
     // header when the check is on, and lets that read tell that the package
@@ -314,6 +320,7 @@ class Sweep final {
     HeaderMemo* headers_read_before_ = nullptr;
     LinePlan* plan_noted_ = nullptr;
     LinePlan* plan_followed_ = nullptr;
+    IndexLinePaths* lines_told_ = nullptr;
     bool sizes_wanted_ = false;
     std::optional<std::uint64_t> size_read_;
     std::size_t line_number_ = 0;
@@ -357,10 +364,15 @@ void JournalDeletion(RunJournal& journal, FileSystem& view, const GamePaths& pat
 bool JournalPlannedMoves(FileSystem& file_system, const Locale& locale, const GamePaths& paths,
                          PackageCheck check, ExceptionList& exceptions, SweepShared& shared,
                          RunJournal& journal, HeaderMemo& headers, LinePlan& plan) {
+    // The view keeps the paths it notes from a line as references to the
+    // line: the index stays as it is until the real pass.
+    IndexLinePaths line_paths(file_system, paths);
     DryRunFileSystem preview(file_system, locale);
+    preview.BuildPathsWith(line_paths);
     const SweepOperations silent{[](const std::string&) {}, [] {},
                                  [](MessageKind, const std::string&) {}};
     Sweep planner(preview, locale, paths, check, exceptions, shared, silent);
+    planner.TellLinesTo(line_paths);
     planner.NoteDecisionsIn(headers, plan);
     planner.ReadSizesOfDueMoves();
     planner.ObserveMoves([&](std::string_view line, PackageKind kind, MoveFate fate) {

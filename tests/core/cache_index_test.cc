@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,19 +19,29 @@ using testing::WriteFileBytes;
 
 class CacheIndexTest : public ::testing::Test {
   protected:
-    // The entry lines of an index file holding `bytes`, as a reading pass sees them.
+    // The entry lines of an index file holding `bytes`, as a reading pass
+    // sees them; each is read again at the place the pass gave for it, and
+    // must come out the same.
     std::vector<std::string> EntriesOf(const std::string& bytes) {
         const auto file = dir_.path() / "cache.ini";
         WriteFileBytes(file, bytes);
         IndexReader reader(file_system_->OpenReader(file.string()));
+        const std::unique_ptr<RandomAccessFile> again =
+            file_system_->OpenRandomAccess(file.string());
+        EXPECT_EQ(reader.Offset(), 0u);
         reader.SkipLine();
         std::vector<std::string> lines;
         std::string line;
+        std::string read_again = "left over";
         while (!reader.AtEnd()) {
+            const std::uint64_t offset = reader.Offset();
             reader.ReadLine(line);
             lines.push_back(line);
+            ReadIndexLineAt(*again, offset, read_again);
+            EXPECT_EQ(read_again, line) << "at " << offset;
         }
         reader.Close();
+        again->Close();
         return lines;
     }
 

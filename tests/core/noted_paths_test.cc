@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,10 +14,40 @@
 namespace stowfold {
 namespace {
 
-// The table asked by path, each question making its key afresh.
+// A source that can build again two in three of the paths it is asked
+// about, keeping them in a list; it gives some of them a reference the table
+// cannot hold, which it must then note by name. The usual source of an odd
+// reference is the one before it.
+class ListedPaths final : public NotedPaths::PathSource {
+  public:
+    std::optional<std::uint32_t> ReferenceOf(std::uint32_t, std::string_view folder,
+                                             std::string_view name) override {
+        const std::uint32_t asked = asked_++;
+        if (asked % 3 == 2) return std::nullopt;
+        const auto reference = static_cast<std::uint32_t>(paths_.size());
+        paths_.push_back(std::string(folder) + std::string(name));
+        return asked % 9 == 4 ? reference | NotedPaths::kMostReferences : reference;
+    }
+    void PathOf(std::uint32_t reference, std::string& path) override {
+        path = paths_.at(reference);
+    }
+    std::optional<std::uint32_t> UsualSourceOf(std::uint32_t reference) override {
+        if (reference % 2 == 0) return std::nullopt;
+        return reference - 1;
+    }
+
+  private:
+    std::uint32_t asked_ = 0;
+    std::vector<std::string> paths_;
+};
+
+// The table asked by path, each question making its key afresh; with
+// `sourced`, it builds paths with a ListedPaths.
 class PathTable {
   public:
-    explicit PathTable(const Locale& locale) : noted_(locale, '/') {}
+    explicit PathTable(const Locale& locale, bool sourced = false) : noted_(locale, '/') {
+        if (sourced) noted_.BuildPathsWith(source_);
+    }
 
     bool empty() const { return noted_.empty(); }
     std::optional<NotedPaths::Entry> Find(std::string_view path) {
@@ -34,19 +65,22 @@ class PathTable {
     std::string PathOf(NotedPaths::Source source) const { return noted_.PathOf(source); }
 
   private:
+    ListedPaths source_;
     NotedPaths noted_;
     NotedPaths::Key key_;
 };
 
-class NotedPathsTest : public ::testing::Test {
+// Each test runs with paths noted by name alone, and with a source that
+// builds some of them again.
+class NotedPathsTest : public ::testing::TestWithParam<bool> {
   protected:
     std::unique_ptr<Locale> locale_ = MakeHostLocale();
-    PathTable noted_{*locale_};
+    PathTable noted_{*locale_, GetParam()};
 };
 
 // Entries stay right through many growths of the table, a note replaces the
 // one before it at its path, and a moved file keeps its source's spelling.
-TEST_F(NotedPathsTest, KeepsEachPathsLastNoteThroughManyGrowths) {
+TEST_P(NotedPathsTest, KeepsEachPathsLastNoteThroughManyGrowths) {
     EXPECT_TRUE(noted_.empty());
     EXPECT_FALSE(noted_.Find("a"));
     for (int i = 0; i < 20'000; ++i) {
@@ -76,7 +110,7 @@ TEST_F(NotedPathsTest, KeepsEachPathsLastNoteThroughManyGrowths) {
 
 // Paths are equal after lower-casing, in the folder as in the name, and in
 // any number of folders; a name as long as a block of names is kept whole.
-TEST_F(NotedPathsTest, PathsEqualAfterLowerCasingAreOnePath) {
+TEST_P(NotedPathsTest, PathsEqualAfterLowerCasingAreOnePath) {
     const NotedPaths::Source source = noted_.SetAbsent("G/Cache/ABC.uxx");
     EXPECT_FALSE(noted_.Find("g/cache/abc.UXX")->present);
     EXPECT_FALSE(noted_.Find("G/Cache/ABC.uxx/"));
@@ -87,7 +121,7 @@ TEST_F(NotedPathsTest, PathsEqualAfterLowerCasingAreOnePath) {
     for (int i = 0; i < 100; ++i) EXPECT_TRUE(noted_.Find("folder" + std::to_string(i) + "/name"));
     EXPECT_FALSE(noted_.Find("folder100/name"));
     const std::string long_name(5 << 20, 'N');
-    PathTable first_long{*locale_};
+    PathTable first_long{*locale_, GetParam()};
     first_long.SetFile("G/a", first_long.SetAbsent("Cache/" + long_name));
     first_long.SetAbsent("G/b");
     EXPECT_EQ(first_long.PathOf(first_long.Find("g/A")->source), "Cache/" + long_name);
@@ -100,7 +134,7 @@ TEST_F(NotedPathsTest, PathsEqualAfterLowerCasingAreOnePath) {
 
 // Names that start with upper-case hexadecimal digits, as a cache's do, are
 // kept as spelt and found in any case, however many digits they start with.
-TEST_F(NotedPathsTest, NamesStartingWithDigitsKeepTheirSpelling) {
+TEST_P(NotedPathsTest, NamesStartingWithDigitsKeepTheirSpelling) {
     const std::vector<std::string> names = {
         "7D0048AFAB056ADD0000000000000019.uxx",
         "7D0048AFAB056ADD000000000000001.uxx",
@@ -132,6 +166,26 @@ TEST_F(NotedPathsTest, NamesStartingWithDigitsKeepTheirSpelling) {
     EXPECT_FALSE(noted_.Find("G/Cache/7D0048AFAB056ADD0000000000000018.uxx"));
     EXPECT_FALSE(noted_.Find("G/Cache/AB"));
 }
+
+// A record of its own block, longer than a block however packed, leaves the
+// records after it findable.
+TEST_P(NotedPathsTest, RecordsAfterOneLongerThanABlockAreKept) {
+    const std::string digits(10 << 20, 'A');
+    noted_.SetFile("G/long", noted_.SetAbsent("Cache/" + digits));
+    for (int i = 0; i < 100; ++i)
+        noted_.SetFile("G/" + std::to_string(i), noted_.SetAbsent("C/" + std::to_string(i)));
+    EXPECT_EQ(noted_.PathOf(noted_.Find("g/LONG")->source), "Cache/" + digits);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(noted_.PathOf(noted_.Find("g/" + std::to_string(i))->source),
+                  "C/" + std::to_string(i));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ByNameOrBuiltAgain, NotedPathsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("SomeBuiltAgain")
+                                               : std::string("ByName");
+                         });
 
 }  // namespace
 }  // namespace stowfold
