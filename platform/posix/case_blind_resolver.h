@@ -167,6 +167,16 @@ class CaseBlindResolver final {
     };
 
     void ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into);
+    // The common lookup told by the listing of a recent folder alone: a
+    // file of exactly that name, or a new name that no entry has in any
+    // case. False, `into` unchanged, for any other; the general way answers.
+    bool ResolvedByListing(const ResolvedFolder& folder, std::string_view name, Lookup lookup,
+                           const FolderRecord* held_folder, ResolvedPath& into);
+    // Writes a lookup's answer into `into`, whose `folder` already holds
+    // the host text of `state`; its `host` starts with it when
+    // `same_folder`.
+    void Fill(ResolvedPath& into, FolderState& state, bool same_folder, const EntryLookup& entry,
+              std::string_view asked, std::optional<std::uint64_t> hash);
     ResolvedFolder ResolveFolder(std::string_view text);
     const KnownFolder* RecentFolder(std::string_view text) const;
     // The recent folder that `path` names an entry of, written as its own
