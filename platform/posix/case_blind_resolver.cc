@@ -181,6 +181,21 @@ void CaseBlindResolver::ResolveNewName(std::string_view path, ResolvedPath& into
     ResolveAs(path, Lookup::kNewName, into);
 }
 
+bool CaseBlindResolver::NewNameTaken(std::string_view path, ResolvedPath& scratch) {
+    std::string_view name;
+    if (const KnownFolder* recent = InRecentFolder(path, name)) {
+        FolderState& state = *recent->state;
+        // A name listed in any case is taken; one listed in none is free,
+        // unless a folder of that name was resolved before.
+        if (state.listing && !IsDotName(name)) {
+            if (state.listing->Find(name)) return true;
+            if (state.subfolders.empty()) return false;
+        }
+    }
+    ResolveAs(path, Lookup::kNewName, scratch);
+    return scratch.found || scratch.unsure;
+}
+
 void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into) {
     // The folder the buffer's last lookup landed in, whose host text its
     // `folder` and the start of its `host` still hold.
@@ -188,9 +203,11 @@ void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, Resolved
     // Both views stay on the caller's path or on normal_, which nothing
     // below changes.
     std::string_view name;
-    std::optional<ResolvedFolder> in_last = InRecentFolder(path, name);
-    if (in_last && ResolvedByListing(*in_last, name, lookup, held_folder, into)) return;
-    if (!in_last) {
+    ResolvedFolder folder;
+    if (const KnownFolder* recent = InRecentFolder(path, name)) {
+        if (ResolvedByListing(*recent, name, lookup, held_folder, into)) return;
+        folder = ResolvedFolder{recent->host, recent->state, false};
+    } else {
         const std::string_view normal = NormalPath(path, normal_);
         if (normal == "/") {
             into.host.assign(1, '/');
@@ -204,9 +221,8 @@ void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, Resolved
         }
         std::string_view folder_text;
         SplitLast(normal, folder_text, name);
-        in_last = ResolveFolder(folder_text);
+        folder = ResolveFolder(folder_text);
     }
-    const ResolvedFolder& folder = *in_last;
     const bool same_folder = held_folder == folder.state;
     into.record = nullptr;
     if (!same_folder) into.folder.assign(folder.host);
@@ -226,7 +242,7 @@ void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, Resolved
     Fill(into, *folder.state, same_folder, real, name, name_hash_);
 }
 
-bool CaseBlindResolver::ResolvedByListing(const ResolvedFolder& folder, std::string_view name,
+bool CaseBlindResolver::ResolvedByListing(const KnownFolder& folder, std::string_view name,
                                           Lookup lookup, const FolderRecord* held_folder,
                                           ResolvedPath& into) {
     FolderState& state = *folder.state;
@@ -320,29 +336,26 @@ CaseBlindResolver::ResolvedFolder CaseBlindResolver::ResolveFolder(std::string_v
     return ResolvedFolder{known.second.host, state, false};
 }
 
-std::optional<CaseBlindResolver::ResolvedFolder> CaseBlindResolver::InRecentFolder(
+const CaseBlindResolver::KnownFolder* CaseBlindResolver::InRecentFolder(
     std::string_view path, std::string_view& name) const {
     const std::size_t last = LastSeparator(path);
     // The root and the current folder are left to the general way.
-    if (last == std::string_view::npos || last < 2 || last + 1 == path.size()) return std::nullopt;
+    if (last == std::string_view::npos || last < 2 || last + 1 == path.size()) return nullptr;
     // A folder's text is normal, so the path is iff the name after it holds
     // no other separator.
     name = path.substr(last + 1);
-    if (name.find('\\') != std::string_view::npos) return std::nullopt;
-    const KnownFolder* recent = RecentFolder(path.substr(0, last));
-    if (recent == nullptr) return std::nullopt;
-    return ResolvedFolder{recent->host, recent->state, false};
+    if (name.find('\\') != std::string_view::npos) return nullptr;
+    return RecentFolder(path.substr(0, last));
 }
 
 const CaseBlindResolver::KnownFolder* CaseBlindResolver::RecentFolder(std::string_view text) const {
     const std::uint64_t tail = TailOf(text);
     const std::size_t slot = RecentSlot(tail);
-    for (const std::size_t at : {slot, slot ^ 1}) {
-        const RecentFolderText& recent = recent_[at];
-        if (recent.tail == tail && recent.known != nullptr && recent.known->first == text) {
-            return &recent.known->second;
-        }
-    }
+    const auto holds = [&](const RecentFolderText& recent) {
+        return recent.tail == tail && recent.known != nullptr && recent.known->first == text;
+    };
+    if (holds(recent_[slot])) return &recent_[slot].known->second;
+    if (holds(recent_[slot ^ 1])) return &recent_[slot ^ 1].known->second;
     return nullptr;
 }
 
