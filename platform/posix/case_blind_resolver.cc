@@ -133,9 +133,7 @@ bool SameLowered(std::string_view left, std::string_view right) {
 
 // "." or "..", which name a folder by where it is, not by a listed name;
 // the empty name too.
-bool IsDotName(std::string_view name) {
-    return name.empty() || name == "." || name == "..";
-}
+bool IsDotName(std::string_view name) { return name.empty() || name == "." || name == ".."; }
 
 // A folder of fingerprints is read for the variants of this many names
 // before it keeps all its names.
@@ -156,9 +154,9 @@ std::string JoinHostPath(std::string_view folder, std::string_view name) {
 }
 
 void AssignHostPath(std::string& into, std::string_view folder, std::string_view name) {
-    // Sized once and written through a pointer, which costs a third of
-    // three appends, each checking the room it needs; every lookup in
-    // another folder than its buffer's last does this.
+    // Sized once and written through a pointer, at less than half the cost
+    // of three appends that each check their room: every lookup in another
+    // folder than its buffer's last does this.
     const bool separator = !folder.empty() && folder != "/";
     into.resize(folder.size() + (separator ? 1 : 0) + name.size());
     char* out = into.data();
@@ -268,7 +266,8 @@ bool CaseBlindResolver::ResolvedByListing(const KnownFolder& folder, std::string
     const bool same_folder = held_folder == &state;
     into.record = nullptr;
     if (!same_folder) into.folder.assign(folder.host);
-    const EntryLookup entry = listed ? EntryLookup{true, name, EntryType::kFile, false} : EntryLookup{};
+    const EntryLookup entry =
+        listed ? EntryLookup{true, name, EntryType::kFile, false} : EntryLookup{};
     Fill(into, state, same_folder, entry, name, hash);
     return true;
 }

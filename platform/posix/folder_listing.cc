@@ -35,7 +35,7 @@ std::uint64_t WordAt(const char* bytes) {
 // The 128-bit product of the two, its halves folded into one word: each
 // bit of either factor reaches most bits of the result in one step.
 std::uint64_t FoldedProduct(std::uint64_t left, std::uint64_t right) {
-    __extension__ using Wide = unsigned __int128;
+    __extension__ typedef unsigned __int128 Wide;
     const Wide product = static_cast<Wide>(left) * right;
     return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
