@@ -131,6 +131,10 @@ bool SameLowered(std::string_view left, std::string_view right) {
     return true;
 }
 
+// "." or "..", which name a folder by where it is, not by a listed name;
+// the empty name too.
+bool IsDotName(std::string_view name) { return name.empty() || name == "." || name == ".."; }
+
 // A folder of fingerprints is read for the variants of this many names
 // before it keeps all its names.
 constexpr int kVariantReadings = 4;
@@ -150,9 +154,16 @@ std::string JoinHostPath(std::string_view folder, std::string_view name) {
 }
 
 void AssignHostPath(std::string& into, std::string_view folder, std::string_view name) {
-    into.assign(folder);
-    if (!folder.empty() && folder != "/") into.push_back('/');
-    into.append(name);
+    // Sized once and written through a pointer, at less than half the cost
+    // of three appends that each check their room: every lookup in another
+    // folder than its buffer's last does this.
+    const bool separator = !folder.empty() && folder != "/";
+    into.resize(folder.size() + (separator ? 1 : 0) + name.size());
+    char* out = into.data();
+    std::memcpy(out, folder.data(), folder.size());
+    out += folder.size();
+    if (separator) *out++ = '/';
+    std::memcpy(out, name.data(), name.size());
 }
 
 ResolvedPath CaseBlindResolver::Resolve(std::string_view path) {
@@ -175,19 +186,33 @@ void CaseBlindResolver::ResolveNewName(std::string_view path, ResolvedPath& into
     ResolveAs(path, Lookup::kNewName, into);
 }
 
+bool CaseBlindResolver::NewNameTaken(std::string_view path, ResolvedPath& scratch) {
+    std::string_view name;
+    if (const KnownFolder* recent = InRecentFolder(path, name)) {
+        FolderState& state = *recent->state;
+        // A name listed in any case is taken; one listed in none is free,
+        // unless a folder of that name was resolved before.
+        if (state.listing && !IsDotName(name)) {
+            if (state.listing->Find(name)) return true;
+            if (state.subfolders.empty()) return false;
+        }
+    }
+    ResolveAs(path, Lookup::kNewName, scratch);
+    return scratch.found || scratch.unsure;
+}
+
 void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into) {
     // The folder the buffer's last lookup landed in, whose host text its
     // `folder` and the start of its `host` still hold.
     const FolderRecord* held_folder = into.generation == generation_ ? into.record : nullptr;
-    into.found = false;
-    into.type = EntryType::kFile;
-    into.unsure = false;
-    into.record = nullptr;
     // Both views stay on the caller's path or on normal_, which nothing
     // below changes.
     std::string_view name;
-    std::optional<ResolvedFolder> in_last = InRecentFolder(path, name);
-    if (!in_last) {
+    ResolvedFolder folder;
+    if (const KnownFolder* recent = InRecentFolder(path, name)) {
+        if (ResolvedByListing(*recent, name, lookup, held_folder, into)) return;
+        folder = ResolvedFolder{recent->host, recent->state, false};
+    } else {
         const std::string_view normal = NormalPath(path, normal_);
         if (normal == "/") {
             into.host.assign(1, '/');
@@ -195,22 +220,19 @@ void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, Resolved
             into.name.assign(1, '/');
             into.found = true;
             into.type = EntryType::kFolder;
+            into.unsure = false;
+            into.record = nullptr;
             return;
         }
         std::string_view folder_text;
         SplitLast(normal, folder_text, name);
-        in_last = ResolveFolder(folder_text);
+        folder = ResolveFolder(folder_text);
     }
-    const ResolvedFolder& folder = *in_last;
-    // A record stands for one host folder until the resolver forgets.
     const bool same_folder = held_folder == folder.state;
+    into.record = nullptr;
     if (!same_folder) into.folder.assign(folder.host);
-    into.record = folder.state;
-    into.generation = generation_;
     name_hash_.reset();
     EntryLookup real = FindEntry(*folder.state, into.folder, name, lookup);
-    // Every name equal to the one asked after lowering has its hash.
-    into.name_hash = name_hash_;
     // A file is never a folder resolved before; anything else may be, in
     // another case, and then that one is meant.
     if (!folder.unsure && !(real.found && real.type == EntryType::kFile)) {
@@ -220,10 +242,47 @@ void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, Resolved
             NoteFolderResolved(*folder.state, name, real);
         }
     }
-    into.found = real.found;
-    into.name.assign(real.found ? real.name : name);
-    into.type = real.found ? real.type : EntryType::kFile;
-    into.unsure = !real.found && (folder.unsure || real.unsure);
+    if (!real.found) real.unsure = folder.unsure || real.unsure;
+    // Every name equal to the one asked after lowering has its hash.
+    Fill(into, *folder.state, same_folder, real, name, name_hash_);
+}
+
+bool CaseBlindResolver::ResolvedByListing(const KnownFolder& folder, std::string_view name,
+                                          Lookup lookup, const FolderRecord* held_folder,
+                                          ResolvedPath& into) {
+    FolderState& state = *folder.state;
+    if (!state.listing || IsDotName(name)) return false;
+    const std::uint64_t hash = FolderListing::HashOf(name);
+    const std::optional<ListedEntry> listed = state.listing->Find(name, hash);
+    if (listed) {
+        // Anything but a file may be a folder resolved before in another
+        // case, which the general way looks for.
+        if (listed->type != EntryType::kFile || listed->name != name) return false;
+    } else if (lookup != Lookup::kNewName || !state.subfolders.empty()) {
+        // Not in the listing in any case: only a new name needs no asking of
+        // the disk, unless a folder of that name was resolved before.
+        return false;
+    }
+    const bool same_folder = held_folder == &state;
+    into.record = nullptr;
+    if (!same_folder) into.folder.assign(folder.host);
+    const EntryLookup entry =
+        listed ? EntryLookup{true, name, EntryType::kFile, false} : EntryLookup{};
+    Fill(into, state, same_folder, entry, name, hash);
+    return true;
+}
+
+void CaseBlindResolver::Fill(ResolvedPath& into, FolderState& state, bool same_folder,
+                             const EntryLookup& entry, std::string_view asked,
+                             std::optional<std::uint64_t> hash) {
+    // A record stands for one host folder until the resolver forgets.
+    into.record = &state;
+    into.generation = generation_;
+    into.name_hash = hash;
+    into.found = entry.found;
+    into.name.assign(entry.found ? entry.name : asked);
+    into.type = entry.found ? entry.type : EntryType::kFile;
+    into.unsure = !entry.found && entry.unsure;
     if (same_folder) {
         // Only the name after the folder's text changes.
         into.host.resize(into.folder.size() + (into.folder.empty() || into.folder == "/" ? 0 : 1));
@@ -283,29 +342,26 @@ CaseBlindResolver::ResolvedFolder CaseBlindResolver::ResolveFolder(std::string_v
     return ResolvedFolder{known.second.host, state, false};
 }
 
-std::optional<CaseBlindResolver::ResolvedFolder> CaseBlindResolver::InRecentFolder(
+const CaseBlindResolver::KnownFolder* CaseBlindResolver::InRecentFolder(
     std::string_view path, std::string_view& name) const {
     const std::size_t last = LastSeparator(path);
     // The root and the current folder are left to the general way.
-    if (last == std::string_view::npos || last < 2 || last + 1 == path.size()) return std::nullopt;
+    if (last == std::string_view::npos || last < 2 || last + 1 == path.size()) return nullptr;
     // A folder's text is normal, so the path is iff the name after it holds
     // no other separator.
     name = path.substr(last + 1);
-    if (name.find('\\') != std::string_view::npos) return std::nullopt;
-    const KnownFolder* recent = RecentFolder(path.substr(0, last));
-    if (recent == nullptr) return std::nullopt;
-    return ResolvedFolder{recent->host, recent->state, false};
+    if (name.find('\\') != std::string_view::npos) return nullptr;
+    return RecentFolder(path.substr(0, last));
 }
 
 const CaseBlindResolver::KnownFolder* CaseBlindResolver::RecentFolder(std::string_view text) const {
     const std::uint64_t tail = TailOf(text);
     const std::size_t slot = RecentSlot(tail);
-    for (const std::size_t at : {slot, slot ^ 1}) {
-        const RecentFolderText& recent = recent_[at];
-        if (recent.tail == tail && recent.known != nullptr && recent.known->first == text) {
-            return &recent.known->second;
-        }
-    }
+    const auto holds = [&](const RecentFolderText& recent) {
+        return recent.tail == tail && recent.known != nullptr && recent.known->first == text;
+    };
+    if (holds(recent_[slot])) return &recent_[slot].known->second;
+    if (holds(recent_[slot ^ 1])) return &recent_[slot ^ 1].known->second;
     return nullptr;
 }
 
@@ -340,7 +396,7 @@ CaseBlindResolver::EntryLookup CaseBlindResolver::FindEntry(FolderState& state,
                                                             std::string_view name, Lookup lookup) {
     if (name.empty()) return EntryLookup{};
     // No listing holds these two.
-    if (name == "." || name == "..") return EntryByLstat(state, folder, name);
+    if (IsDotName(name)) return EntryByLstat(state, folder, name);
     // A folder on the way is listed only when its exact name is missing, so
     // that the folders above the game's are not all read.
     if (lookup != Lookup::kFolderOnTheWay) ReadOnce(state, folder);

@@ -114,6 +114,11 @@ class CaseBlindResolver final {
     // since the no-replace call itself refuses it if it is there.
     ResolvedPath ResolveNewName(std::string_view path);
     void ResolveNewName(std::string_view path, ResolvedPath& into);
+    // ResolveNewName(path).found || .unsure: whether a move without
+    // replacing to `path` would be refused, told from a recent folder's
+    // listing without filling a buffer where it can; `scratch` takes the
+    // lookup where it cannot.
+    bool NewNameTaken(std::string_view path, ResolvedPath& scratch);
 
     // `name` now exists as a `type` in / is gone from the host folder `folder`.
     void NoteCreated(std::string_view folder, std::string_view name, EntryType type);
@@ -152,7 +157,7 @@ class CaseBlindResolver final {
 
     struct ResolvedFolder {
         std::string_view host;  // valid until the next lookup
-        FolderState* state;
+        FolderState* state = nullptr;
         bool unsure = false;
     };
 
@@ -167,13 +172,22 @@ class CaseBlindResolver final {
     };
 
     void ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into);
+    // The common lookup told by the listing of a recent folder alone: a
+    // file of exactly that name, or a new name that no entry has in any
+    // case. False, `into` unchanged, for any other; the general way answers.
+    bool ResolvedByListing(const KnownFolder& folder, std::string_view name, Lookup lookup,
+                           const FolderRecord* held_folder, ResolvedPath& into);
+    // Writes a lookup's answer into `into`, whose `folder` already holds
+    // the host text of `state`; its `host` starts with it when
+    // `same_folder`.
+    void Fill(ResolvedPath& into, FolderState& state, bool same_folder, const EntryLookup& entry,
+              std::string_view asked, std::optional<std::uint64_t> hash);
     ResolvedFolder ResolveFolder(std::string_view text);
     const KnownFolder* RecentFolder(std::string_view text) const;
     // The recent folder that `path` names an entry of, written as its own
     // text was, with that entry's name; so a run's names in the folders it
     // uses cost no normalizing pass and no hashing of the folder's text.
-    std::optional<ResolvedFolder> InRecentFolder(std::string_view path,
-                                                 std::string_view& name) const;
+    const KnownFolder* InRecentFolder(std::string_view path, std::string_view& name) const;
     void Remember(const KnownFolders::value_type& known);
     EntryLookup FindEntry(FolderState& state, const std::string& folder, std::string_view name,
                           Lookup lookup);

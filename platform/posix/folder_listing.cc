@@ -16,16 +16,8 @@ constexpr std::size_t kArenaLimit = std::size_t{1} << 32;
 
 unsigned char Lower(char byte) { return static_cast<unsigned char>(LowerCp1252(byte)); }
 
-std::uint64_t Mixed(std::uint64_t value) {
-    value ^= value >> 33;
-    value *= 0xFF51AFD7ED558CCDull;
-    value ^= value >> 33;
-    value *= 0xC4CEB9FE1A85EC53ull;
-    return value ^ (value >> 33);
-}
-
-// Up to eight bytes of `name` from `at`, lowered, the first in the lowest
-// byte of the word.
+// Up to eight bytes of `name` from `at`, lowered by the table, the first
+// in the lowest byte of the word.
 std::uint64_t LoweredWord(std::string_view name, std::size_t at, std::size_t count) {
     std::uint64_t word = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -34,45 +26,66 @@ std::uint64_t LoweredWord(std::string_view name, std::size_t at, std::size_t cou
     return word;
 }
 
-// The same for up to eight ASCII bytes at once; none when a byte is not
-// ASCII. The zero bytes past a short tail are no capitals.
-std::optional<std::uint64_t> LoweredAsciiWord(std::string_view name, std::size_t at,
-                                              std::size_t count) {
-    if constexpr (std::endian::native != std::endian::little) return std::nullopt;
-    std::uint64_t word = 0;
-    std::memcpy(&word, name.data() + at, count);
-    if (!LowerAsciiWord(word)) return std::nullopt;
+std::uint64_t WordAt(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
     return word;
 }
 
-std::uint64_t AnyLoweredWord(std::string_view name, std::size_t at, std::size_t count) {
-    const std::optional<std::uint64_t> ascii = LoweredAsciiWord(name, at, count);
-    return ascii ? *ascii : LoweredWord(name, at, count);
+// The 128-bit product of the two, its halves folded into one word: each
+// bit of either factor reaches most bits of the result in one step.
+std::uint64_t FoldedProduct(std::uint64_t left, std::uint64_t right) {
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide product = static_cast<Wide>(left) * right;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
-// The lowered bytes of `name` from `at` to its end, fewer than eight: read
-// as the name's last eight bytes where it has them, with those before `at`
-// shifted out, so that no copy of a varying length is made.
-std::uint64_t LoweredTail(std::string_view name, std::size_t at) {
-    const std::size_t count = name.size() - at;
-    if (count == 0) return 0;
-    if (std::endian::native != std::endian::little || name.size() < 8) {
-        return AnyLoweredWord(name, at, count);
-    }
-    const std::uint64_t last_eight = AnyLoweredWord(name, name.size() - 8, 8);
-    return last_eight >> (8 * (8 - count));
-}
+constexpr std::uint64_t kFirstKey = 0xA0761D6478BD642Full;
+constexpr std::uint64_t kSecondKey = 0xE7037ED1A0B428DBull;
+constexpr std::uint64_t kLastKey = 0x8EBC6AF09C88C6E3ull;
 
-// A hash of the lowered bytes, taken eight at a time: a name is hashed on
-// every lookup, so a byte-by-byte chain of multiplications would dominate.
-std::uint64_t LoweredHash(std::string_view name) {
-    std::uint64_t hash = name.size();
+// The hash of a name of eight bytes or more, each word of it lowered by
+// `lower`: sixteen bytes a step, then the last eight, and the eight before
+// them when more than eight are left. Those may overlap bytes hashed
+// already; the hash is still one of the lowered name alone.
+template <typename LowerWord>
+std::uint64_t HashOfWords(std::string_view name, LowerWord lower) {
+    const char* const bytes = name.data();
+    const std::size_t size = name.size();
+    std::uint64_t hash = size ^ kFirstKey;
     std::size_t at = 0;
-    for (; at + 8 <= name.size(); at += 8) {
-        hash = (hash ^ AnyLoweredWord(name, at, 8)) * 0x9E3779B97F4A7C15ull;
-        hash ^= hash >> 29;
+    for (; at + 16 <= size; at += 16) {
+        hash = FoldedProduct(lower(WordAt(bytes + at)) ^ kSecondKey,
+                             lower(WordAt(bytes + at + 8)) ^ hash);
     }
-    return Mixed(hash ^ LoweredTail(name, at));
+    const std::uint64_t before = size - at > 8 ? lower(WordAt(bytes + at)) : 0;
+    const std::uint64_t last = lower(WordAt(bytes + size - 8));
+    return FoldedProduct(FoldedProduct(before ^ kSecondKey, last ^ hash) ^ size, kLastKey);
+}
+
+std::uint64_t TableLoweredWord(std::uint64_t word) {
+    char bytes[sizeof word];
+    std::memcpy(bytes, &word, sizeof word);
+    for (char& byte : bytes) byte = LowerCp1252(byte);
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// A hash of the lowered name, the same for all its case variants. A name
+// is hashed on every lookup, so the common one, of ASCII bytes only, is
+// lowered eight bytes at once; whether a name holds another byte is the
+// same for all its case variants, so such a name may be hashed otherwise.
+std::uint64_t LoweredHash(std::string_view name) {
+    if (name.size() < 8) {
+        const std::uint64_t word = LoweredWord(name, 0, name.size());
+        return FoldedProduct(FoldedProduct(kSecondKey, word ^ kFirstKey) ^ name.size(), kLastKey);
+    }
+    bool ascii = true;
+    const std::uint64_t hash = HashOfWords(name, [&ascii](std::uint64_t word) {
+        if (!LowerAsciiWord(word)) ascii = false;
+        return word;
+    });
+    return ascii ? hash : HashOfWords(name, TableLoweredWord);
 }
 
 // A type byte, the name and its zero byte.

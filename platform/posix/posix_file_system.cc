@@ -106,8 +106,7 @@ FilePresence PosixFileSystem::FilePresenceOf(const std::string& path) {
 bool PosixFileSystem::NameTaken(const std::string& path) {
     // As the move: a folder that cannot be listed may hold the name unseen.
     // Asked between the lookups of a package's file, it leaves them be.
-    resolver_.ResolveNewName(path, other_resolved_);
-    return other_resolved_.found || other_resolved_.unsure;
+    return resolver_.NewNameTaken(path, other_resolved_);
 }
 
 bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {

@@ -418,6 +418,60 @@ TEST(CaseBlindResolverTest, ABufferReusedForManyLookupsAnswersAsAFreshOne) {
     }
 }
 
+// The quick answers from a recent folder's listing (an exact file, a new
+// name, whether a new name is taken) must be the general lookup's: across
+// case variants, folders and links, a folder resolved before whose entry
+// the listing no longer holds, and names the disk has that the listing
+// lacks.
+TEST(CaseBlindResolverTest, QuickAnswersAgreeWithTheGeneralLookup) {
+    TempDir temp;
+    WriteFileBytes(temp.path() / "Cache" / "K1.uxx", "cached");
+    WriteFileBytes(temp.path() / "Cache" / "k2.UXX", "cached");
+    WriteFileBytes(temp.path() / "Maps" / "DM-Deck.unr", "installed");
+    WriteFileBytes(temp.path() / "Maps" / "Sub" / "Inner.unr", "installed");
+    fs::create_directory_symlink(temp.path() / "Maps" / "Sub", temp.path() / "Maps" / "Link");
+    const std::vector<std::string> asked = {
+        "Cache/K1.uxx",     "Cache/k1.uxx",    "Cache/K2.uxx",    "Cache/Absent.uxx",
+        "Maps/DM-Deck.unr", "Maps/dm-deck.UNR", "Maps/New.unr",    "Maps/Sub",
+        "Maps/SUB",         "Maps/Link",        "Maps/link",       "Maps/Sub/Inner.unr",
+        "Maps/.",           "Maps/..",          "Cache/Late.uxx",
+    };
+    CaseBlindResolver resolver;
+    ResolvedPath reused;
+    ResolvedPath scratch;
+    for (int round = 0; round < 3; ++round) {
+        if (round == 1) {
+            // Made behind the listings' back; and the subfolder dropped from
+            // its folder's listing, while its resolution is kept.
+            WriteFileBytes(temp.path() / "Cache" / "Late.uxx", "cached");
+            resolver.NoteRemoved(temp.text() + "Maps", "Sub");
+        }
+        for (const std::string& relative : asked) {
+            const std::string path = temp.text() + relative;
+            SCOPED_TRACE(::testing::Message() << "round " << round << ": " << path);
+            // A doubled separator is no recent folder's text: the general
+            // way answers it.
+            std::string general = path;
+            general.insert(general.rfind('/'), 1, '/');
+            // New names first: a lookup of an existing name that asks the
+            // disk lists it again.
+            const ResolvedPath general_new = resolver.ResolveNewName(general);
+            EXPECT_EQ(resolver.NewNameTaken(path, scratch),
+                      general_new.found || general_new.unsure);
+            resolver.ResolveNewName(path, reused);
+            EXPECT_EQ(reused.host, general_new.host);
+            EXPECT_EQ(reused.found, general_new.found);
+            EXPECT_EQ(reused.unsure, general_new.unsure);
+            const ResolvedPath general_name = resolver.Resolve(general);
+            resolver.Resolve(path, reused);
+            EXPECT_EQ(reused.host, general_name.host);
+            EXPECT_EQ(reused.found, general_name.found);
+            EXPECT_EQ(reused.type, general_name.type);
+            EXPECT_EQ(reused.unsure, general_name.unsure);
+        }
+    }
+}
+
 class PosixListingTest : public ::testing::Test {
   protected:
     std::string At(const std::string& relative) const { return temp_.text() + relative; }
