@@ -1,7 +1,9 @@
 #include "core/journal_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 #include "core/byte_scan.h"
 #include "core/cache_index.h"
@@ -18,41 +20,116 @@ constexpr std::string_view kDigestName = "fnv1a-64";
 constexpr std::size_t kIndexPieceBytes = 1024;
 constexpr std::size_t kLongestNamePart = 40;
 
-void AppendEscaped(std::string_view bytes, std::string& out) {
+// An escape takes at most four bytes ("\xHH"): a field of n bytes needs
+// at most kMostPerByte * n bytes of room.
+constexpr std::size_t kMostPerByte = 4;
+
+bool IsPlain(unsigned char code) { return code > ' ' && code < 0x7F && code != '\\'; }
+
+char* WriteEscape(unsigned char code, char* out) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    while (!bytes.empty()) {
-        // Runs of plain bytes, nearly all of a journal, go over in one append.
-        const std::size_t plain =
-            byte_scan::FindFirst<byte_scan::JournalEscapes>(bytes.data(), bytes.size());
-        out.append(bytes.data(), plain);
-        if (plain == bytes.size()) return;
-        const char byte = bytes[plain];
-        const auto code = static_cast<unsigned char>(byte);
-        const char escape[4] = {'\\', 'x', kDigits[code >> 4], kDigits[code & 0xF]};
-        switch (byte) {
-            case '\\':
-                out.append("\\\\", 2);
-                break;
-            case '\r':
-                out.append("\\r", 2);
-                break;
-            case '\n':
-                out.append("\\n", 2);
-                break;
-            case '\t':
-                out.append("\\t", 2);
-                break;
-            default:
-                out.append(escape, sizeof escape);
-        }
-        bytes.remove_prefix(plain + 1);
+    out[0] = '\\';
+    switch (code) {
+        case '\\':
+            out[1] = '\\';
+            return out + 2;
+        case '\r':
+            out[1] = 'r';
+            return out + 2;
+        case '\n':
+            out[1] = 'n';
+            return out + 2;
+        case '\t':
+            out[1] = 't';
+            return out + 2;
+        default:
+            out[1] = 'x';
+            out[2] = kDigits[code >> 4];
+            out[3] = kDigits[code & 0xF];
+            return out + 4;
     }
 }
 
+// Writes the escaped form of `bytes` at `out`, which has kMostPerByte bytes
+// of room for each of them, and returns where it ends. Blocks, then words,
+// are copied whole before they are looked at: plain ones, nearly all of a
+// journal, need nothing more, and the copy of the bytes after an escape is
+// written over. While n bytes are left the room left is at least
+// kMostPerByte * n, which holds the copy.
+char* WriteEscaped(std::string_view bytes, char* out) {
+    const char* in = bytes.data();
+    const char* const end = in + bytes.size();
+#ifdef STOWFOLD_SCAN_BLOCKS
+    while (end - in >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+        const auto found = static_cast<unsigned>(
+            _mm_movemask_epi8(byte_scan::JournalEscapes::Block(block)));
+        if (found == 0) {
+            in += 16;
+            out += 16;
+            continue;
+        }
+        const int plain = std::countr_zero(found);
+        out = WriteEscape(static_cast<unsigned char>(in[plain]), out + plain);
+        in += plain + 1;
+    }
+#endif
+    constexpr bool kLittle = std::endian::native == std::endian::little;
+    while (end - in >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, sizeof word);
+        std::memcpy(out, &word, sizeof word);
+        const std::uint64_t found = byte_scan::JournalEscapes::Word(word);
+        if (found == 0) {
+            in += 8;
+            out += 8;
+            continue;
+        }
+        // The byte at the lowest address is the low byte of a little-endian
+        // word and the high byte of a big-endian one.
+        const int plain = (kLittle ? std::countr_zero(found) : std::countl_zero(found)) / 8;
+        out = WriteEscape(static_cast<unsigned char>(in[plain]), out + plain);
+        in += plain + 1;
+    }
+    for (; in != end; ++in) {
+        const auto code = static_cast<unsigned char>(*in);
+        if (IsPlain(code)) {
+            *out++ = *in;
+        } else {
+            out = WriteEscape(code, out);
+        }
+    }
+    return out;
+}
+
+char* WriteText(std::string_view text, char* out) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// Room for `room` more bytes at the end of `out`, for writing through the
+// pointer returned; CutAt then ends `out` where that writing ended.
+char* Extend(std::string& out, std::size_t room) {
+    const std::size_t size = out.size();
+    out.resize(size + room);
+    return out.data() + size;
+}
+
+void CutAt(std::string& out, const char* end) {
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+void AppendEscaped(std::string_view bytes, std::string& out) {
+    CutAt(out, WriteEscaped(bytes, Extend(out, kMostPerByte * bytes.size())));
+}
+
 void AppendIndexLine(std::string_view piece, std::string& out) {
-    out.append("index ");
-    AppendEscaped(piece, out);
-    out += '\n';
+    constexpr std::string_view kWord = "index ";
+    char* const start = Extend(out, kWord.size() + kMostPerByte * piece.size() + 1);
+    char* const end = WriteEscaped(piece, WriteText(kWord, start));
+    *end = '\n';
+    CutAt(out, end + 1);
 }
 
 int HexValue(char digit) {
@@ -305,22 +382,30 @@ std::string JournalHeadLines(std::string_view folder) {
 
 void AppendJournalMoveLine(PackageKind kind, std::uint64_t size, std::string_view line,
                            const PackageGuid* deleted_copy_of, char separator, std::string& out) {
-    out.append(deleted_copy_of ? "delete " : "move ");
-    AppendEscaped(InfoOf(kind).move_folder, out);
-    AppendEscaped(std::string_view(&separator, 1), out);
-    AppendEscaped(SplitIndexLine(line).name, out);
-    char digits[24];
-    digits[0] = ' ';
-    // A 64-bit number has at most 20 digits: to_chars cannot run out of room.
-    char* const end = std::to_chars(digits + 1, digits + sizeof digits - 1, size).ptr;
-    *end = ' ';
-    out.append(digits, static_cast<std::size_t>(end + 1 - digits));
+    constexpr std::string_view kMove = "move ";
+    constexpr std::string_view kDelete = "delete ";
+    // A 64-bit number has at most 20 digits.
+    constexpr std::size_t kNumberRoom = 20;
+    constexpr std::size_t kGuidRoom = 32;
+    const std::string_view folder = InfoOf(kind).move_folder;
+    const std::string_view name = SplitIndexLine(line).name;
+    char* out_at = Extend(out, kDelete.size() +
+                                   kMostPerByte * (folder.size() + 1 + name.size() + line.size()) +
+                                   kNumberRoom + kGuidRoom + 4);
+    out_at = WriteText(deleted_copy_of ? kDelete : kMove, out_at);
+    out_at = WriteEscaped(folder, out_at);
+    out_at = WriteEscaped(std::string_view(&separator, 1), out_at);
+    out_at = WriteEscaped(name, out_at);
+    *out_at++ = ' ';
+    out_at = std::to_chars(out_at, out_at + kNumberRoom, size).ptr;
+    *out_at++ = ' ';
     if (deleted_copy_of) {
-        out += GuidKey(*deleted_copy_of);
-        out += ' ';
+        out_at = WriteText(GuidKey(*deleted_copy_of), out_at);
+        *out_at++ = ' ';
     }
-    AppendEscaped(line, out);
-    out += '\n';
+    out_at = WriteEscaped(line, out_at);
+    *out_at++ = '\n';
+    CutAt(out, out_at);
 }
 
 std::string JournalMoveLine(const JournalMove& move, char separator) {
