@@ -4,6 +4,8 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "core/byte_scan.h"
 #include "core/cache_index.h"
@@ -50,37 +52,70 @@ char* WriteEscape(unsigned char code, char* out) {
     }
 }
 
+constexpr std::string_view kIndexWord = "index ";
+
+// Where an escaped write ended: in the bytes given and in the room.
+struct Escaped {
+    const char* in;
+    char* out;
+};
+
 // Writes the escaped form of `bytes` at `out`, which has kMostPerByte bytes
-// of room for each of them, and returns where it ends. Blocks, then words,
-// are copied whole before they are looked at: plain ones, nearly all of a
-// journal, need nothing more, and the copy of the bytes after an escape is
-// written over. While n bytes are left the room left is at least
-// kMostPerByte * n, which holds the copy.
-char* WriteEscaped(std::string_view bytes, char* out) {
+// of room for each of them; with kThroughLineFeed it stops after the first
+// LF. Blocks, then words, are copied whole before they are looked at: plain
+// ones, nearly all of a journal, need nothing more, and the copy of the
+// bytes after an escape is written over. While n bytes are left the room
+// left is at least kMostPerByte * n, which holds the copy. A last part block
+// or word is looked at as the last whole one, whose first bytes were
+// looked at already.
+template <bool kThroughLineFeed>
+Escaped WriteEscaped(std::string_view bytes, char* out) {
     const char* in = bytes.data();
     const char* const end = in + bytes.size();
+    // Writes the escape of the byte `plain` bytes on, and steps past it.
+    const auto escape = [&](std::size_t plain) {
+        const auto code = static_cast<unsigned char>(in[plain]);
+        out = WriteEscape(code, out + plain);
+        in += plain + 1;
+        return kThroughLineFeed && code == '\n';
+    };
+    // The plain rest, when all of it is plain.
+    const auto plain_rest = [&](std::uint64_t rest_found) {
+        if (rest_found != 0) return false;
+        const auto left = static_cast<std::size_t>(end - in);
+        std::memcpy(out, in, left);
+        in = end;
+        out += left;
+        return true;
+    };
 #ifdef STOWFOLD_SCAN_BLOCKS
+    const auto block_found = [](const char* at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<unsigned>(_mm_movemask_epi8(byte_scan::JournalEscapes::Block(block)));
+    };
     while (end - in >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-        const auto found = static_cast<unsigned>(
-            _mm_movemask_epi8(byte_scan::JournalEscapes::Block(block)));
+        std::memcpy(out, in, 16);
+        const unsigned found = block_found(in);
         if (found == 0) {
             in += 16;
             out += 16;
-            continue;
+        } else if (escape(static_cast<std::size_t>(std::countr_zero(found)))) {
+            return {in, out};
         }
-        const int plain = std::countr_zero(found);
-        out = WriteEscape(static_cast<unsigned char>(in[plain]), out + plain);
-        in += plain + 1;
+    }
+    if (in != end && bytes.size() >= 16 && plain_rest(block_found(end - 16) >> (16 - (end - in)))) {
+        return {in, out};
     }
 #endif
     constexpr bool kLittle = std::endian::native == std::endian::little;
-    while (end - in >= 8) {
+    const auto word_found = [](const char* at) {
         std::uint64_t word;
-        std::memcpy(&word, in, sizeof word);
-        std::memcpy(out, &word, sizeof word);
-        const std::uint64_t found = byte_scan::JournalEscapes::Word(word);
+        std::memcpy(&word, at, sizeof word);
+        return byte_scan::JournalEscapes::Word(word);
+    };
+    while (end - in >= 8) {
+        std::memcpy(out, in, 8);
+        const std::uint64_t found = word_found(in);
         if (found == 0) {
             in += 8;
             out += 8;
@@ -89,18 +124,25 @@ char* WriteEscaped(std::string_view bytes, char* out) {
         // The byte at the lowest address is the low byte of a little-endian
         // word and the high byte of a big-endian one.
         const int plain = (kLittle ? std::countr_zero(found) : std::countl_zero(found)) / 8;
-        out = WriteEscape(static_cast<unsigned char>(in[plain]), out + plain);
-        in += plain + 1;
+        if (escape(static_cast<std::size_t>(plain))) return {in, out};
     }
-    for (; in != end; ++in) {
-        const auto code = static_cast<unsigned char>(*in);
-        if (IsPlain(code)) {
-            *out++ = *in;
-        } else {
-            out = WriteEscape(code, out);
+    if (in != end && bytes.size() >= 8) {
+        const auto seen = static_cast<unsigned>(8 * (8 - (end - in)));
+        const std::uint64_t found = word_found(end - 8);
+        if (plain_rest(kLittle ? found >> seen : found << seen)) return {in, out};
+    }
+    while (in != end) {
+        if (IsPlain(static_cast<unsigned char>(*in))) {
+            *out++ = *in++;
+        } else if (escape(0)) {
+            break;
         }
     }
-    return out;
+    return {in, out};
+}
+
+char* WriteEscaped(std::string_view bytes, char* out) {
+    return WriteEscaped<false>(bytes, out).out;
 }
 
 char* WriteText(std::string_view text, char* out) {
@@ -108,28 +150,11 @@ char* WriteText(std::string_view text, char* out) {
     return out + text.size();
 }
 
-// Room for `room` more bytes at the end of `out`, for writing through the
-// pointer returned; CutAt then ends `out` where that writing ended.
-char* Extend(std::string& out, std::size_t room) {
-    const std::size_t size = out.size();
-    out.resize(size + room);
-    return out.data() + size;
-}
-
-void CutAt(std::string& out, const char* end) {
-    out.resize(static_cast<std::size_t>(end - out.data()));
-}
-
-void AppendEscaped(std::string_view bytes, std::string& out) {
-    CutAt(out, WriteEscaped(bytes, Extend(out, kMostPerByte * bytes.size())));
-}
-
-void AppendIndexLine(std::string_view piece, std::string& out) {
-    constexpr std::string_view kWord = "index ";
-    char* const start = Extend(out, kWord.size() + kMostPerByte * piece.size() + 1);
-    char* const end = WriteEscaped(piece, WriteText(kWord, start));
+void AppendIndexLine(std::string_view piece, JournalBuffer& out) {
+    char* const start = out.Room(kIndexWord.size() + kMostPerByte * piece.size() + 1);
+    char* const end = WriteEscaped(piece, WriteText(kIndexWord, start));
     *end = '\n';
-    CutAt(out, end + 1);
+    out.End(end + 1);
 }
 
 int HexValue(char digit) {
@@ -372,16 +397,19 @@ std::string JournalFileName(std::string_view resolved_folder) {
 }
 
 std::string JournalHeadLines(std::string_view folder) {
-    std::string lines(kTitle);
-    lines += kVersion;
-    lines += "\nfolder ";
-    AppendEscaped(folder, lines);
-    lines += '\n';
-    return lines;
+    JournalBuffer lines;
+    char* at = lines.Room(kTitle.size() + kVersion.size() + 8 + kMostPerByte * folder.size() + 1);
+    at = WriteText(kTitle, at);
+    at = WriteText(kVersion, at);
+    at = WriteText("\nfolder ", at);
+    at = WriteEscaped(folder, at);
+    *at++ = '\n';
+    lines.End(at);
+    return std::string(lines.bytes());
 }
 
 void AppendJournalMoveLine(PackageKind kind, std::uint64_t size, std::string_view line,
-                           const PackageGuid* deleted_copy_of, char separator, std::string& out) {
+                           const PackageGuid* deleted_copy_of, char separator, JournalBuffer& out) {
     constexpr std::string_view kMove = "move ";
     constexpr std::string_view kDelete = "delete ";
     // A 64-bit number has at most 20 digits.
@@ -389,9 +417,9 @@ void AppendJournalMoveLine(PackageKind kind, std::uint64_t size, std::string_vie
     constexpr std::size_t kGuidRoom = 32;
     const std::string_view folder = InfoOf(kind).move_folder;
     const std::string_view name = SplitIndexLine(line).name;
-    char* out_at = Extend(out, kDelete.size() +
-                                   kMostPerByte * (folder.size() + 1 + name.size() + line.size()) +
-                                   kNumberRoom + kGuidRoom + 4);
+    char* out_at =
+        out.Room(kDelete.size() + kMostPerByte * (folder.size() + 1 + name.size() + line.size()) +
+                 kNumberRoom + kGuidRoom + 4);
     out_at = WriteText(deleted_copy_of ? kDelete : kMove, out_at);
     out_at = WriteEscaped(folder, out_at);
     out_at = WriteEscaped(std::string_view(&separator, 1), out_at);
@@ -405,15 +433,14 @@ void AppendJournalMoveLine(PackageKind kind, std::uint64_t size, std::string_vie
     }
     out_at = WriteEscaped(line, out_at);
     *out_at++ = '\n';
-    CutAt(out, out_at);
+    out.End(out_at);
 }
 
 std::string JournalMoveLine(const JournalMove& move, char separator) {
-    std::string text;
+    JournalBuffer text;
     AppendJournalMoveLine(move.kind, move.size, move.line,
-                          move.deleted_copy_of ? &*move.deleted_copy_of : nullptr, separator,
-                          text);
-    return text;
+                          move.deleted_copy_of ? &*move.deleted_copy_of : nullptr, separator, text);
+    return std::string(text.bytes());
 }
 
 std::string JournalExpectLine(std::uint64_t digest) {
@@ -428,33 +455,58 @@ std::string JournalDigestLine(std::uint64_t digest) {
     return "digest " + std::string(kDigestName) + " " + DigestText(digest) + "\n";
 }
 
-void JournalIndexLines::Add(std::string_view bytes, std::string& out) {
+void JournalIndexLines::Add(std::string_view bytes, JournalBuffer& out) {
     while (!bytes.empty()) {
+        if (piece_.empty()) {
+            // A piece that lies whole in `bytes` is escaped as it is found,
+            // with no search for its end before.
+            const std::string_view part = bytes.substr(0, kIndexPieceBytes);
+            char* const start = out.Room(kIndexWord.size() + kMostPerByte * part.size() + 1);
+            const Escaped escaped = WriteEscaped<true>(part, WriteText(kIndexWord, start));
+            const auto taken = static_cast<std::size_t>(escaped.in - part.data());
+            if (taken < kIndexPieceBytes && escaped.in[-1] != '\n') {
+                piece_.assign(part);
+                return;
+            }
+            *escaped.out = '\n';
+            out.End(escaped.out + 1);
+            bytes.remove_prefix(taken);
+            continue;
+        }
         const std::size_t room = kIndexPieceBytes - piece_.size();
         const std::size_t lf = bytes.substr(0, room).find('\n');
         const std::size_t taken =
             lf == std::string_view::npos ? std::min(room, bytes.size()) : lf + 1;
-        const std::string_view part = bytes.substr(0, taken);
+        piece_.append(bytes.substr(0, taken));
         bytes.remove_prefix(taken);
-        if (lf == std::string_view::npos && taken < room) {
-            piece_.append(part);
-            return;
-        }
-        // A piece that lies whole in `bytes` goes out without a copy.
-        if (piece_.empty()) {
-            AppendIndexLine(part, out);
-        } else {
-            piece_.append(part);
-            AppendIndexLine(piece_, out);
-            piece_.clear();
-        }
+        if (lf == std::string_view::npos && piece_.size() < kIndexPieceBytes) return;
+        AppendIndexLine(piece_, out);
+        piece_.clear();
     }
 }
 
-void JournalIndexLines::Finish(std::string& out) {
+void JournalIndexLines::Finish(JournalBuffer& out) {
     if (piece_.empty()) return;
     AppendIndexLine(piece_, out);
     piece_.clear();
+}
+
+JournalBuffer::JournalBuffer(std::size_t capacity) { Grow(capacity); }
+
+void JournalBuffer::Append(std::string_view text) { End(WriteText(text, Room(text.size()))); }
+
+char* JournalBuffer::Room(std::size_t room) {
+    if (capacity_ - size_ < room) Grow(size_ + room);
+    return bytes_.get() + size_;
+}
+
+void JournalBuffer::Grow(std::size_t least) {
+    const std::size_t capacity = std::max(least, 2 * capacity_);
+    // Room is never filled in before it is written: no value-initialising.
+    std::unique_ptr<char[]> bytes(new char[capacity]);
+    if (size_ != 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
 }
 
 JournalParse ParseJournal(std::string_view text) { return Parser(text).Parse(); }

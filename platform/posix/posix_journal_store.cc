@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <cstdint>
 #include <utility>
 
 #include "platform/posix/case_blind_resolver.h"
@@ -38,18 +37,13 @@ int MakeFolders(const std::string& folder) {
     return errno;
 }
 
-// Bytes written to a new journal at a time.
-constexpr std::size_t kPieceBytes = 64 * 1024;
-
 // A new journal, written beside its place under a temporary name and
-// renamed over the old one on Close(). The disk is set to write each piece
-// as soon as it is written, while the run goes on, so that the one sync in
-// Close() finds little left to write.
+// renamed over the old one on Close().
 class NewJournalFile final : public WritableFile {
   public:
     NewJournalFile(UniqueFd fd, std::string temporary, std::string target,
                    std::shared_ptr<SystemCalls> calls)
-        : fd_(std::move(fd)),
+        : file_(std::move(fd), temporary, calls),
           temporary_(std::move(temporary)),
           target_(std::move(target)),
           calls_(std::move(calls)) {}
@@ -57,26 +51,11 @@ class NewJournalFile final : public WritableFile {
         if (!placed_) calls_->Unlink(temporary_.c_str());
     }
 
-    void Append(std::string_view bytes) override {
-        // A whole piece goes out as it is, with no copy.
-        if (gathered_.empty() && bytes.size() >= kPieceBytes) {
-            Write(bytes);
-            return;
-        }
-        gathered_.append(bytes);
-        if (gathered_.size() >= kPieceBytes) WriteGathered();
-    }
+    void Append(std::string_view bytes) override { file_.Append(bytes); }
 
     void Close() override {
         if (placed_) return;
-        try {
-            WriteGathered();
-            if (const int failed = calls_->SyncFile(fd_.get())) throw IoErrorFor(failed, temporary_);
-        } catch (const IoError&) {
-            fd_.Close();
-            throw;
-        }
-        if (const int failed = fd_.Close()) throw IoErrorFor(failed, temporary_);
+        file_.Close();
         if (const int failed = calls_->Rename(temporary_.c_str(), target_.c_str())) {
             throw IoErrorFor(failed, target_);
         }
@@ -85,37 +64,10 @@ class NewJournalFile final : public WritableFile {
     }
 
   private:
-    void Write(std::string_view bytes) {
-        if (!fd_.valid()) throw OtherIoError(EBADF);
-        if (const int failed = WriteAll(fd_.get(), bytes)) throw IoErrorFor(failed, temporary_);
-#if defined(__linux__)
-        // Only a start: it waits for no write and reports nothing that the
-        // sync would not.
-        sync_file_range(fd_.get(), static_cast<off_t>(written_), static_cast<off_t>(bytes.size()),
-                        SYNC_FILE_RANGE_WRITE);
-#endif
-        written_ += bytes.size();
-    }
-
-    // The bytes gathered go out, also when the write fails: a failed write is
-    // never repeated.
-    void WriteGathered() {
-        if (gathered_.empty()) return;
-        try {
-            Write(gathered_);
-        } catch (const IoError&) {
-            gathered_.clear();
-            throw;
-        }
-        gathered_.clear();
-    }
-
-    UniqueFd fd_;
+    PosixWritableFile file_;
     std::string temporary_;
     std::string target_;
     std::shared_ptr<SystemCalls> calls_;
-    std::string gathered_;
-    std::uint64_t written_ = 0;
     bool placed_ = false;
 };
 
