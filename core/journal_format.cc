@@ -145,6 +145,19 @@ char* WriteEscaped(std::string_view bytes, char* out) {
     return WriteEscaped<false>(bytes, out).out;
 }
 
+// For a few bytes: one at a time, with no setting up.
+char* WriteFewEscaped(std::string_view bytes, char* out) {
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (IsPlain(code)) {
+            *out++ = byte;
+        } else {
+            out = WriteEscape(code, out);
+        }
+    }
+    return out;
+}
+
 char* WriteText(std::string_view text, char* out) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
@@ -421,9 +434,11 @@ void AppendJournalMoveLine(PackageKind kind, std::uint64_t size, std::string_vie
         out.Room(kDelete.size() + kMostPerByte * (folder.size() + 1 + name.size() + line.size()) +
                  kNumberRoom + kGuidRoom + 4);
     out_at = WriteText(deleted_copy_of ? kDelete : kMove, out_at);
-    out_at = WriteEscaped(folder, out_at);
-    out_at = WriteEscaped(std::string_view(&separator, 1), out_at);
+    out_at = WriteFewEscaped(folder, out_at);
+    out_at = WriteFewEscaped(std::string_view(&separator, 1), out_at);
+    const char* const escaped_name = out_at;
     out_at = WriteEscaped(name, out_at);
+    const auto escaped_name_size = static_cast<std::size_t>(out_at - escaped_name);
     *out_at++ = ' ';
     out_at = std::to_chars(out_at, out_at + kNumberRoom, size).ptr;
     *out_at++ = ' ';
@@ -431,7 +446,9 @@ void AppendJournalMoveLine(PackageKind kind, std::uint64_t size, std::string_vie
         out_at = WriteText(GuidKey(*deleted_copy_of), out_at);
         *out_at++ = ' ';
     }
-    out_at = WriteEscaped(line, out_at);
+    // The line: its key and "=", then the name as escaped above.
+    out_at = WriteEscaped(line.substr(0, line.size() - name.size()), out_at);
+    out_at = WriteText(std::string_view(escaped_name, escaped_name_size), out_at);
     *out_at++ = '\n';
     out.End(out_at);
 }
