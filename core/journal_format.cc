@@ -72,7 +72,8 @@ template <bool kThroughLineFeed>
 Escaped WriteEscaped(std::string_view bytes, char* out) {
     const char* in = bytes.data();
     const char* const end = in + bytes.size();
-    // Writes the escape of the byte `plain` bytes on, and steps past it.
+    // Writes the escape of the byte `plain` bytes on and steps past it;
+    // true when that byte is the LF to stop after.
     const auto escape = [&](std::size_t plain) {
         const auto code = static_cast<unsigned char>(in[plain]);
         out = WriteEscape(code, out + plain);
