@@ -1,7 +1,11 @@
 #include "core/journal_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 #include "core/byte_scan.h"
 #include "core/cache_index.h"
@@ -18,41 +22,153 @@ constexpr std::string_view kDigestName = "fnv1a-64";
 constexpr std::size_t kIndexPieceBytes = 1024;
 constexpr std::size_t kLongestNamePart = 40;
 
-void AppendEscaped(std::string_view bytes, std::string& out) {
+// An escape takes at most four bytes ("\xHH"): a field of n bytes needs
+// at most kMostPerByte * n bytes of room.
+constexpr std::size_t kMostPerByte = 4;
+
+bool IsPlain(unsigned char code) { return code > ' ' && code < 0x7F && code != '\\'; }
+
+char* WriteEscape(unsigned char code, char* out) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    while (!bytes.empty()) {
-        // Runs of plain bytes, nearly all of a journal, go over in one append.
-        const std::size_t plain =
-            byte_scan::FindFirst<byte_scan::JournalEscapes>(bytes.data(), bytes.size());
-        out.append(bytes.data(), plain);
-        if (plain == bytes.size()) return;
-        const char byte = bytes[plain];
-        const auto code = static_cast<unsigned char>(byte);
-        const char escape[4] = {'\\', 'x', kDigits[code >> 4], kDigits[code & 0xF]};
-        switch (byte) {
-            case '\\':
-                out.append("\\\\", 2);
-                break;
-            case '\r':
-                out.append("\\r", 2);
-                break;
-            case '\n':
-                out.append("\\n", 2);
-                break;
-            case '\t':
-                out.append("\\t", 2);
-                break;
-            default:
-                out.append(escape, sizeof escape);
-        }
-        bytes.remove_prefix(plain + 1);
+    out[0] = '\\';
+    switch (code) {
+        case '\\':
+            out[1] = '\\';
+            return out + 2;
+        case '\r':
+            out[1] = 'r';
+            return out + 2;
+        case '\n':
+            out[1] = 'n';
+            return out + 2;
+        case '\t':
+            out[1] = 't';
+            return out + 2;
+        default:
+            out[1] = 'x';
+            out[2] = kDigits[code >> 4];
+            out[3] = kDigits[code & 0xF];
+            return out + 4;
     }
 }
 
-void AppendIndexLine(std::string_view piece, std::string& out) {
-    out.append("index ");
-    AppendEscaped(piece, out);
-    out += '\n';
+constexpr std::string_view kIndexWord = "index ";
+
+// Where an escaped write ended: in the bytes given and in the room.
+struct Escaped {
+    const char* in;
+    char* out;
+};
+
+// Writes the escaped form of `bytes` at `out`, which has kMostPerByte bytes
+// of room for each of them; with kThroughLineFeed it stops after the first
+// LF. Blocks, then words, are copied whole before they are looked at: plain
+// ones, nearly all of a journal, need nothing more, and the copy of the
+// bytes after an escape is written over. While n bytes are left the room
+// left is at least kMostPerByte * n, which holds the copy. A last part block
+// or word is looked at as the last whole one, whose first bytes were
+// looked at already.
+template <bool kThroughLineFeed>
+Escaped WriteEscaped(std::string_view bytes, char* out) {
+    const char* in = bytes.data();
+    const char* const end = in + bytes.size();
+    // Writes the escape of the byte `plain` bytes on and steps past it;
+    // true when that byte is the LF to stop after.
+    const auto escape = [&](std::size_t plain) {
+        const auto code = static_cast<unsigned char>(in[plain]);
+        out = WriteEscape(code, out + plain);
+        in += plain + 1;
+        return kThroughLineFeed && code == '\n';
+    };
+    // The plain rest, when all of it is plain.
+    const auto plain_rest = [&](std::uint64_t rest_found) {
+        if (rest_found != 0) return false;
+        const auto left = static_cast<std::size_t>(end - in);
+        std::memcpy(out, in, left);
+        in = end;
+        out += left;
+        return true;
+    };
+#ifdef STOWFOLD_SCAN_BLOCKS
+    const auto block_found = [](const char* at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<unsigned>(_mm_movemask_epi8(byte_scan::JournalEscapes::Block(block)));
+    };
+    while (end - in >= 16) {
+        std::memcpy(out, in, 16);
+        const unsigned found = block_found(in);
+        if (found == 0) {
+            in += 16;
+            out += 16;
+        } else if (escape(static_cast<std::size_t>(std::countr_zero(found)))) {
+            return {in, out};
+        }
+    }
+    if (in != end && bytes.size() >= 16 && plain_rest(block_found(end - 16) >> (16 - (end - in)))) {
+        return {in, out};
+    }
+#endif
+    constexpr bool kLittle = std::endian::native == std::endian::little;
+    const auto word_found = [](const char* at) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        return byte_scan::JournalEscapes::Word(word);
+    };
+    while (end - in >= 8) {
+        std::memcpy(out, in, 8);
+        const std::uint64_t found = word_found(in);
+        if (found == 0) {
+            in += 8;
+            out += 8;
+            continue;
+        }
+        // The byte at the lowest address is the low byte of a little-endian
+        // word and the high byte of a big-endian one.
+        const int plain = (kLittle ? std::countr_zero(found) : std::countl_zero(found)) / 8;
+        if (escape(static_cast<std::size_t>(plain))) return {in, out};
+    }
+    if (in != end && bytes.size() >= 8) {
+        const auto seen = static_cast<unsigned>(8 * (8 - (end - in)));
+        const std::uint64_t found = word_found(end - 8);
+        if (plain_rest(kLittle ? found >> seen : found << seen)) return {in, out};
+    }
+    while (in != end) {
+        if (IsPlain(static_cast<unsigned char>(*in))) {
+            *out++ = *in++;
+        } else if (escape(0)) {
+            break;
+        }
+    }
+    return {in, out};
+}
+
+char* WriteEscaped(std::string_view bytes, char* out) {
+    return WriteEscaped<false>(bytes, out).out;
+}
+
+// For a few bytes: one at a time, with no setting up.
+char* WriteFewEscaped(std::string_view bytes, char* out) {
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (IsPlain(code)) {
+            *out++ = byte;
+        } else {
+            out = WriteEscape(code, out);
+        }
+    }
+    return out;
+}
+
+char* WriteText(std::string_view text, char* out) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+void AppendIndexLine(std::string_view piece, JournalBuffer& out) {
+    char* const start = out.Room(kIndexWord.size() + kMostPerByte * piece.size() + 1);
+    char* const end = WriteEscaped(piece, WriteText(kIndexWord, start));
+    *end = '\n';
+    out.End(end + 1);
 }
 
 int HexValue(char digit) {
@@ -295,40 +411,54 @@ std::string JournalFileName(std::string_view resolved_folder) {
 }
 
 std::string JournalHeadLines(std::string_view folder) {
-    std::string lines(kTitle);
-    lines += kVersion;
-    lines += "\nfolder ";
-    AppendEscaped(folder, lines);
-    lines += '\n';
-    return lines;
+    JournalBuffer lines;
+    char* at = lines.Room(kTitle.size() + kVersion.size() + 8 + kMostPerByte * folder.size() + 1);
+    at = WriteText(kTitle, at);
+    at = WriteText(kVersion, at);
+    at = WriteText("\nfolder ", at);
+    at = WriteEscaped(folder, at);
+    *at++ = '\n';
+    lines.End(at);
+    return std::string(lines.bytes());
 }
 
 void AppendJournalMoveLine(PackageKind kind, std::uint64_t size, std::string_view line,
-                           const PackageGuid* deleted_copy_of, char separator, std::string& out) {
-    out.append(deleted_copy_of ? "delete " : "move ");
-    AppendEscaped(InfoOf(kind).move_folder, out);
-    AppendEscaped(std::string_view(&separator, 1), out);
-    AppendEscaped(SplitIndexLine(line).name, out);
-    char digits[24];
-    digits[0] = ' ';
-    // A 64-bit number has at most 20 digits: to_chars cannot run out of room.
-    char* const end = std::to_chars(digits + 1, digits + sizeof digits - 1, size).ptr;
-    *end = ' ';
-    out.append(digits, static_cast<std::size_t>(end + 1 - digits));
+                           const PackageGuid* deleted_copy_of, char separator, JournalBuffer& out) {
+    constexpr std::string_view kMove = "move ";
+    constexpr std::string_view kDelete = "delete ";
+    // A 64-bit number has at most 20 digits.
+    constexpr std::size_t kNumberRoom = 20;
+    constexpr std::size_t kGuidRoom = 32;
+    const std::string_view folder = InfoOf(kind).move_folder;
+    const std::string_view name = SplitIndexLine(line).name;
+    char* out_at =
+        out.Room(kDelete.size() + kMostPerByte * (folder.size() + 1 + name.size() + line.size()) +
+                 kNumberRoom + kGuidRoom + 4);
+    out_at = WriteText(deleted_copy_of ? kDelete : kMove, out_at);
+    out_at = WriteFewEscaped(folder, out_at);
+    out_at = WriteFewEscaped(std::string_view(&separator, 1), out_at);
+    const char* const escaped_name = out_at;
+    out_at = WriteEscaped(name, out_at);
+    const auto escaped_name_size = static_cast<std::size_t>(out_at - escaped_name);
+    *out_at++ = ' ';
+    out_at = std::to_chars(out_at, out_at + kNumberRoom, size).ptr;
+    *out_at++ = ' ';
     if (deleted_copy_of) {
-        out += GuidKey(*deleted_copy_of);
-        out += ' ';
+        out_at = WriteText(GuidKey(*deleted_copy_of), out_at);
+        *out_at++ = ' ';
     }
-    AppendEscaped(line, out);
-    out += '\n';
+    // The line: its key and "=", then the name as escaped above.
+    out_at = WriteEscaped(line.substr(0, line.size() - name.size()), out_at);
+    out_at = WriteText(std::string_view(escaped_name, escaped_name_size), out_at);
+    *out_at++ = '\n';
+    out.End(out_at);
 }
 
 std::string JournalMoveLine(const JournalMove& move, char separator) {
-    std::string text;
+    JournalBuffer text;
     AppendJournalMoveLine(move.kind, move.size, move.line,
-                          move.deleted_copy_of ? &*move.deleted_copy_of : nullptr, separator,
-                          text);
-    return text;
+                          move.deleted_copy_of ? &*move.deleted_copy_of : nullptr, separator, text);
+    return std::string(text.bytes());
 }
 
 std::string JournalExpectLine(std::uint64_t digest) {
@@ -343,33 +473,58 @@ std::string JournalDigestLine(std::uint64_t digest) {
     return "digest " + std::string(kDigestName) + " " + DigestText(digest) + "\n";
 }
 
-void JournalIndexLines::Add(std::string_view bytes, std::string& out) {
+void JournalIndexLines::Add(std::string_view bytes, JournalBuffer& out) {
     while (!bytes.empty()) {
+        if (piece_.empty()) {
+            // A piece that lies whole in `bytes` is escaped as it is found,
+            // with no search for its end before.
+            const std::string_view part = bytes.substr(0, kIndexPieceBytes);
+            char* const start = out.Room(kIndexWord.size() + kMostPerByte * part.size() + 1);
+            const Escaped escaped = WriteEscaped<true>(part, WriteText(kIndexWord, start));
+            const auto taken = static_cast<std::size_t>(escaped.in - part.data());
+            if (taken < kIndexPieceBytes && escaped.in[-1] != '\n') {
+                piece_.assign(part);
+                return;
+            }
+            *escaped.out = '\n';
+            out.End(escaped.out + 1);
+            bytes.remove_prefix(taken);
+            continue;
+        }
         const std::size_t room = kIndexPieceBytes - piece_.size();
         const std::size_t lf = bytes.substr(0, room).find('\n');
         const std::size_t taken =
             lf == std::string_view::npos ? std::min(room, bytes.size()) : lf + 1;
-        const std::string_view part = bytes.substr(0, taken);
+        piece_.append(bytes.substr(0, taken));
         bytes.remove_prefix(taken);
-        if (lf == std::string_view::npos && taken < room) {
-            piece_.append(part);
-            return;
-        }
-        // A piece that lies whole in `bytes` goes out without a copy.
-        if (piece_.empty()) {
-            AppendIndexLine(part, out);
-        } else {
-            piece_.append(part);
-            AppendIndexLine(piece_, out);
-            piece_.clear();
-        }
+        if (lf == std::string_view::npos && piece_.size() < kIndexPieceBytes) return;
+        AppendIndexLine(piece_, out);
+        piece_.clear();
     }
 }
 
-void JournalIndexLines::Finish(std::string& out) {
+void JournalIndexLines::Finish(JournalBuffer& out) {
     if (piece_.empty()) return;
     AppendIndexLine(piece_, out);
     piece_.clear();
+}
+
+JournalBuffer::JournalBuffer(std::size_t capacity) { Grow(capacity); }
+
+void JournalBuffer::Append(std::string_view text) { End(WriteText(text, Room(text.size()))); }
+
+char* JournalBuffer::Room(std::size_t room) {
+    if (capacity_ - size_ < room) Grow(size_ + room);
+    return bytes_.get() + size_;
+}
+
+void JournalBuffer::Grow(std::size_t least) {
+    const std::size_t capacity = std::max(least, 2 * capacity_);
+    // Room is never filled in before it is written: no value-initialising.
+    std::unique_ptr<char[]> bytes(new char[capacity]);
+    if (size_ != 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
 }
 
 JournalParse ParseJournal(std::string_view text) { return Parser(text).Parse(); }

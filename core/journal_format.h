@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,13 +71,37 @@ struct Journal {
 // FNV-1a 64 of the whole form ("UnrealTournament-0123456789abcdef.journal").
 std::string JournalFileName(std::string_view resolved_folder);
 
+// Journal text gathered for writing. Room for a line is taken at its
+// greatest length, written through a pointer and never filled in before,
+// then cut back to what the line took.
+class JournalBuffer final {
+  public:
+    explicit JournalBuffer(std::size_t capacity = 256);
+
+    std::string_view bytes() const { return {bytes_.get(), size_}; }
+    std::size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+    void Append(std::string_view text);
+    // At least `room` bytes to write, where the text ends; End(at) then ends
+    // the text at `at`, which lies within that room.
+    char* Room(std::size_t room);
+    void End(const char* at) { size_ = static_cast<std::size_t>(at - bytes_.get()); }
+
+  private:
+    void Grow(std::size_t least);
+
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // The lines of a journal, each with its LF.
 std::string JournalHeadLines(std::string_view folder);
 std::string JournalMoveLine(const JournalMove& move, char separator);
 // JournalMoveLine's text appended to `out`, with no copy of the line;
 // `deleted_copy_of` is null for a move.
 void AppendJournalMoveLine(PackageKind kind, std::uint64_t size, std::string_view line,
-                           const PackageGuid* deleted_copy_of, char separator, std::string& out);
+                           const PackageGuid* deleted_copy_of, char separator, JournalBuffer& out);
 std::string JournalExpectLine(std::uint64_t digest);
 std::string JournalEndLine(std::size_t moves, std::uint64_t index_bytes);
 std::string JournalDigestLine(std::uint64_t digest);
@@ -86,9 +111,9 @@ inline constexpr std::string_view kJournalDoneLine = "done\n";
 class JournalIndexLines final {
   public:
     // Appends the lines that `bytes` completes to `out`.
-    void Add(std::string_view bytes, std::string& out);
+    void Add(std::string_view bytes, JournalBuffer& out);
     // Appends the last, unfinished line, if any.
-    void Finish(std::string& out);
+    void Finish(JournalBuffer& out);
 
   private:
     // The start of a line that the bytes given so far leave unfinished.

@@ -60,8 +60,8 @@ void RunJournal::Add(PackageKind kind, std::uint64_t size, std::string_view line
         } catch (const IoError& error) {
             throw Failure(error);
         }
-        pending_.reserve(kPendingRoom);
-        pending_ += JournalHeadLines(resolved_folder_);
+        pending_ = JournalBuffer(kPendingRoom);
+        pending_.Append(JournalHeadLines(resolved_folder_));
     }
     AppendJournalMoveLine(kind, size, line, deleted_copy_of, file_system_.Separator(), pending_);
     ++moves_;
@@ -82,8 +82,8 @@ bool RunJournal::Commit(std::uint64_t expected_digest) {
     }
     index->Close();
     lines.Finish(pending_);
-    pending_ += JournalExpectLine(expected_digest);
-    pending_ += JournalEndLine(moves_, index_bytes);
+    pending_.Append(JournalExpectLine(expected_digest));
+    pending_.Append(JournalEndLine(moves_, index_bytes));
     WritePending();
     try {
         file_->Close();
@@ -96,7 +96,7 @@ bool RunJournal::Commit(std::uint64_t expected_digest) {
 
 void RunJournal::WritePending() {
     try {
-        file_->Append(pending_);
+        file_->Append(pending_.bytes());
     } catch (const IoError& error) {
         throw Failure(error);
     }

@@ -62,7 +62,7 @@ class RunJournal final {
     std::string name_;
     std::string path_;
     std::unique_ptr<WritableFile> file_;
-    std::string pending_;
+    JournalBuffer pending_;
     std::size_t moves_ = 0;
 };
 

@@ -15,11 +15,12 @@ std::string JournalText(const std::string& folder, const std::vector<JournalMove
     std::string text = JournalHeadLines(folder);
     for (const JournalMove& move : moves) text += JournalMoveLine(move, '/');
     JournalIndexLines lines;
+    JournalBuffer index_lines;
     for (std::size_t at = 0; at < old_index.size(); at += feed) {
-        lines.Add(std::string_view(old_index).substr(at, feed), text);
+        lines.Add(std::string_view(old_index).substr(at, feed), index_lines);
     }
-    lines.Finish(text);
-    return text + JournalExpectLine(0x0123456789abcdef) +
+    lines.Finish(index_lines);
+    return text + std::string(index_lines.bytes()) + JournalExpectLine(0x0123456789abcdef) +
            JournalEndLine(moves.size(), old_index.size());
 }
 
@@ -86,6 +87,56 @@ TEST(JournalFormatTest, EveryByteRoundTrips) {
             const auto code = static_cast<unsigned char>(byte);
             ASSERT_TRUE(byte == '\n' || byte == ' ' || (code > ' ' && code < 0x7F))
                 << "a raw byte " << static_cast<int>(code) << " in the journal";
+        }
+    }
+}
+
+// Fields are escaped many bytes at a time: an escape at any place in a
+// field of any length, alone or beside another, comes out as the byte-by-byte
+// rule writes it, and an index line ends after its LF wherever that falls.
+TEST(JournalFormatTest, AnEscapeAnywhereInAFieldOfAnyLengthIsWrittenByTheRule) {
+    const auto escaped = [](const std::string& bytes) {
+        std::string text;
+        for (const char byte : bytes) {
+            const auto code = static_cast<unsigned char>(byte);
+            if (byte == '\\') {
+                text += "\\\\";
+            } else if (byte == '\r') {
+                text += "\\r";
+            } else if (byte == '\n') {
+                text += "\\n";
+            } else if (byte == '\t') {
+                text += "\\t";
+            } else if (code <= ' ' || code >= 0x7F) {
+                static constexpr char kDigits[] = "0123456789abcdef";
+                text += {'\\', 'x', kDigits[code >> 4], kDigits[code & 0xF]};
+            } else {
+                text += byte;
+            }
+        }
+        return text;
+    };
+    for (std::size_t length = 1; length <= 40; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const std::string& odd : {std::string("\xE9"), std::string(" \\"),
+                                           std::string("\r\n"), std::string("\t\n")}) {
+                std::string name = std::string(length, 'n');
+                name.replace(at, std::min(odd.size(), length - at), odd, 0, length - at);
+                name.resize(length);
+                SCOPED_TRACE(escaped(name));
+                const JournalMove move{PackageKind::kMaps, 9, "K=" + name, std::nullopt};
+                EXPECT_EQ(JournalMoveLine(move, '\\'),
+                          "move maps\\\\" + escaped(name) + " 9 K=" + escaped(name) + "\n");
+                JournalIndexLines lines;
+                JournalBuffer text;
+                lines.Add(name + name, text);
+                lines.Finish(text);
+                const std::size_t lf = (name + name).find('\n');
+                const std::string first =
+                    (name + name).substr(0, lf == std::string::npos ? lf : lf + 1);
+                EXPECT_TRUE(
+                    std::string(text.bytes()).starts_with("index " + escaped(first) + "\n"));
+            }
         }
     }
 }
