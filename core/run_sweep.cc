@@ -208,11 +208,14 @@ class Sweep final {
     std::optional<PackageKind> DueMove(const IndexLine& line, LineFate& fate) {
         fate = LineFate::kKept;
         LowerName(line.name);
-        if (exceptions_.ContainsLowered(lowered_)) return std::nullopt;
+        // A listed name keeps its line, and so does a name of no kind, so that
+        // its cached package is not orphaned: the list is asked only about
+        // names whose line it can change, those of a kind and the empty one.
         const std::optional<PackageKind> kind = KindOfLoweredName(lowered_);
-        // A name of no kind keeps its line, so its cached package is not orphaned.
+        if (!kind && !line.name.empty()) return std::nullopt;
+        if (exceptions_.ContainsLowered(lowered_)) return std::nullopt;
         if (!kind) {
-            if (line.name.empty()) fate = LineFate::kDropped;
+            fate = LineFate::kDropped;
             return std::nullopt;
         }
         const bool selected = shared_.copy_flags[IndexOf(*kind)];
