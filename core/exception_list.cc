@@ -343,6 +343,8 @@ class ExceptionList::LoweredIndex {
     // Calls `visit` with each record of that lowered name while it returns true.
     template <typename Visit>
     void ForEach(std::string_view lowered, Visit visit) const {
+        // An empty list is asked about many names in a run's duplicate pass.
+        if (count_ == 0) return;
         const std::uint64_t hash = HashText(lowered);
         const Slot tag = hash >> (64 - kTagBits);
         const std::size_t mask = slots_.size() - 1;
