@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <limits>
 
 #include "core/radix_sort.h"
 #include "core/text_hash.h"
@@ -94,7 +93,8 @@ class TextArena {
 
 // The records of the entries: each its name and then the locale's sort key
 // of the name, after their lengths. Records are only appended (or the last
-// ones dropped again), so a later record arrived later.
+// ones dropped again, or a batch's laid out again in list order), so of two
+// records with equal keys the later arrived later.
 class ExceptionList::Records {
   public:
     Record Append(std::string_view name, std::string_view key) {

@@ -62,10 +62,10 @@ class ExceptionListObserver {
 // and the list holds no object per entry that must be freed. Sorted blocks
 // of record positions keep the order: an insertion costs O(log n)
 // comparisons and finds its index on the way, and a large batch is merged in
-// one walk. Records are appended, so a later position is a later arrival,
-// which orders entries that compare equal. A hash table of the records by
-// their lowered names makes a membership test one lookup. Names may be empty
-// and have no length limit.
+// one walk. Records are appended, so of entries that compare equal the one
+// at a later position arrived later, which orders them. A hash table of the
+// records by their lowered names makes a membership test one lookup. Names
+// may be empty and have no length limit.
 class ExceptionList {
   public:
     explicit ExceptionList(const Locale& locale);

@@ -120,46 +120,25 @@ void LoweredNameSet::Place(Slot slot, std::uint64_t hash) {
 
 void LoweredNameSet::InsertAllCounting(std::span<const std::string> texts,
                                        std::span<Earlier> earlier) {
-    // Each text's slot is fetched kAhead texts before its insertion, and the
-    // text it may match half that many before, once its slot is in: far
+    // Each text's slot is fetched kAhead texts before its insertion: far
     // enough ahead for memory to answer, near enough that it stays cached.
     constexpr std::size_t kAhead = 16;
     std::uint64_t hashes[kAhead];
-    const auto hash_of = [&](std::size_t i) -> std::uint64_t& { return hashes[i % kAhead]; };
     for (std::size_t i = 0; i < std::min(kAhead, texts.size()); ++i) {
-        hash_of(i) = HashText(texts[i]);
-        PrefetchSlot(hash_of(i));
+        hashes[i] = HashText(texts[i]);
+        PrefetchSlot(hashes[i]);
     }
-    for (std::size_t i = 0; i < std::min(kAhead / 2, texts.size()); ++i) PrefetchText(hash_of(i));
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i + kAhead / 2 < texts.size()) PrefetchText(hash_of(i + kAhead / 2));
-        earlier[i] = InsertCounting(texts[i], hash_of(i));
+        earlier[i] = InsertCounting(texts[i], hashes[i % kAhead]);
         if (i + kAhead < texts.size()) {
-            hash_of(i + kAhead) = HashText(texts[i + kAhead]);
-            PrefetchSlot(hash_of(i + kAhead));
+            hashes[i % kAhead] = HashText(texts[i + kAhead]);
+            PrefetchSlot(hashes[i % kAhead]);
         }
     }
 }
 
 void LoweredNameSet::PrefetchSlot(std::uint64_t hash) const {
     __builtin_prefetch(slots_.data() + HomeOf(hash));
-}
-
-void LoweredNameSet::PrefetchText(std::uint64_t hash) const {
-    const std::uint64_t tag = hash >> (64 - kTagBits);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t index = HomeOf(hash); slots_[index] != 0; index = (index + 1) & mask) {
-        const Slot slot = slots_[index];
-        if ((slot & ((std::uint64_t{1} << kTagBits) - 1)) != tag) continue;
-        // The block's first texts lead to the slot's one: its first two
-        // cache lines hold most of them.
-        const std::uint64_t block = ((slot >> kTagBits) - 1) >> kPlaceBits;
-        const char* const at = chunks_[block >> kChunkBits].data() +
-                               (block & ((std::uint64_t{1} << kChunkBits) - 1));
-        __builtin_prefetch(at);
-        __builtin_prefetch(at + 64);
-        return;
-    }
 }
 
 LoweredNameSet::Earlier LoweredNameSet::InsertCounting(std::string_view text, std::uint64_t hash) {

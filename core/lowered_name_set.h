@@ -38,9 +38,8 @@ class LoweredNameSet final {
     Earlier InsertCounting(std::string_view text) { return InsertCounting(text, HashText(text)); }
     // Adds the texts in their order, as InsertCounting() would one after
     // the other, putting how often each was there before in `earlier` (as
-    // long as `texts`). The table's and the arena's bytes for a group of
-    // texts are fetched together, so that a large set waits for memory
-    // once a group rather than once or twice a text.
+    // long as `texts`). The table's slots for the texts are fetched ahead,
+    // so that a large set does not wait for memory at each text.
     void InsertAllCounting(std::span<const std::string> texts, std::span<Earlier> earlier);
     std::size_t size() const { return count_; }
 
@@ -57,10 +56,8 @@ class LoweredNameSet final {
 
     Earlier InsertCounting(std::string_view text, std::uint64_t hash);
     // Asks the processor to fetch the slot where a text of `hash` begins
-    // its probe, and then, once that is in, the block of the first text in
-    // the probe run with the hash's tag.
+    // its probe.
     void PrefetchSlot(std::uint64_t hash) const;
-    void PrefetchText(std::uint64_t hash) const;
     std::size_t HomeOf(std::uint64_t hash) const {
         return static_cast<std::size_t>(hash >> (64 - slot_bits_));
     }
