@@ -162,7 +162,7 @@ TEST(SweepFaultsTest, AReadErrorInTheDuplicatePassKeepsTheRepeatsReadBeforeIt) {
     std::string index = "[Cache]\r\n";
     const auto add_filler = [&index](int first, int count) {
         for (int i = first; i < first + count; ++i) {
-            char line[32];
+            char line[64];
             std::snprintf(line, sizeof line, "F%05d=Filler%05d.txt\r\n", i, i);
             index += line;
         }
