@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <limits>
 
 #include "core/radix_sort.h"
 #include "core/text_hash.h"
@@ -34,10 +33,10 @@ std::size_t SharedLength(std::string_view a, std::string_view b) {
     return shared;
 }
 
-// A name of a batch: eight bytes of its key and its place in the batch.
+// A record of a batch and eight bytes of its key.
 struct Arrival {
     std::uint64_t prefix;
-    std::size_t name;
+    std::uint64_t record;
 };
 
 // Byte texts one after the other in one string, each after a header of
@@ -56,8 +55,24 @@ class TextArena {
     }
     // Appends `text` to the text at the end.
     void Extend(std::string_view text) { bytes_.append(text); }
+    // Room for `more` bytes beyond the end.
+    void Reserve(std::uint64_t more) { bytes_.reserve(bytes_.size() + more); }
     void DropFrom(std::uint64_t end) { bytes_.resize(end); }
     std::uint64_t end() const { return bytes_.size(); }
+    // Takes the texts from `at` to the end out of this arena into `taken`.
+    void TakeFrom(std::uint64_t at, TextArena& taken) {
+        taken.bytes_.assign(bytes_, at);
+        bytes_.resize(at);
+    }
+    // Asks the processor to fetch the header of the text at `at` ahead of
+    // its use.
+    void Prefetch(std::uint64_t at) const { __builtin_prefetch(bytes_.data() + at); }
+    // Appends the text at `at` of `other` with its header; gives its position.
+    std::uint64_t AppendFrom(const TextArena& other, std::uint64_t at) {
+        const std::uint64_t to = bytes_.size();
+        bytes_.append(other.bytes_, at, sizeof(Words) + other.Word(at, 0));
+        return to;
+    }
 
     std::uint64_t Word(std::uint64_t at, std::size_t i) const {
         std::uint64_t word = 0;
@@ -78,7 +93,8 @@ class TextArena {
 
 // The records of the entries: each its name and then the locale's sort key
 // of the name, after their lengths. Records are only appended (or the last
-// ones dropped again), so a later record arrived later.
+// ones dropped again, or a batch's laid out again in list order), so of two
+// records with equal keys the later arrived later.
 class ExceptionList::Records {
   public:
     Record Append(std::string_view name, std::string_view key) {
@@ -88,6 +104,28 @@ class ExceptionList::Records {
     }
     void DropFrom(std::uint64_t end) { arena_.DropFrom(end); }
     std::uint64_t end() const { return arena_.end(); }
+    // Room for `count` more records of `name_bytes` bytes of names in all,
+    // when their keys are as long as their names.
+    void Reserve(std::size_t count, std::size_t name_bytes) {
+        arena_.Reserve(count * 2 * sizeof(std::uint64_t) + 2 * name_bytes);
+    }
+    // Lays the records from `first` on out again in the order of `records`,
+    // which holds each of them once, and puts each one's new position there.
+    void Reorder(Record first, std::vector<Record>& records) {
+        TextArena<2> taken;
+        arena_.TakeFrom(first, taken);
+        // The records are read in an order of their own, so each is fetched
+        // a few records ahead of its copy.
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (i + kAhead < records.size()) taken.Prefetch(records[i + kAhead] - first);
+            records[i] = arena_.AppendFrom(taken, records[i] - first);
+        }
+    }
+    // The record after `record`, or end().
+    Record Next(Record record) const {
+        return record + 2 * sizeof(std::uint64_t) + arena_.Word(record, 0);
+    }
 
     std::string_view Name(Record record) const {
         return arena_.Bytes(record, 0, arena_.Word(record, 1));
@@ -259,47 +297,38 @@ class ExceptionList::Tree {
 };
 
 // The records by the hash of their lowered names, in a table with linear
-// probing. A slot of 32 bytes, half a cache line, holds the record, the top
-// bits of the hash, the name's length and the first kHeadBytes bytes of its
-// lowered form, so that a lookup of a short name reads one slot and nothing
-// else; a longer name is lowered again from its record for the rest. A
-// slot's home is taken from the top bits of the hash, which the slot keeps:
-// the table grows without hashing a name again until it has more than
-// 2^kTagBits slots, and a batch sorted by those bits is placed from the
-// table's start to its end. The case variants of a name lie in one probe
-// run.
+// probing. A slot of eight bytes holds the record and the top bits of the
+// hash, so that a probe run seldom leaves its cache line and a table of
+// many names stays small; only a slot whose bits match has its record's
+// name lowered again and compared. A slot's home is taken from the top bits
+// of the hash, which the slot keeps: the table grows without hashing a name
+// again until it has more than 2^kTagBits slots, and a batch sorted by those
+// bits is placed from the table's start to its end. The case variants of a
+// name lie in one probe run.
 class ExceptionList::LoweredIndex {
   public:
     LoweredIndex(const Records& records, const Locale& locale)
         : records_(records), locale_(locale), slots_(std::size_t{1} << kInitialSlotBits) {}
 
-    // Room for `count` more records without growing.
-    void Reserve(std::size_t count) {
-        int bits = slot_bits_;
-        while ((count_ + count) * 2 > (std::size_t{1} << bits)) ++bits;
-        if (bits != slot_bits_) Grow(bits);
-    }
-
     void Add(Record record, std::string_view lowered) {
         Reserve(1);
-        Place(slots_, SlotOf(record, HashText(lowered), lowered));
+        Place(slots_, SlotOf(record, HashText(lowered)));
         ++count_;
     }
 
-    // Adds the records of a batch, in the order of their homes, so that the
-    // table is written from start to end rather than at random.
-    void AddAll(const std::vector<Record>& records) {
-        Reserve(records.size());
+    // Adds the `count` records from `first` to the end of the records, in the
+    // order of their homes, so that the table is written from start to end
+    // rather than at random.
+    void AddAll(Record first, std::size_t count) {
         std::vector<Slot> pending;
-        pending.reserve(records.size());
-        for (const Record record : records) {
-            scratch_.assign(records_.Name(record));
-            locale_.LowerInPlace(scratch_);
-            pending.push_back(SlotOf(record, HashText(scratch_), scratch_));
+        pending.reserve(count);
+        for (Record record = first; record != records_.end(); record = records_.Next(record)) {
+            pending.push_back(SlotOf(record, HashText(Lowered(record))));
         }
-        RadixSort(pending, kTagBits, [](const Slot& slot) { return slot.word; });
-        for (const Slot& slot : pending) Place(slots_, slot);
-        count_ += records.size();
+        Reserve(pending.size());
+        RadixSort(pending, kTagBits, [](Slot slot) { return slot; });
+        for (const Slot slot : pending) Place(slots_, slot);
+        count_ += pending.size();
     }
 
     bool Contains(std::string_view lowered) const {
@@ -314,17 +343,15 @@ class ExceptionList::LoweredIndex {
     // Calls `visit` with each record of that lowered name while it returns true.
     template <typename Visit>
     void ForEach(std::string_view lowered, Visit visit) const {
+        // An empty list is asked about many names in a run's duplicate pass.
+        if (count_ == 0) return;
         const std::uint64_t hash = HashText(lowered);
-        const Slot probe = SlotOf(0, hash, lowered);
+        const Slot tag = hash >> (64 - kTagBits);
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = HomeOf(hash); !slots_[i].empty(); i = (i + 1) & mask) {
-            const Slot& slot = slots_[i];
-            if ((slot.word & kTagMask) != (probe.word & kTagMask) || slot.size != probe.size ||
-                std::memcmp(slot.head, probe.head, sizeof slot.head) != 0) {
-                continue;
-            }
-            if (lowered.size() > kHeadBytes && LoweredOf(slot) != lowered) continue;
-            if (!visit(slot.record())) return;
+        for (std::size_t i = HomeOf(hash); slots_[i] != kEmpty; i = (i + 1) & mask) {
+            const Slot slot = slots_[i];
+            if ((slot & kTagMask) != tag || Lowered(RecordOf(slot)) != lowered) continue;
+            if (!visit(RecordOf(slot))) return;
         }
     }
 
@@ -332,10 +359,10 @@ class ExceptionList::LoweredIndex {
     void Remove(Record record, std::string_view lowered) {
         const std::size_t mask = slots_.size() - 1;
         std::size_t hole = HomeOf(HashText(lowered));
-        while (slots_[hole].record() != record) hole = (hole + 1) & mask;
+        while (RecordOf(slots_[hole]) != record) hole = (hole + 1) & mask;
         // The rest of the run moves back over the hole wherever that keeps
         // each slot reachable from its home, so no removal mark is needed.
-        for (std::size_t i = (hole + 1) & mask; !slots_[i].empty(); i = (i + 1) & mask) {
+        for (std::size_t i = (hole + 1) & mask; slots_[i] != kEmpty; i = (i + 1) & mask) {
             const std::size_t home = HomeOfSlot(slots_[i], slot_bits_);
             const bool home_after_hole =
                 hole <= i ? hole < home && home <= i : hole < home || home <= i;
@@ -344,70 +371,59 @@ class ExceptionList::LoweredIndex {
                 hole = i;
             }
         }
-        slots_[hole] = Slot{};
+        slots_[hole] = kEmpty;
         --count_;
     }
 
   private:
+    // (the record + 1) << kTagBits | the top bits of the hash.
+    using Slot = std::uint64_t;
+    static constexpr Slot kEmpty = 0;
     static constexpr int kInitialSlotBits = 6;
-    static constexpr std::size_t kHeadBytes = 20;
     static constexpr int kTagBits = 24;
-    static constexpr std::uint64_t kTagMask = (std::uint64_t{1} << kTagBits) - 1;
+    static constexpr Slot kTagMask = (Slot{1} << kTagBits) - 1;
 
-    struct alignas(32) Slot {
-        // (the record + 1) << kTagBits | the top bits of the hash; 0: an
-        // empty slot.
-        std::uint64_t word = 0;
-        std::uint32_t size = 0;      // the name's length, at most 2^32 - 1
-        char head[kHeadBytes] = {};  // the lowered name's first bytes, the rest zero
-
-        bool empty() const { return word == 0; }
-        Record record() const { return (word >> kTagBits) - 1; }
-    };
-    static_assert(sizeof(Slot) == 32);
-
-    static Slot SlotOf(Record record, std::uint64_t hash, std::string_view lowered) {
-        Slot slot;
-        slot.word = ((record + 1) << kTagBits) | (hash >> (64 - kTagBits));
-        slot.size = static_cast<std::uint32_t>(
-            std::min<std::size_t>(lowered.size(), std::numeric_limits<std::uint32_t>::max()));
-        std::memcpy(slot.head, lowered.data(), std::min(lowered.size(), kHeadBytes));
-        return slot;
+    static Slot SlotOf(Record record, std::uint64_t hash) {
+        return ((record + 1) << kTagBits) | (hash >> (64 - kTagBits));
     }
+    static Record RecordOf(Slot slot) { return (slot >> kTagBits) - 1; }
 
     std::size_t HomeOf(std::uint64_t hash) const {
         return static_cast<std::size_t>(hash >> (64 - slot_bits_));
     }
 
     // The home of a slot in a table of 2^bits slots.
-    std::size_t HomeOfSlot(const Slot& slot, int bits) const {
-        if (bits > kTagBits)
-            return static_cast<std::size_t>(HashText(LoweredOf(slot)) >> (64 - bits));
-        return static_cast<std::size_t>((slot.word & kTagMask) >> (kTagBits - bits));
+    std::size_t HomeOfSlot(Slot slot, int bits) const {
+        if (bits > kTagBits) {
+            return static_cast<std::size_t>(HashText(Lowered(RecordOf(slot))) >> (64 - bits));
+        }
+        return static_cast<std::size_t>((slot & kTagMask) >> (kTagBits - bits));
     }
 
-    void Place(std::vector<Slot>& slots, const Slot& slot) const {
+    void Place(std::vector<Slot>& slots, Slot slot) const {
         const int bits = std::countr_zero(slots.size());
         const std::size_t mask = slots.size() - 1;
         std::size_t i = HomeOfSlot(slot, bits);
-        while (!slots[i].empty()) i = (i + 1) & mask;
+        while (slots[i] != kEmpty) i = (i + 1) & mask;
         slots[i] = slot;
     }
 
-    // The slot's whole lowered name: its head, or for a longer name the
-    // record's name lowered again, valid until the next call.
-    std::string_view LoweredOf(const Slot& slot) const {
-        if (slot.size <= kHeadBytes) return std::string_view(slot.head, slot.size);
-        scratch_.assign(records_.Name(slot.record()));
+    // The record's name lowered, valid until the next call.
+    std::string_view Lowered(Record record) const {
+        scratch_.assign(records_.Name(record));
         locale_.LowerInPlace(scratch_);
         return scratch_;
     }
 
-    // At most half full keeps the probe runs short.
-    void Grow(int bits) {
-        std::vector<Slot> grown(std::size_t{1} << bits);
-        for (const Slot& slot : slots_) {
-            if (!slot.empty()) Place(grown, slot);
+    // Room for `count` more records without growing; at most half full
+    // keeps the probe runs short.
+    void Reserve(std::size_t count) {
+        int bits = slot_bits_;
+        while ((count_ + count) * 2 > (std::size_t{1} << bits)) ++bits;
+        if (bits == slot_bits_) return;
+        std::vector<Slot> grown(std::size_t{1} << bits, kEmpty);
+        for (const Slot slot : slots_) {
+            if (slot != kEmpty) Place(grown, slot);
         }
         slots_.swap(grown);
         slot_bits_ = bits;
@@ -468,18 +484,21 @@ void ExceptionList::KeyOf(std::string_view name, std::string& key) {
     key = locale_.SortKey(name);
 }
 
-void ExceptionList::KeysOf(const NameBatch& names, NameBatch& keys) {
+ExceptionList::Record ExceptionList::RecordAll(const NameBatch& names) {
     for (;;) {
         const bool byte_weight = byte_weight_keys_;
-        keys = NameBatch();
-        for (std::size_t i = 0; i < names.size(); ++i) {
+        const Record first = records_->end();
+        records_->Reserve(names.size(), names.bytes());
+        std::size_t i = 0;
+        for (; i < names.size(); ++i) {
             KeyOf(names[i], key_);
-            // The change to full keys makes the earlier keys of the batch
-            // of the wrong kind: the batch starts again with full keys.
+            // The change to full keys records the entries again, without
+            // the batch's records so far, which have keys of the wrong kind:
+            // the batch starts again with full keys.
             if (byte_weight_keys_ != byte_weight) break;
-            keys.Add(key_);
+            records_->Append(names[i], key_);
         }
-        if (keys.size() == names.size()) return;
+        if (i == names.size()) return first;
     }
 }
 
@@ -496,8 +515,7 @@ void ExceptionList::UseFullKeys() {
     byte_weight_keys_ = false;
     tree_->Assign(sorted);
     lowered_ = std::make_unique<LoweredIndex>(*records_, locale_);
-    lowered_->Reserve(sorted.size());
-    for (const Record record : sorted) AddToIndex(record);
+    lowered_->AddAll(0, sorted.size());
 }
 
 void ExceptionList::Insert(const std::string& name) {
@@ -525,46 +543,43 @@ void ExceptionList::InsertAll(const std::vector<std::string>& names) {
 
 void ExceptionList::InsertAll(const NameBatch& names) {
     if (names.empty()) return;
-    // The batch is sorted first, each name with eight bytes of its key past
-    // those that every key of the batch begins with, which decide most
-    // comparisons; arrival tells equal names apart, so the list's order
-    // sorts the batch as one-by-one insertions would place it.
-    NameBatch keys;
-    KeysOf(names, keys);
-    std::size_t shared = keys[0].size();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        shared = SharedLength(keys[0].substr(0, shared), keys[i]);
+    // Recorded in arrival order, so that a later record of the batch is a
+    // later arrival and the list's order sorts the batch as one-by-one
+    // insertions would place it. The batch is sorted by eight bytes of each
+    // key past those that every key of the batch begins with, which decide
+    // most comparisons; the keys decide the rest.
+    const Record first = RecordAll(names);
+    std::string_view shared = records_->Key(first);
+    for (Record record = first; record != records_->end(); record = records_->Next(record)) {
+        shared = shared.substr(0, SharedLength(shared, records_->Key(record)));
     }
     std::vector<Arrival> batch;
     batch.reserve(names.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        batch.push_back({PrefixOf(keys[i].substr(shared)), i});
+    for (Record record = first; record != records_->end(); record = records_->Next(record)) {
+        batch.push_back({PrefixOf(records_->Key(record).substr(shared.size())), record});
     }
     RadixSort(batch, 64, [](const Arrival& arrival) { return arrival.prefix; });
-    // Equal prefixes stand together, in arrival order; the keys decide there.
+    const Tree::Order& order = tree_->order();
+    // Equal prefixes stand together, in arrival order.
     for (auto run = batch.begin(); run != batch.end();) {
         const auto run_end = std::find_if(run, batch.end(), [&run](const Arrival& arrival) {
             return arrival.prefix != run->prefix;
         });
         if (run_end - run > 1) {
-            std::sort(run, run_end, [&keys](const Arrival& a, const Arrival& b) {
-                const int order = keys[a.name].compare(keys[b.name]);
-                return order != 0 ? order < 0 : a.name < b.name;
+            std::sort(run, run_end, [&order](const Arrival& a, const Arrival& b) {
+                return order(a.record, b.record);
             });
         }
         run = run_end;
     }
-    // Recorded in the list's order, the batch keeps its arrival order among
-    // equal names, and the walks below read the arena from start to end.
-    const std::uint64_t held_end = records_->end();
     std::vector<Record> sorted;
     sorted.reserve(batch.size());
-    for (const Arrival& arrival : batch) {
-        sorted.push_back(records_->Append(names[arrival.name], keys[arrival.name]));
-    }
+    for (const Arrival& arrival : batch) sorted.push_back(arrival.record);
     std::vector<Arrival>().swap(batch);
-    keys = NameBatch();
-    const Tree::Order& order = tree_->order();
+    // Laid out in list order, the batch's records keep their arrival order
+    // among equal names, and the walks below and those of the list later
+    // read the arena from start to end.
+    records_->Reorder(first, sorted);
     // A batch that is small beside the list goes in one entry at a time;
     // a larger one is merged with the list in one walk.
     const bool merged = sorted.size() * kMergedBatchShare >= tree_->size();
@@ -595,7 +610,7 @@ void ExceptionList::InsertAll(const NameBatch& names) {
         try {
             observer_->InsertingAll(placed);
         } catch (...) {
-            records_->DropFrom(held_end);
+            records_->DropFrom(first);
             throw;
         }
     }
@@ -604,7 +619,7 @@ void ExceptionList::InsertAll(const NameBatch& names) {
     } else {
         for (const Record record : sorted) tree_->Insert(record);
     }
-    lowered_->AddAll(sorted);
+    lowered_->AddAll(first, sorted.size());
 }
 
 bool ExceptionList::InsertIfAbsent(const std::string& name) {

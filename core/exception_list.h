@@ -29,6 +29,8 @@ class NameBatch {
     }
     std::size_t size() const { return ends_.size(); }
     bool empty() const { return ends_.empty(); }
+    // The bytes of all the names together.
+    std::size_t bytes() const { return bytes_.size(); }
     std::string_view operator[](std::size_t i) const {
         const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
         return std::string_view(bytes_).substr(begin, ends_[i] - begin);
@@ -60,10 +62,10 @@ class ExceptionListObserver {
 // and the list holds no object per entry that must be freed. Sorted blocks
 // of record positions keep the order: an insertion costs O(log n)
 // comparisons and finds its index on the way, and a large batch is merged in
-// one walk. Records are appended, so a later position is a later arrival,
-// which orders entries that compare equal. A hash table of the records by
-// their lowered names makes a membership test one lookup. Names may be empty
-// and have no length limit.
+// one walk. Records are appended, so of entries that compare equal the one
+// at a later position arrived later, which orders them. A hash table of the
+// records by their lowered names makes a membership test one lookup. Names
+// may be empty and have no length limit.
 class ExceptionList {
   public:
     explicit ExceptionList(const Locale& locale);
@@ -110,8 +112,9 @@ class ExceptionList {
     // The key of `name` in `key`, of the kind the list holds; when the name
     // needs the locale's full keys, the list changes to them first.
     void KeyOf(std::string_view name, std::string& key);
-    // The keys of the batch's names in `keys`, of the kind the list holds.
-    void KeysOf(const NameBatch& names, NameBatch& keys);
+    // Records the batch's names in their order with keys of the kind the
+    // list holds; gives the first record.
+    Record RecordAll(const NameBatch& names);
     // Records every entry again with the locale's full key, in list order.
     void UseFullKeys();
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/radix_sort.h"
-#include "core/text_hash.h"
 
 namespace stowfold {
 
@@ -114,16 +113,38 @@ char* LoweredNameSet::CountOf(Slot slot, std::string_view text) {
 
 void LoweredNameSet::Place(Slot slot, std::uint64_t hash) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t index = static_cast<std::size_t>(hash >> (64 - slot_bits_));
+    std::size_t index = HomeOf(hash);
     while (slots_[index] != 0) index = (index + 1) & mask;
     slots_[index] = slot;
 }
 
-LoweredNameSet::Earlier LoweredNameSet::InsertCounting(std::string_view text) {
-    const std::uint64_t hash = HashText(text);
+void LoweredNameSet::InsertAllCounting(std::span<const std::string> texts,
+                                       std::span<Earlier> earlier) {
+    // Each text's slot is fetched kAhead texts before its insertion: far
+    // enough ahead for memory to answer, near enough that it stays cached.
+    constexpr std::size_t kAhead = 16;
+    std::uint64_t hashes[kAhead];
+    for (std::size_t i = 0; i < std::min(kAhead, texts.size()); ++i) {
+        hashes[i] = HashText(texts[i]);
+        PrefetchSlot(hashes[i]);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        earlier[i] = InsertCounting(texts[i], hashes[i % kAhead]);
+        if (i + kAhead < texts.size()) {
+            hashes[i % kAhead] = HashText(texts[i + kAhead]);
+            PrefetchSlot(hashes[i % kAhead]);
+        }
+    }
+}
+
+void LoweredNameSet::PrefetchSlot(std::uint64_t hash) const {
+    __builtin_prefetch(slots_.data() + HomeOf(hash));
+}
+
+LoweredNameSet::Earlier LoweredNameSet::InsertCounting(std::string_view text, std::uint64_t hash) {
     const std::uint64_t tag = hash >> (64 - kTagBits);
     const std::size_t mask = slots_.size() - 1;
-    std::size_t index = static_cast<std::size_t>(hash >> (64 - slot_bits_));
+    std::size_t index = HomeOf(hash);
     for (; slots_[index] != 0; index = (index + 1) & mask) {
         const Slot slot = slots_[index];
         if ((slot & ((std::uint64_t{1} << kTagBits) - 1)) != tag) continue;

@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/text_hash.h"
 
 namespace stowfold {
 
@@ -32,7 +35,12 @@ class LoweredNameSet final {
     // Adds the text; true iff it was not in the set before.
     bool Insert(std::string_view text) { return InsertCounting(text) == Earlier::kNever; }
     // Adds the text, telling how often it was there before.
-    Earlier InsertCounting(std::string_view text);
+    Earlier InsertCounting(std::string_view text) { return InsertCounting(text, HashText(text)); }
+    // Adds the texts in their order, as InsertCounting() would one after
+    // the other, putting how often each was there before in `earlier` (as
+    // long as `texts`). The table's slots for the texts are fetched ahead,
+    // so that a large set does not wait for memory at each text.
+    void InsertAllCounting(std::span<const std::string> texts, std::span<Earlier> earlier);
     std::size_t size() const { return count_; }
 
   private:
@@ -45,6 +53,14 @@ class LoweredNameSet final {
     static constexpr std::size_t kBlockTexts = std::size_t{1} << kPlaceBits;
 
     static constexpr int kChunkBits = 20;
+
+    Earlier InsertCounting(std::string_view text, std::uint64_t hash);
+    // Asks the processor to fetch the slot where a text of `hash` begins
+    // its probe.
+    void PrefetchSlot(std::uint64_t hash) const;
+    std::size_t HomeOf(std::uint64_t hash) const {
+        return static_cast<std::size_t>(hash >> (64 - slot_bits_));
+    }
 
     // Stores the text; gives where: its block's position (chunk <<
     // kChunkBits | offset) << kPlaceBits | its place in the block.

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,15 +143,36 @@ class Sweep final {
         IndexReader reader(file_system_.OpenReader(paths_.Index()));
         reader.SkipLine();
         LoweredNameSet seen;
-        while (!reader.AtEnd()) {
-            reader.ReadLine(line_);
-            if (line_.empty()) continue;
-            LowerName(SplitIndexLine(line_).name);
-            // Only the second line of a name can add it: the list does not
-            // change during the pass.
-            if (seen.InsertCounting(lowered_) != LoweredNameSet::Earlier::kOnce) continue;
-            if (!exceptions_.ContainsLowered(lowered_)) repeated.Add(lowered_);
+        // The names go to the set a group of lines at a time, which it looks
+        // up together; a group cut short by an I/O error is counted too.
+        constexpr std::size_t kGroup = 64;
+        std::vector<std::string> group(kGroup);
+        std::vector<LoweredNameSet::Earlier> earlier(kGroup);
+        std::size_t grouped = 0;
+        const auto count_group = [&] {
+            seen.InsertAllCounting(std::span(group).first(grouped),
+                                   std::span(earlier).first(grouped));
+            for (std::size_t i = 0; i < grouped; ++i) {
+                // Only the second line of a name can add it: the list does
+                // not change during the pass.
+                if (earlier[i] != LoweredNameSet::Earlier::kOnce) continue;
+                if (!exceptions_.ContainsLowered(group[i])) repeated.Add(group[i]);
+            }
+            grouped = 0;
+        };
+        try {
+            while (!reader.AtEnd()) {
+                reader.ReadLine(line_);
+                if (line_.empty()) continue;
+                group[grouped].assign(SplitIndexLine(line_).name);
+                locale_.LowerInPlace(group[grouped]);
+                if (++grouped == kGroup) count_group();
+            }
+        } catch (const IoError&) {
+            count_group();
+            throw;
         }
+        count_group();
         reader.Close();
     }
 
@@ -214,11 +236,14 @@ class Sweep final {
     std::optional<PackageKind> DueMove(const IndexLine& line, LineFate& fate) {
         fate = LineFate::kKept;
         LowerName(line.name);
-        if (exceptions_.ContainsLowered(lowered_)) return std::nullopt;
+        // A listed name keeps its line, and so does a name of no kind, so that
+        // its cached package is not orphaned: the list is asked only about
+        // names whose line it can change, those of a kind and the empty one.
         const std::optional<PackageKind> kind = KindOfLoweredName(lowered_);
-        // A name of no kind keeps its line, so its cached package is not orphaned.
+        if (!kind && !line.name.empty()) return std::nullopt;
+        if (exceptions_.ContainsLowered(lowered_)) return std::nullopt;
         if (!kind) {
-            if (line.name.empty()) fate = LineFate::kDropped;
+            fate = LineFate::kDropped;
             return std::nullopt;
         }
         const bool selected = shared_.copy_flags[IndexOf(*kind)];

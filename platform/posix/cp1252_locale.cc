@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -110,11 +111,18 @@ int CompareLoweredBytes(std::string_view a, std::string_view b) {
 }
 
 // True when every byte is ASCII, the same in Windows-1252 and in UTF-8.
+// Eight bytes at a time: a key is made of every name a run adds to the list.
 bool IsAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    std::uint64_t high = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        high |= word;
     }
-    return true;
+    for (; at < text.size(); ++at) high |= static_cast<unsigned char>(text[at]);
+    return (high & kHighBits) == 0;
 }
 
 // True when the collator's tailoring touches an ASCII character or a
@@ -245,6 +253,8 @@ std::string Cp1252Locale::SortKey(std::string_view text) const {
 // equal at the secondary level too, so the ranks of the primary weights make
 // a key of the same order.
 const Cp1252Locale::AsciiWeights& Cp1252Locale::Weights() const {
+    // Asked once for each key: after the first time, one load.
+    if (weights_ready_.load(std::memory_order_acquire)) return weights_;
     std::call_once(weights_made_, [this] {
         const UCollator* collator = collator_.get();
         if (collator == nullptr || TailorsAscii(collator) ||
@@ -272,21 +282,22 @@ const Cp1252Locale::AsciiWeights& Cp1252Locale::Weights() const {
         }
         weights_.usable = true;
     });
+    weights_ready_.store(true, std::memory_order_release);
     return weights_;
 }
 
 bool Cp1252Locale::ByteWeightKey(std::string_view text, std::string& key) const {
     const AsciiWeights& weights = Weights();
     if (!weights.usable) return false;
-    // Written through a pointer into room for every byte: a key is made for
-    // each name a run adds to the list.
+    if (!IsAscii(text)) return false;
+    // Written through a pointer into room for every byte, without a branch
+    // a byte: a key is made for each name a run adds to the list.
     key.resize(text.size());
     char* out = key.data();
     for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80) return false;
-        *out = static_cast<char>(weights.rank[byte]);
-        out += weights.rank[byte] != 0 ? 1 : 0;
+        const unsigned char rank = weights.rank[static_cast<unsigned char>(c)];
+        *out = static_cast<char>(rank);
+        out += rank != 0 ? 1 : 0;
     }
     key.resize(static_cast<std::size_t>(out - key.data()));
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,6 +49,7 @@ class Cp1252Locale final : public Locale {
 
     std::unique_ptr<UCollator, CollatorCloser> collator_;
     mutable std::once_flag weights_made_;
+    mutable std::atomic<bool> weights_ready_{false};
     mutable AsciiWeights weights_;
 };
 

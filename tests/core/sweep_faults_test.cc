@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,49 @@ TEST(SweepFaultsTest, AnExistenceTestThatCannotAnswerKeepsTheLine) {
         ASSERT_EQ(scene.boxes_.size(), 1u);
         EXPECT_EQ(scene.boxes_[0].first, c.outcome);
     }
+}
+
+// A read that fails partway through the duplicate pass ends the run, and the
+// repeated names of the lines read before it stay listed, even those not
+// yet looked up when it struck: one repeat lies just before the end of the
+// reader's first 64 KiB, another later, with many lines after it.
+TEST(SweepFaultsTest, AReadErrorInTheDuplicatePassKeepsTheRepeatsReadBeforeIt) {
+    std::string index = "[Cache]\r\n";
+    const auto add_filler = [&index](int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            char line[64];
+            std::snprintf(line, sizeof line, "F%05d=Filler%05d.txt\r\n", i, i);
+            index += line;
+        }
+    };
+    add_filler(0, 2728);
+    index += "T1=Twice.unr\r\nT2=twice.UNR\r\n";
+    ASSERT_LT(index.size(), 64u * 1024);
+    add_filler(2728, 100);
+    index += "L1=Late.unr\r\nL2=late.unr\r\n";
+    add_filler(2828, 500);
+    const std::vector<std::string> both = {"late.unr", "twice.unr"};
+    bool struck_between = false;
+    for (std::size_t n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        GameScene scene;
+        scene.game_.MakeFolders();
+        scene.game_.WriteIndexBytes(index);
+        FaultyFileSystem faulty(*scene.file_system_);
+        faulty.FailAt(n, FileOperation::kRead);
+        try {
+            scene.Sweep(faulty);
+        } catch (const IoError&) {
+        }
+        if (!faulty.fault_injected()) break;
+        const std::vector<std::string> names = scene.exceptions_.names();
+        if (names == std::vector<std::string>{"twice.unr"}) {
+            struck_between = true;
+        } else if (!names.empty()) {
+            EXPECT_EQ(names, both);
+        }
+    }
+    EXPECT_TRUE(struck_between);
 }
 
 }  // namespace
