@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/byte_scan.h"
+
 namespace stowfold {
 
 namespace {
@@ -37,35 +39,47 @@ PackageGuid ReadGuid(std::string_view bytes, std::size_t at) {
     return guid;
 }
 
-// Each byte's value as a hexadecimal digit of either case; kNotHex for
-// any other byte, a bit that no digit's value has.
-constexpr std::uint8_t kNotHex = 0x10;
-constexpr std::array<std::uint8_t, 256> kHexValues = [] {
-    std::array<std::uint8_t, 256> values{};
-    values.fill(kNotHex);
-    for (int digit = 0; digit < 10; ++digit) values['0' + digit] = static_cast<std::uint8_t>(digit);
-    for (int digit = 0; digit < 6; ++digit) {
-        values['A' + digit] = static_cast<std::uint8_t>(10 + digit);
-        values['a' + digit] = static_cast<std::uint8_t>(10 + digit);
-    }
-    return values;
-}();
+// The eight bytes at `bytes` as a word, the first in its lowest byte.
+std::uint64_t LoadEightBytes(const char* bytes) {
+    std::uint64_t word = 0;
+    for (int at = 7; at >= 0; --at) word = word << 8 | static_cast<unsigned char>(bytes[at]);
+    return word;
+}
+
+// The value of eight hexadecimal digits of either case, the first the most
+// significant, all in one word: false when a byte is no digit. Each byte is
+// tested and turned into its digit's value in the word at once.
+bool ParseEightDigits(const char* digits, std::uint32_t& value) {
+    using byte_scan::kHighs;
+    using byte_scan::kOnes;
+    const std::uint64_t word = LoadEightBytes(digits);
+    // Capital letters become small ones (other bytes change too, but no
+    // other byte becomes a small letter).
+    const std::uint64_t folded = word | kOnes * 0x20;
+    const std::uint64_t decimal =
+        ~(byte_scan::MarkBelow(word, '0') | byte_scan::MarkAbove(word, '9')) & kHighs;
+    const std::uint64_t letter =
+        ~(byte_scan::MarkBelow(folded, 'a') | byte_scan::MarkAbove(folded, 'f')) & kHighs;
+    if ((decimal | letter) != kHighs) return false;
+    // A digit's low four bits are its value; a letter's, its value less 9.
+    const std::uint64_t nibbles = (word & kOnes * 0x0F) + 9 * (letter >> 7);
+    // Pairs of digits into bytes, pairs of bytes into 16-bit halves, the
+    // first of each pair the more significant.
+    constexpr std::uint64_t kEvenNibbles = 0x000F000F000F000FULL;
+    const std::uint64_t bytes = (nibbles & kEvenNibbles) << 4 | (nibbles >> 8 & kEvenNibbles);
+    constexpr std::uint64_t kEvenBytes = 0x000000FF000000FFULL;
+    const std::uint64_t halves = (bytes & kEvenBytes) << 8 | (bytes >> 16 & kEvenBytes);
+    value = static_cast<std::uint32_t>((halves & 0xFFFF) << 16 | (halves >> 32 & 0xFFFF));
+    return true;
+}
 
 // The GUID whose key `key` is, when it is 32 digits long: false when a byte
-// is no digit. One pass, without a branch per digit.
+// is no digit.
 bool ParseGuidKey(std::string_view key, PackageGuid& guid) {
-    std::uint8_t seen = 0;
     for (std::size_t word = 0; word < guid.words.size(); ++word) {
-        std::uint32_t value = 0;
-        for (std::size_t digit = 0; digit < 8; ++digit) {
-            const std::uint8_t nibble =
-                kHexValues[static_cast<unsigned char>(key[8 * word + digit])];
-            seen |= nibble;
-            value = value << 4 | (nibble & 0xFU);
-        }
-        guid.words[word] = value;
+        if (!ParseEightDigits(key.data() + 8 * word, guid.words[word])) return false;
     }
-    return (seen & kNotHex) == 0;
+    return true;
 }
 
 }  // namespace

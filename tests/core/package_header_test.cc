@@ -213,5 +213,30 @@ TEST(PackageHeaderTest, KeysAreComparedWithoutRegardToCase) {
     }
 }
 
+// Every byte value in every place of a key: a hexadecimal digit of either
+// case gives the GUID whose key is the text in capitals, any other byte no
+// GUID. Digits are read many at a time, so a fault may hide in one place
+// or one range of bytes only.
+TEST(PackageHeaderTest, EveryByteInEveryPlaceOfAKeyIsReadAsItsDigit) {
+    const std::string hex = "0123456789ABCDEFabcdef";
+    const std::string base = GuidKey(kGuid);
+    for (std::size_t place = 0; place < base.size(); ++place) {
+        for (int value = 0; value < 256; ++value) {
+            const char byte = static_cast<char>(value);
+            std::string key = base;
+            key[place] = byte;
+            const std::optional<PackageGuid> guid = GuidOfKey(key);
+            if (hex.find(byte) == std::string::npos) {
+                EXPECT_EQ(guid, std::nullopt) << "byte " << value << " at " << place;
+                continue;
+            }
+            std::string capitals = key;
+            if (byte >= 'a') capitals[place] = static_cast<char>(byte - 'a' + 'A');
+            ASSERT_TRUE(guid.has_value()) << "byte " << value << " at " << place;
+            EXPECT_EQ(GuidKey(*guid), capitals) << "byte " << value << " at " << place;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace stowfold
