@@ -62,8 +62,7 @@ MoveFate MoveCheckedPackage(FileSystem& file_system, const std::optional<Package
                             const std::string& destination) {
     if (!header) return MoveFate::kDamaged;
     // A key of another form than a GUID's is taken as it is.
-    const std::optional<PackageGuid> keyed = GuidOfKey(key);
-    if (keyed && *keyed != header->guid) return MoveFate::kDamaged;
+    if (!GuidMatchesKey(header->guid, key) && IsGuidKey(key)) return MoveFate::kDamaged;
     if (file_system.MoveWithoutReplacing(cached, destination)) return MoveFate::kMoved;
     return FateBesideInstalled(file_system, header->guid, cached, destination);
 }

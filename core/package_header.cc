@@ -1,9 +1,9 @@
 #include "core/package_header.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
-
-#include "core/byte_scan.h"
+#include <cstring>
 
 namespace stowfold {
 
@@ -17,8 +17,6 @@ constexpr std::size_t kGuidAt = 36;
 constexpr std::size_t kGuidCountAt = 36;
 constexpr std::size_t kGuidTableAt = 40;
 constexpr std::size_t kOldPrefixSize = 44;
-
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
 // The caller has checked that the bytes are there.
 std::uint16_t Read16(std::string_view bytes, std::size_t at) {
@@ -39,47 +37,68 @@ PackageGuid ReadGuid(std::string_view bytes, std::size_t at) {
     return guid;
 }
 
+// Each byte's value as a hexadecimal digit of either case; kNotHex for
+// any other byte, a bit that no digit's value has.
+constexpr std::uint8_t kNotHex = 0x10;
+constexpr std::array<std::uint8_t, 256> kHexValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(kNotHex);
+    for (int digit = 0; digit < 10; ++digit) values['0' + digit] = static_cast<std::uint8_t>(digit);
+    for (int digit = 0; digit < 6; ++digit) {
+        values['A' + digit] = static_cast<std::uint8_t>(10 + digit);
+        values['a' + digit] = static_cast<std::uint8_t>(10 + digit);
+    }
+    return values;
+}();
+
+// The GUID whose key `key` is, when it is 32 digits long: false when a byte
+// is no digit. One pass, without a branch per digit.
+bool ParseGuidKey(std::string_view key, PackageGuid& guid) {
+    std::uint8_t seen = 0;
+    for (std::size_t word = 0; word < guid.words.size(); ++word) {
+        std::uint32_t value = 0;
+        for (std::size_t digit = 0; digit < 8; ++digit) {
+            const std::uint8_t nibble =
+                kHexValues[static_cast<unsigned char>(key[8 * word + digit])];
+            seen |= nibble;
+            value = value << 4 | (nibble & 0xFU);
+        }
+        guid.words[word] = value;
+    }
+    return (seen & kNotHex) == 0;
+}
+
 // The eight bytes at `bytes` as a word, the first in its lowest byte.
 std::uint64_t LoadEightBytes(const char* bytes) {
-    std::uint64_t word = 0;
-    for (int at = 7; at >= 0; --at) word = word << 8 | static_cast<unsigned char>(bytes[at]);
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     return word;
 }
 
-// The value of eight hexadecimal digits of either case, the first the most
-// significant, all in one word: false when a byte is no digit. Each byte is
-// tested and turned into its digit's value in the word at once.
-bool ParseEightDigits(const char* digits, std::uint32_t& value) {
-    using byte_scan::kHighs;
-    using byte_scan::kOnes;
-    const std::uint64_t word = LoadEightBytes(digits);
-    // Capital letters become small ones (other bytes change too, but no
-    // other byte becomes a small letter).
-    const std::uint64_t folded = word | kOnes * 0x20;
-    const std::uint64_t decimal =
-        ~(byte_scan::MarkBelow(word, '0') | byte_scan::MarkAbove(word, '9')) & kHighs;
-    const std::uint64_t letter =
-        ~(byte_scan::MarkBelow(folded, 'a') | byte_scan::MarkAbove(folded, 'f')) & kHighs;
-    if ((decimal | letter) != kHighs) return false;
-    // A digit's low four bits are its value; a letter's, its value less 9.
-    const std::uint64_t nibbles = (word & kOnes * 0x0F) + 9 * (letter >> 7);
-    // Pairs of digits into bytes, pairs of bytes into 16-bit halves, the
-    // first of each pair the more significant.
-    constexpr std::uint64_t kEvenNibbles = 0x000F000F000F000FULL;
-    const std::uint64_t bytes = (nibbles & kEvenNibbles) << 4 | (nibbles >> 8 & kEvenNibbles);
-    constexpr std::uint64_t kEvenBytes = 0x000000FF000000FFULL;
-    const std::uint64_t halves = (bytes & kEvenBytes) << 8 | (bytes >> 16 & kEvenBytes);
-    value = static_cast<std::uint32_t>((halves & 0xFFFF) << 16 | (halves >> 32 & 0xFFFF));
-    return true;
-}
+// A word's eight hexadecimal digits, the most significant in the lowest
+// byte, as capitals; and the bit that makes each letter among them small.
+struct WordDigits {
+    std::uint64_t capitals;
+    std::uint64_t letter_case;
+};
 
-// The GUID whose key `key` is, when it is 32 digits long: false when a byte
-// is no digit.
-bool ParseGuidKey(std::string_view key, PackageGuid& guid) {
-    for (std::size_t word = 0; word < guid.words.size(); ++word) {
-        if (!ParseEightDigits(key.data() + 8 * word, guid.words[word])) return false;
-    }
-    return true;
+// All eight digits at once: each nibble is spread into a byte of its own,
+// then turned into its digit.
+WordDigits DigitsOf(std::uint32_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    // The word's bytes, the most significant first, each into a 16-bit
+    // half of its own.
+    std::uint64_t spread = __builtin_bswap32(word);
+    spread = (spread | spread << 16) & 0x0000FFFF0000FFFFULL;
+    spread = (spread | spread << 8) & 0x00FF00FF00FF00FFULL;
+    // Each half's high nibble into its first byte, its low one into its second.
+    constexpr std::uint64_t kLowNibbles = 0x000F000F000F000FULL;
+    spread = (spread >> 4 & kLowNibbles) | (spread & kLowNibbles) << 8;
+    // Bit 4 of each byte is set by adding 6 exactly where the nibble is
+    // above 9, so a letter's.
+    const std::uint64_t letters = (spread + kOnes * 6) >> 4 & kOnes;
+    return {spread + kOnes * '0' + letters * ('A' - '0' - 10), letters << 5};
 }
 
 }  // namespace
@@ -137,10 +156,12 @@ std::optional<PackageHeader> ParsePackageHeader(std::string_view file) {
 }
 
 std::string GuidKey(const PackageGuid& guid) {
-    std::string key;
-    key.reserve(2 * kPackageGuidSize);
-    for (std::uint32_t word : guid.words) {
-        for (int shift = 28; shift >= 0; shift -= 4) key += kHexDigits[(word >> shift) & 0xF];
+    std::string key(2 * kPackageGuidSize, '0');
+    for (std::size_t word = 0; word < guid.words.size(); ++word) {
+        const std::uint64_t digits = DigitsOf(guid.words[word]).capitals;
+        for (std::size_t at = 0; at < 8; ++at) {
+            key[8 * word + at] = static_cast<char>(digits >> (8 * at) & 0xFF);
+        }
     }
     return key;
 }
@@ -154,8 +175,16 @@ std::optional<PackageGuid> GuidOfKey(std::string_view key) {
 }
 
 bool GuidMatchesKey(const PackageGuid& guid, std::string_view key) {
-    const std::optional<PackageGuid> keyed = GuidOfKey(key);
-    return keyed && *keyed == guid;
+    if (key.size() != 2 * kPackageGuidSize) return false;
+    for (std::size_t word = 0; word < guid.words.size(); ++word) {
+        const WordDigits digits = DigitsOf(guid.words[word]);
+        // A byte matches its digit in capitals, or a letter's in small ones.
+        if (((LoadEightBytes(key.data() + 8 * word) ^ digits.capitals) & ~digits.letter_case) !=
+            0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace stowfold
