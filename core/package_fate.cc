@@ -43,14 +43,6 @@ std::string_view LogEnding(MoveFate fate) {
     return {};
 }
 
-bool IsRunError(MoveFate fate) {
-    return fate == MoveFate::kDestinationTaken || fate == MoveFate::kDamaged;
-}
-
-bool StaysCached(MoveFate fate) {
-    return fate != MoveFate::kMoved && fate != MoveFate::kAlreadyInstalled;
-}
-
 MoveFate MovePackageByName(FileSystem& file_system, const std::string& cached,
                            const std::string& destination) {
     return file_system.MoveWithoutReplacing(cached, destination) ? MoveFate::kMoved
