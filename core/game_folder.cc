@@ -99,8 +99,10 @@ std::string MissingKindFolderLine(PackageKind kind, std::string_view run_form) {
            ")";
 }
 
+bool IsDotName(std::string_view text) { return text == "." || text == ".."; }
+
 bool IsSafePathPart(std::string_view text) {
-    if (text == "." || text == "..") return false;
+    if (IsDotName(text)) return false;
     // Many bytes at a time: find_first_of would search the set per byte.
     return byte_scan::FindFirst<byte_scan::PathBreaks>(text.data(), text.size()) == text.size();
 }
