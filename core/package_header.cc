@@ -87,12 +87,13 @@ struct WordDigits {
 // then turned into its digit.
 WordDigits DigitsOf(std::uint32_t word) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    // The word's bytes, the most significant first, each into a 16-bit
-    // half of its own.
+    // The word's bytes, the most significant first, each into 16 bits of
+    // its own.
     std::uint64_t spread = __builtin_bswap32(word);
     spread = (spread | spread << 16) & 0x0000FFFF0000FFFFULL;
     spread = (spread | spread << 8) & 0x00FF00FF00FF00FFULL;
-    // Each half's high nibble into its first byte, its low one into its second.
+    // Each byte's high nibble into the first byte of its 16 bits, its low
+    // one into the second.
     constexpr std::uint64_t kLowNibbles = 0x000F000F000F000FULL;
     spread = (spread >> 4 & kLowNibbles) | (spread & kLowNibbles) << 8;
     // Bit 4 of each byte is set by adding 6 exactly where the nibble is
