@@ -1,5 +1,6 @@
 #include "core/game_folder.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/byte_scan.h"
@@ -10,6 +11,15 @@ namespace {
 
 // The folder text ends in the System folder's name, six characters long.
 constexpr std::size_t kSystemNameLength = 6;
+
+// A path reused from line to line mostly keeps its length: it is sized
+// once and its parts copied in, rather than appended one by one.
+char* SizedFor(std::string& path, std::size_t size) {
+    path.resize(size);
+    return path.data();
+}
+
+char* Put(char* at, std::string_view part) { return std::copy(part.begin(), part.end(), at); }
 
 }  // namespace
 
@@ -61,10 +71,9 @@ std::string GamePaths::CachedPackage(std::string_view key) const {
 
 void GamePaths::CachedPackage(std::string_view key, std::string& path) const {
     constexpr std::string_view kExtension = ".uxx";
-    path.reserve(cached_prefix_.size() + key.size() + kExtension.size());
-    path.assign(cached_prefix_);
-    path.append(key);
-    path.append(kExtension);
+    char* at = SizedFor(path, cached_prefix_.size() + key.size() + kExtension.size());
+    at = Put(at, cached_prefix_);
+    Put(Put(at, key), kExtension);
 }
 
 std::string GamePaths::Destination(PackageKind kind, std::string_view name) const {
@@ -75,9 +84,7 @@ std::string GamePaths::Destination(PackageKind kind, std::string_view name) cons
 
 void GamePaths::Destination(PackageKind kind, std::string_view name, std::string& path) const {
     const std::string& prefix = destination_prefixes_[IndexOf(kind)];
-    path.reserve(prefix.size() + name.size());
-    path.assign(prefix);
-    path.append(name);
+    Put(Put(SizedFor(path, prefix.size() + name.size()), prefix), name);
 }
 
 std::string MissingGameFolderLine(std::string_view run_form) {
@@ -92,8 +99,10 @@ std::string MissingKindFolderLine(PackageKind kind, std::string_view run_form) {
            ")";
 }
 
+bool IsDotName(std::string_view text) { return text == "." || text == ".."; }
+
 bool IsSafePathPart(std::string_view text) {
-    if (text == "." || text == "..") return false;
+    if (IsDotName(text)) return false;
     // Many bytes at a time: find_first_of would search the set per byte.
     return byte_scan::FindFirst<byte_scan::PathBreaks>(text.data(), text.size()) == text.size();
 }

@@ -51,5 +51,8 @@ std::string MissingKindFolderLine(PackageKind kind, std::string_view run_form);
 // it holds no "\", "/", ":" and no zero byte, and is neither "." nor "..",
 // so that both ends of a move, and every file test, stay in their folders.
 bool IsSafePathPart(std::string_view text);
+// True for "." and "..", the only texts without a break that IsSafePathPart
+// refuses: a text found safe has safe parts but for these.
+bool IsDotName(std::string_view text);
 
 }  // namespace stowfold

@@ -43,14 +43,6 @@ std::string_view LogEnding(MoveFate fate) {
     return {};
 }
 
-bool IsRunError(MoveFate fate) {
-    return fate == MoveFate::kDestinationTaken || fate == MoveFate::kDamaged;
-}
-
-bool StaysCached(MoveFate fate) {
-    return fate != MoveFate::kMoved && fate != MoveFate::kAlreadyInstalled;
-}
-
 MoveFate MovePackageByName(FileSystem& file_system, const std::string& cached,
                            const std::string& destination) {
     return file_system.MoveWithoutReplacing(cached, destination) ? MoveFate::kMoved
@@ -62,8 +54,7 @@ MoveFate MoveCheckedPackage(FileSystem& file_system, const std::optional<Package
                             const std::string& destination) {
     if (!header) return MoveFate::kDamaged;
     // A key of another form than a GUID's is taken as it is.
-    const std::optional<PackageGuid> keyed = GuidOfKey(key);
-    if (keyed && *keyed != header->guid) return MoveFate::kDamaged;
+    if (!GuidMatchesKey(header->guid, key) && IsGuidKey(key)) return MoveFate::kDamaged;
     if (file_system.MoveWithoutReplacing(cached, destination)) return MoveFate::kMoved;
     return FateBesideInstalled(file_system, header->guid, cached, destination);
 }

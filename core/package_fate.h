@@ -26,9 +26,13 @@ enum class MoveFate {
 // The log line's ending after the label and the name, " - copied" and the rest.
 std::string_view LogEnding(MoveFate fate);
 // True for the fates that make the run end with the warning.
-bool IsRunError(MoveFate fate);
+constexpr bool IsRunError(MoveFate fate) {
+    return fate == MoveFate::kDestinationTaken || fate == MoveFate::kDamaged;
+}
 // True when the package is still in the cache, so that its index line stays.
-bool StaysCached(MoveFate fate);
+constexpr bool StaysCached(MoveFate fate) {
+    return fate != MoveFate::kMoved && fate != MoveFate::kAlreadyInstalled;
+}
 
 // Moves a cached package to its destination, never replacing anything: the
 // run with the check off. The key and the destination's name are plain file

@@ -1,7 +1,9 @@
 #include "core/package_header.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace stowfold {
 
@@ -15,8 +17,6 @@ constexpr std::size_t kGuidAt = 36;
 constexpr std::size_t kGuidCountAt = 36;
 constexpr std::size_t kGuidTableAt = 40;
 constexpr std::size_t kOldPrefixSize = 44;
-
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
 // The caller has checked that the bytes are there.
 std::uint16_t Read16(std::string_view bytes, std::size_t at) {
@@ -66,6 +66,40 @@ bool ParseGuidKey(std::string_view key, PackageGuid& guid) {
         guid.words[word] = value;
     }
     return (seen & kNotHex) == 0;
+}
+
+// The eight bytes at `bytes` as a word, the first in its lowest byte.
+std::uint64_t LoadEightBytes(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// A word's eight hexadecimal digits, the most significant in the lowest
+// byte, as capitals; and the bit that makes each letter among them small.
+struct WordDigits {
+    std::uint64_t capitals;
+    std::uint64_t letter_case;
+};
+
+// All eight digits at once: each nibble is spread into a byte of its own,
+// then turned into its digit.
+WordDigits DigitsOf(std::uint32_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    // The word's bytes, the most significant first, each into 16 bits of
+    // its own.
+    std::uint64_t spread = __builtin_bswap32(word);
+    spread = (spread | spread << 16) & 0x0000FFFF0000FFFFULL;
+    spread = (spread | spread << 8) & 0x00FF00FF00FF00FFULL;
+    // Each byte's high nibble into the first byte of its 16 bits, its low
+    // one into the second.
+    constexpr std::uint64_t kLowNibbles = 0x000F000F000F000FULL;
+    spread = (spread >> 4 & kLowNibbles) | (spread & kLowNibbles) << 8;
+    // Bit 4 of each byte is set by adding 6 exactly where the nibble is
+    // above 9, so a letter's.
+    const std::uint64_t letters = (spread + kOnes * 6) >> 4 & kOnes;
+    return {spread + kOnes * '0' + letters * ('A' - '0' - 10), letters << 5};
 }
 
 }  // namespace
@@ -123,10 +157,12 @@ std::optional<PackageHeader> ParsePackageHeader(std::string_view file) {
 }
 
 std::string GuidKey(const PackageGuid& guid) {
-    std::string key;
-    key.reserve(2 * kPackageGuidSize);
-    for (std::uint32_t word : guid.words) {
-        for (int shift = 28; shift >= 0; shift -= 4) key += kHexDigits[(word >> shift) & 0xF];
+    std::string key(2 * kPackageGuidSize, '0');
+    for (std::size_t word = 0; word < guid.words.size(); ++word) {
+        const std::uint64_t digits = DigitsOf(guid.words[word]).capitals;
+        for (std::size_t at = 0; at < 8; ++at) {
+            key[8 * word + at] = static_cast<char>(digits >> (8 * at) & 0xFF);
+        }
     }
     return key;
 }
@@ -140,8 +176,16 @@ std::optional<PackageGuid> GuidOfKey(std::string_view key) {
 }
 
 bool GuidMatchesKey(const PackageGuid& guid, std::string_view key) {
-    const std::optional<PackageGuid> keyed = GuidOfKey(key);
-    return keyed && *keyed == guid;
+    if (key.size() != 2 * kPackageGuidSize) return false;
+    for (std::size_t word = 0; word < guid.words.size(); ++word) {
+        const WordDigits digits = DigitsOf(guid.words[word]);
+        // A byte matches its digit in capitals, or a letter's in small ones.
+        if (((LoadEightBytes(key.data() + 8 * word) ^ digits.capitals) & ~digits.letter_case) !=
+            0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace stowfold

@@ -202,9 +202,16 @@ class Sweep final {
     LineFate ProcessLine() {
         const IndexLine line = SplitIndexLine(line_);
         // Each line's key and name are checked, and its cached package's
-        // path built and header read, once, whatever asks for them.
-        key_is_safe_ = IsSafePathPart(line.key);
-        parts_are_safe_ = key_is_safe_ && IsSafePathPart(line.name);
+        // path built and header read, once, whatever asks for them. A line
+        // found safe as a whole (its "=" is no break) has no break in
+        // either part: one scan serves both.
+        if (IsSafePathPart(line_)) {
+            key_is_safe_ = !IsDotName(line.key);
+            parts_are_safe_ = key_is_safe_ && !IsDotName(line.name);
+        } else {
+            key_is_safe_ = IsSafePathPart(line.key);
+            parts_are_safe_ = key_is_safe_ && IsSafePathPart(line.name);
+        }
         cached_is_built_ = false;
         header_is_read_ = false;
         size_read_.reset();

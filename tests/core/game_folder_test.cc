@@ -96,6 +96,16 @@ TEST(GameFolderTest, SafePathParts) {
         {"A-Package-Name-Longer-Than-Words.u:Evil", false},
     };
     for (const auto& [text, safe] : cases) EXPECT_EQ(IsSafePathPart(text), safe) << text;
+    // A sweep checks a whole index line at once: found safe, the line's key
+    // and name are safe unless one is a dot name.
+    for (const auto& [key, key_safe] : cases) {
+        for (const auto& [name, name_safe] : cases) {
+            const std::string line = key + "=" + name;
+            if (!IsSafePathPart(line)) continue;
+            EXPECT_EQ(!IsDotName(key), key_safe) << line;
+            EXPECT_EQ(!IsDotName(name), name_safe) << line;
+        }
+    }
 }
 
 }  // namespace

@@ -213,5 +213,34 @@ TEST(PackageHeaderTest, KeysAreComparedWithoutRegardToCase) {
     }
 }
 
+// Every byte value in every place of a key: a hexadecimal digit of either
+// case gives the GUID whose key is the text in capitals, any other byte no
+// GUID; and the key matches the GUID it was made from only with that
+// place's own digit, in either case. A match is tested eight bytes at a
+// time, so a fault may hide in one place or one range of bytes only.
+TEST(PackageHeaderTest, EveryByteInEveryPlaceOfAKeyIsReadAsItsDigit) {
+    const std::string hex = "0123456789ABCDEFabcdef";
+    const std::string base = GuidKey(kGuid);
+    for (std::size_t place = 0; place < base.size(); ++place) {
+        for (int value = 0; value < 256; ++value) {
+            const char byte = static_cast<char>(value);
+            std::string key = base;
+            key[place] = byte;
+            std::string capitals = key;
+            if (byte >= 'a' && byte <= 'f') capitals[place] = static_cast<char>(byte - 'a' + 'A');
+            EXPECT_EQ(GuidMatchesKey(kGuid, key), capitals == base)
+                << "byte " << value << " at " << place;
+            const std::optional<PackageGuid> guid = GuidOfKey(key);
+            if (hex.find(byte) == std::string::npos) {
+                EXPECT_EQ(guid, std::nullopt) << "byte " << value << " at " << place;
+                continue;
+            }
+            ASSERT_TRUE(guid.has_value()) << "byte " << value << " at " << place;
+            EXPECT_EQ(GuidKey(*guid), capitals) << "byte " << value << " at " << place;
+            EXPECT_TRUE(GuidMatchesKey(*guid, key)) << "byte " << value << " at " << place;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace stowfold
