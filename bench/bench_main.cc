@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/floor_sweep.h"
@@ -160,14 +161,16 @@ class Bench {
         const std::string home = folder + "/home";
         mkdir(home.c_str(), 0755);
         WriteStoreFile(home + "/config", 0);
-        const ProcessRun run = RunProgram(program.path, {root + "System"}, home, folder + "/log");
+        const ProcessRun run =
+            RunProgramForPeak(program.path, {root + "System"}, home, folder + "/log");
         RemoveTree(folder);
         if (run.status < 0 || run.status > 1) Fail(program.name + " failed on the large game");
         return run.peak_kib / 1024.0;
     }
 
     double TrivialPeakMib(const Program& program) {
-        const ProcessRun run = RunProgram(program.path, {"--version"}, work_, work_ + "/log");
+        const ProcessRun run = RunProgramForPeak(program.path, {"--version"}, work_, work_ + "/log");
+        if (run.status != 0) Fail(program.name + " --version failed");
         return run.peak_kib / 1024.0;
     }
 
@@ -396,4 +399,9 @@ int Main(int argc, char** argv) {
 
 }  // namespace stowfold::bench
 
-int main(int argc, char** argv) { return stowfold::bench::Main(argc, argv); }
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == stowfold::bench::kLauncherFlag) {
+        return stowfold::bench::RunLauncher(argc, argv);
+    }
+    return stowfold::bench::Main(argc, argv);
+}
