@@ -201,6 +201,57 @@ bool CaseBlindResolver::NewNameTaken(std::string_view path, ResolvedPath& scratc
     return scratch.found || scratch.unsure;
 }
 
+CaseBlindResolver::MoveAnswer CaseBlindResolver::ListedMoveEnds(std::string_view from,
+                                                                std::string_view to,
+                                                                ListedMove& move) {
+    std::string_view source_name;
+    std::string_view target_name;
+    const KnownFolder* source_folder = InRecentFolder(from, source_name);
+    if (source_folder == nullptr) return MoveAnswer::kAsk;
+    const KnownFolder* target_folder = InRecentFolder(to, target_name);
+    if (target_folder == nullptr) return MoveAnswer::kAsk;
+    const FolderState& source_state = *source_folder->state;
+    const FolderState& target_state = *target_folder->state;
+    if (!source_state.listing || !target_state.listing || IsDotName(source_name) ||
+        IsDotName(target_name)) {
+        return MoveAnswer::kAsk;
+    }
+    // As ResolvedByListing: anything but a file under its very name may be
+    // a folder resolved before in another case, or a case variant.
+    const std::uint64_t source_hash = FolderListing::HashOf(source_name);
+    const std::optional<ListedEntry> source = source_state.listing->Find(source_name, source_hash);
+    if (!source || source->type != EntryType::kFile || source->name != source_name) {
+        return MoveAnswer::kAsk;
+    }
+    // Any entry of the target's name, in any case, is what the general way
+    // finds too; a name that none has may still be a folder resolved before.
+    const std::uint64_t target_hash = FolderListing::HashOf(target_name);
+    if (target_state.listing->Find(target_name, target_hash)) return MoveAnswer::kTaken;
+    if (!target_state.subfolders.empty()) return MoveAnswer::kAsk;
+    TakeEnd(move.source, *source_folder, source_name, source_hash);
+    TakeEnd(move.target, *target_folder, target_name, target_hash);
+    return MoveAnswer::kFree;
+}
+
+void CaseBlindResolver::TakeEnd(ListedMove::End& end, const KnownFolder& folder,
+                                std::string_view name, std::uint64_t hash) const {
+    if (end.record == folder.state && end.generation == generation_) {
+        end.host.resize(end.name_offset);
+        end.host.append(name);
+    } else {
+        AssignHostPath(end.host, folder.host, name);
+        end.name_offset = end.host.size() - name.size();
+        end.record = folder.state;
+        end.generation = generation_;
+    }
+    end.name_hash = hash;
+}
+
+void CaseBlindResolver::NoteMoved(const ListedMove& move) {
+    NoteRemovedIn(*move.source.record, move.source.name(), move.source.name_hash);
+    NoteCreatedIn(*move.target.record, move.target.name(), EntryType::kFile, move.target.name_hash);
+}
+
 void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into) {
     // The folder the buffer's last lookup landed in, whose host text its
     // `folder` and the start of its `host` still hold.

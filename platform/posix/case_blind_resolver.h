@@ -71,6 +71,23 @@ struct FolderRecord {
     bool unopened = false;
 };
 
+// The two ends of a move without replacing as the listings of their
+// folders told them (CaseBlindResolver::ListedMoveEnds). The buffers are
+// reused from one move to the next, so that a run's moves allocate nothing
+// once they have grown.
+struct ListedMove {
+    struct End {
+        std::string host;               // the whole host path
+        std::size_t name_offset = 0;    // where its last name starts in `host`
+        FolderRecord* record = nullptr;  // its folder's record, as in ResolvedPath
+        std::uint64_t generation = 0;
+        std::uint64_t name_hash = 0;  // the listing's hash of the last name
+        std::string_view name() const { return std::string_view(host).substr(name_offset); }
+    };
+    End source;
+    End target;
+};
+
 // Maps program paths (either separator) onto host paths, resolving each name
 // without regard to case by the Windows-1252 table: a name that exists as
 // written is taken, else the first of its case variants in byte order. The
@@ -120,6 +137,22 @@ class CaseBlindResolver final {
     // lookup where it cannot.
     bool NewNameTaken(std::string_view path, ResolvedPath& scratch);
 
+    // What the listings of two recent folders alone tell of a move without
+    // replacing, with one probe of each.
+    enum class MoveAnswer {
+        kFree,   // the source is a file listed under exactly its spelling, and
+                 // no entry has the target's name in any case
+        kTaken,  // the same source, and an entry has the target's name in some
+                 // case: the move is refused
+        kAsk,    // anything else, which Resolve and ResolveNewName answer
+    };
+    // The common move of a run, told as Resolve(from) and
+    // ResolveNewName(to) would tell it; when kFree, `move` holds both ends
+    // for PlaceOf and NoteMoved.
+    MoveAnswer ListedMoveEnds(std::string_view from, std::string_view to, ListedMove& move);
+    // The move that ListedMoveEnds found free was made.
+    void NoteMoved(const ListedMove& move);
+
     // `name` now exists as a `type` in / is gone from the host folder `folder`.
     void NoteCreated(std::string_view folder, std::string_view name, EntryType type);
     void NoteRemoved(std::string_view folder, std::string_view name);
@@ -136,6 +169,7 @@ class CaseBlindResolver final {
     // meanwhile seen as its path shows it; a change further up (the game
     // folder renamed) is followed. Valid while `path` is unchanged.
     FileAt PlaceOf(const ResolvedPath& path);
+    FileAt PlaceOf(const ListedMove::End& end) { return PlaceIn(end.record, end.host); }
 
     void Forget();
 
@@ -182,6 +216,10 @@ class CaseBlindResolver final {
     // `same_folder`.
     void Fill(ResolvedPath& into, FolderState& state, bool same_folder, const EntryLookup& entry,
               std::string_view asked, std::optional<std::uint64_t> hash);
+    // Points `end` at `name` in `folder`, rewriting only the name when the
+    // end was in that folder last.
+    void TakeEnd(ListedMove::End& end, const KnownFolder& folder, std::string_view name,
+                 std::uint64_t hash) const;
     ResolvedFolder ResolveFolder(std::string_view text);
     const KnownFolder* RecentFolder(std::string_view text) const;
     // The recent folder that `path` names an entry of, written as its own

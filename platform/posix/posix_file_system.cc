@@ -115,6 +115,20 @@ bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::s
     // the target's exact name is refused by the no-replace call itself if
     // it exists (made meanwhile or not). A missing target folder fails the
     // rename too.
+    switch (resolver_.ListedMoveEnds(from, to, listed_move_)) {
+        case CaseBlindResolver::MoveAnswer::kTaken:
+            return false;
+        case CaseBlindResolver::MoveAnswer::kFree:
+            if (!MoveNoReplace(*calls_, part_copies_, resolver_.PlaceOf(listed_move_.source),
+                               resolver_.PlaceOf(listed_move_.target))) {
+                return false;
+            }
+            ForgetResolved();
+            resolver_.NoteMoved(listed_move_);
+            return true;
+        case CaseBlindResolver::MoveAnswer::kAsk:
+            break;
+    }
     const ResolvedPath& source = Resolved(from);
     if (!source.found || source.type == EntryType::kFolder) return false;
     ResolvedPath& target = other_resolved_;

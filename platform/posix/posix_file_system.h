@@ -59,6 +59,8 @@ class PosixFileSystem final : public FileSystem {
     // holds both its ends at once, and a target's lookup takes the other.
     ResolvedPath resolved_;
     ResolvedPath other_resolved_;
+    // The ends of the last move that the listings told alone.
+    ListedMove listed_move_;
     // The text that `resolved_` is the found entry of, or empty.
     std::string resolved_text_;
     // Left part-copies are looked for once in each folder a run copies into.

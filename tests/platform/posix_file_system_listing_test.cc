@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -472,6 +473,88 @@ TEST(CaseBlindResolverTest, QuickAnswersAgreeWithTheGeneralLookup) {
     }
 }
 
+// A move told by the listings alone must be what the general lookups of
+// its ends tell: a free move only for a file listed under exactly its
+// spelling and a name no entry has in any case, both at the same host
+// paths; a refused one only where the general target lookup finds a name.
+TEST(CaseBlindResolverTest, ListedMoveEndsAgreeWithTheGeneralLookups) {
+    using Answer = CaseBlindResolver::MoveAnswer;
+    TempDir temp;
+    WriteFileBytes(temp.path() / "Cache" / "K1.uxx", "cached");
+    WriteFileBytes(temp.path() / "Cache" / "k2.UXX", "cached");
+    WriteFileBytes(temp.path() / "Cache" / "Sub" / "Inner.uxx", "cached");
+    fs::create_symlink(temp.path() / "Cache" / "K1.uxx", temp.path() / "Cache" / "Link.uxx");
+    WriteFileBytes(temp.path() / "Maps" / "DM-Deck.unr", "installed");
+    WriteFileBytes(temp.path() / "Music" / "Sub" / "Inner.umx", "installed");
+    struct Case {
+        const char* from;
+        const char* to;
+        Answer answer;
+    };
+    const std::vector<Case> cases = {
+        {"Cache/K1.uxx", "Maps/New.unr", Answer::kFree},
+        {"Cache/K1.uxx", "Maps/DM-Deck.unr", Answer::kTaken},
+        {"Cache/K1.uxx", "Maps/dm-DECK.UNR", Answer::kTaken},
+        {"Cache/K1.uxx", "Cache/k1.UXX", Answer::kTaken},
+        {"Cache/K1.uxx", "Maps/Late.unr", Answer::kFree},
+        {"Cache/K1.uxx", "Cache/New.uxx", Answer::kFree},
+        // A folder of Music was resolved, so any name there may be it.
+        {"Cache/K1.uxx", "Music/New.umx", Answer::kAsk},
+        {"Cache/K1.uxx", "Music/SUB", Answer::kAsk},
+        {"Cache/k1.uxx", "Maps/New.unr", Answer::kAsk},
+        {"Cache/K2.uxx", "Maps/New.unr", Answer::kAsk},
+        {"Cache/Absent.uxx", "Maps/New.unr", Answer::kAsk},
+        {"Cache/Late.uxx", "Maps/New.unr", Answer::kAsk},
+        {"Cache/Link.uxx", "Maps/New.unr", Answer::kAsk},
+        {"Cache/Sub", "Maps/New.unr", Answer::kAsk},
+        {"Cache/.", "Maps/New.unr", Answer::kAsk},
+        {"Cache/K1.uxx", "Maps/..", Answer::kAsk},
+        {"Cache/K1.uxx", "Maps\\New.unr", Answer::kAsk},
+        {"Cache/K1.uxx", "Maps/Sub/New.unr", Answer::kAsk},
+    };
+    CaseBlindResolver resolver;
+    ListedMove move;
+    for (int round = 0; round < 3; ++round) {
+        // The folders are listed and recent, and a folder of Music is
+        // resolved; then names are made behind the listings' back.
+        resolver.Resolve(temp.text() + "Cache/K1.uxx");
+        resolver.ResolveNewName(temp.text() + "Maps/New.unr");
+        resolver.ResolveNewName(temp.text() + "Music/New.umx");
+        resolver.Resolve(temp.text() + "Music/Sub/Inner.umx");
+        // The subfolder dropped from its folder's listing, while its
+        // resolution is kept: only that tells its name is taken.
+        resolver.NoteRemoved(temp.text() + "Music", "Sub");
+        WriteFileBytes(temp.path() / "Cache" / "Late.uxx", "cached");
+        WriteFileBytes(temp.path() / "Maps" / "Late.unr", "installed");
+        for (const Case& c : cases) {
+            const std::string from = temp.text() + c.from;
+            const std::string to = temp.text() + c.to;
+            SCOPED_TRACE(::testing::Message() << "round " << round << ": " << c.from << " to "
+                                              << c.to);
+            const Answer answer = resolver.ListedMoveEnds(from, to, move);
+            EXPECT_EQ(answer, c.answer);
+            if (answer == Answer::kAsk) continue;
+            const ResolvedPath source = resolver.Resolve(from);
+            const ResolvedPath target = resolver.ResolveNewName(to);
+            EXPECT_TRUE(source.found);
+            EXPECT_EQ(source.type, EntryType::kFile);
+            EXPECT_EQ(target.found || target.unsure, answer == Answer::kTaken);
+            if (answer != Answer::kFree) continue;
+            EXPECT_EQ(move.source.host, source.host);
+            EXPECT_EQ(move.source.name(), source.name);
+            EXPECT_EQ(move.target.host, target.host);
+            EXPECT_EQ(move.target.name(), target.name);
+            const FileAt quick = resolver.PlaceOf(move.target);
+            const FileAt general = resolver.PlaceOf(target);
+            EXPECT_EQ(quick.folder, general.folder);
+            EXPECT_STREQ(quick.name, general.name);
+        }
+        fs::remove(temp.path() / "Cache" / "Late.uxx");
+        fs::remove(temp.path() / "Maps" / "Late.unr");
+        resolver.Forget();
+    }
+}
+
 class PosixListingTest : public ::testing::Test {
   protected:
     std::string At(const std::string& relative) const { return temp_.text() + relative; }
@@ -580,6 +663,52 @@ TEST_F(PosixListingTest, ManyMovesKeepBothFoldersListingsTrue) {
     files_.ForgetCachedListings();
     EXPECT_TRUE(files_.FileExists(At("cache/k7.uxx")));
     EXPECT_FALSE(files_.FileExists(At("cache/k8.uxx")));
+}
+
+// Moves of names spelled as the disk has them, as a run makes them: the
+// listings follow each one, so a name moved in is taken in every case, a
+// key moved away is gone, and a key asked twice is not moved twice.
+TEST_F(PosixListingTest, ExactlySpelledMovesKeepTheListingsTrue) {
+    constexpr int kPackages = 300;
+    for (int number = 0; number < kPackages; ++number) {
+        WriteFileBytes(Host("Game/Cache/K" + std::to_string(number) + ".uxx"),
+                       std::to_string(number));
+    }
+    fs::create_directories(Host("Game/Maps"));
+    fs::create_directories(Host("Game/Sounds"));
+    ASSERT_TRUE(files_.FileExists(At("Game/Cache/K0.uxx")));
+    ASSERT_FALSE(files_.NameTaken(At("Game/Maps/DM-0.unr")));
+    ASSERT_FALSE(files_.NameTaken(At("Game/Sounds/S-0.uax")));
+    for (int number = 0; number < kPackages; ++number) {
+        SCOPED_TRACE(number);
+        // Every third name is one moved before in another case; every
+        // fifth key is asked again once moved.
+        const bool twin = number % 3 == 2;
+        const std::string name = std::to_string(twin ? number - 2 : number);
+        const std::string to = number % 2 == 0 ? "Game/Maps/" + std::string(twin ? "dm-" : "DM-") +
+                                                     name + (twin ? ".UNR" : ".unr")
+                                               : "Game/Sounds/" + std::string(twin ? "s-" : "S-") +
+                                                     name + (twin ? ".UAX" : ".uax");
+        const std::string from = "Game/Cache/K" + std::to_string(number) + ".uxx";
+        EXPECT_EQ(files_.MoveWithoutReplacing(At(from), At(to)), !twin);
+        if (number % 5 == 0 && !twin) {
+            EXPECT_FALSE(files_.MoveWithoutReplacing(At(from), At("Game/Maps/Again.unr")));
+        }
+    }
+    for (int number = 0; number < kPackages; ++number) {
+        SCOPED_TRACE(number);
+        const bool twin = number % 3 == 2;
+        const std::string key = "Game/Cache/K" + std::to_string(number) + ".uxx";
+        EXPECT_EQ(files_.FilePresenceOf(At(key)), twin ? FilePresence::kPresent
+                                                       : FilePresence::kAbsent);
+        EXPECT_EQ(fs::exists(Host(key)), twin);
+    }
+    EXPECT_FALSE(fs::exists(Host("Game/Maps/Again.unr")));
+    EXPECT_EQ(ReadFileBytes(Host("Game/Maps/DM-4.unr")), "4");
+    EXPECT_EQ(ReadFileBytes(Host("Game/Sounds/S-1.uax")), "1");
+    EXPECT_TRUE(files_.NameTaken(At("Game/Sounds/s-1.UAX")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Host("Game/Maps")), fs::directory_iterator()),
+              kPackages / 3);
 }
 
 }  // namespace
