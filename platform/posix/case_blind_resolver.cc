@@ -206,50 +206,76 @@ CaseBlindResolver::MoveAnswer CaseBlindResolver::ListedMoveEnds(std::string_view
                                                                 ListedMove& move) {
     std::string_view source_name;
     std::string_view target_name;
-    const KnownFolder* source_folder = InRecentFolder(from, source_name);
-    if (source_folder == nullptr) return MoveAnswer::kAsk;
-    const KnownFolder* target_folder = InRecentFolder(to, target_name);
-    if (target_folder == nullptr) return MoveAnswer::kAsk;
-    const FolderState& source_state = *source_folder->state;
-    const FolderState& target_state = *target_folder->state;
+    std::size_t only_source = 0;
+    ListedMove::End* const source =
+        EndIn(std::span(&move.source, 1), only_source, from, source_name);
+    if (source == nullptr) return MoveAnswer::kAsk;
+    ListedMove::End* const target = EndIn(move.targets, move.next_target, to, target_name);
+    if (target == nullptr) return MoveAnswer::kAsk;
+    const FolderState& source_state = *source->record;
+    const FolderState& target_state = *target->record;
     if (!source_state.listing || !target_state.listing || IsDotName(source_name) ||
         IsDotName(target_name)) {
         return MoveAnswer::kAsk;
     }
     // As ResolvedByListing: anything but a file under its very name may be
     // a folder resolved before in another case, or a case variant.
-    const std::uint64_t source_hash = FolderListing::HashOf(source_name);
-    const std::optional<ListedEntry> source = source_state.listing->Find(source_name, source_hash);
-    if (!source || source->type != EntryType::kFile || source->name != source_name) {
+    source->name_hash = FolderListing::HashOf(source_name);
+    const std::optional<std::size_t> slot =
+        source_state.listing->SlotOf(source_name, source->name_hash);
+    if (!slot || source_state.listing->TypeInSlot(*slot) != EntryType::kFile) {
         return MoveAnswer::kAsk;
     }
     // Any entry of the target's name, in any case, is what the general way
     // finds too; a name that none has may still be a folder resolved before.
-    const std::uint64_t target_hash = FolderListing::HashOf(target_name);
-    if (target_state.listing->Find(target_name, target_hash)) return MoveAnswer::kTaken;
+    target->name_hash = FolderListing::HashOf(target_name);
+    if (target_state.listing->Find(target_name, target->name_hash)) return MoveAnswer::kTaken;
     if (!target_state.subfolders.empty()) return MoveAnswer::kAsk;
-    TakeEnd(move.source, *source_folder, source_name, source_hash);
-    TakeEnd(move.target, *target_folder, target_name, target_hash);
+    source->host.resize(source->name_offset);
+    source->host.append(source_name);
+    target->host.resize(target->name_offset);
+    target->host.append(target_name);
+    move.source_slot = *slot;
+    move.target_index = static_cast<std::size_t>(target - move.targets.data());
     return MoveAnswer::kFree;
 }
 
-void CaseBlindResolver::TakeEnd(ListedMove::End& end, const KnownFolder& folder,
-                                std::string_view name, std::uint64_t hash) const {
-    if (end.record == folder.state && end.generation == generation_) {
-        end.host.resize(end.name_offset);
-        end.host.append(name);
-    } else {
-        AssignHostPath(end.host, folder.host, name);
-        end.name_offset = end.host.size() - name.size();
-        end.record = folder.state;
-        end.generation = generation_;
+ListedMove::End* CaseBlindResolver::EndIn(std::span<ListedMove::End> ends, std::size_t& next,
+                                          std::string_view path, std::string_view& name) const {
+    for (ListedMove::End& end : ends) {
+        const std::string& folder = end.folder_text;
+        if (end.generation != generation_ || path.size() <= folder.size() + 1 ||
+            path[folder.size()] != '/' || std::memcmp(path.data(), folder.data(), folder.size())) {
+            continue;
+        }
+        name = path.substr(folder.size() + 1);
+        // As InRecentFolder: a name that holds a separator is no entry's.
+        if (std::memchr(name.data(), '/', name.size()) != nullptr ||
+            std::memchr(name.data(), '\\', name.size()) != nullptr) {
+            return nullptr;
+        }
+        return &end;
     }
-    end.name_hash = hash;
+    const KnownFolder* known = InRecentFolder(path, name);
+    if (known == nullptr) return nullptr;
+    ListedMove::End& end = ends[next];
+    next = (next + 1) % ends.size();
+    end.folder_text.assign(path.substr(0, path.size() - name.size() - 1));
+    AssignHostPath(end.host, known->host, name);
+    end.name_offset = end.host.size() - name.size();
+    end.record = known->state;
+    end.generation = generation_;
+    return &end;
 }
 
 void CaseBlindResolver::NoteMoved(const ListedMove& move) {
-    NoteRemovedIn(*move.source.record, move.source.name(), move.source.name_hash);
-    NoteCreatedIn(*move.target.record, move.target.name(), EntryType::kFile, move.target.name_hash);
+    // As NoteRemovedIn and NoteCreatedIn, the source's entry found where
+    // ListedMoveEnds left it: nothing has changed its listing since.
+    FolderState& source_folder = *move.source.record;
+    if (confirmed_.state == &source_folder) confirmed_.state = nullptr;
+    source_folder.listing->RemoveSlot(move.source_slot);
+    const ListedMove::End& target = move.target();
+    NoteCreatedIn(*target.record, target.name(), EntryType::kFile, target.name_hash);
 }
 
 void CaseBlindResolver::ResolveAs(std::string_view path, Lookup lookup, ResolvedPath& into) {

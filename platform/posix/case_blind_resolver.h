@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,15 +78,26 @@ struct FolderRecord {
 // once they have grown.
 struct ListedMove {
     struct End {
-        std::string host;               // the whole host path
-        std::size_t name_offset = 0;    // where its last name starts in `host`
-        FolderRecord* record = nullptr;  // its folder's record, as in ResolvedPath
+        std::string host;             // the whole host path
+        std::size_t name_offset = 0;  // where its last name starts in `host`
+        // The program's text of the folder, which paths in it start with;
+        // its record, as in ResolvedPath.
+        std::string folder_text;
+        FolderRecord* record = nullptr;
         std::uint64_t generation = 0;
         std::uint64_t name_hash = 0;  // the listing's hash of the last name
         std::string_view name() const { return std::string_view(host).substr(name_offset); }
     };
     End source;
-    End target;
+    // A run moves into a few folders: each keeps an end of its own, whose
+    // host path's folder part stays written.
+    std::array<End, 8> targets;
+    std::size_t target_index = 0;
+    std::size_t next_target = 0;
+    // Where the source is in its folder's listing.
+    std::size_t source_slot = 0;
+
+    const End& target() const { return targets[target_index]; }
 };
 
 // Maps program paths (either separator) onto host paths, resolving each name
@@ -216,10 +228,12 @@ class CaseBlindResolver final {
     // `same_folder`.
     void Fill(ResolvedPath& into, FolderState& state, bool same_folder, const EntryLookup& entry,
               std::string_view asked, std::optional<std::uint64_t> hash);
-    // Points `end` at `name` in `folder`, rewriting only the name when the
-    // end was in that folder last.
-    void TakeEnd(ListedMove::End& end, const KnownFolder& folder, std::string_view name,
-                 std::uint64_t hash) const;
+    // The end among `ends` whose folder `path` names an entry of, with that
+    // entry's name in `name`: the one that was in that folder last, or else
+    // `ends[next]` put there (`next` then moves on) when the folder is
+    // recent; null when it is not.
+    ListedMove::End* EndIn(std::span<ListedMove::End> ends, std::size_t& next,
+                           std::string_view path, std::string_view& name) const;
     ResolvedFolder ResolveFolder(std::string_view text);
     const KnownFolder* RecentFolder(std::string_view text) const;
     // The recent folder that `path` names an entry of, written as its own

@@ -201,13 +201,23 @@ bool FolderListing::Add(std::string_view name, EntryType type, std::uint64_t has
 }
 
 void FolderListing::Remove(std::string_view name, std::uint64_t hash) {
-    if (tags_.empty()) return;
-    const auto slot = ExactSlot(name, ProbeOfHash(hash));
-    if (!slot) return;
-    const Offset offset = offsets_[*slot];
+    if (const auto slot = SlotOf(name, hash)) RemoveSlot(*slot);
+}
+
+std::optional<std::size_t> FolderListing::SlotOf(std::string_view name, std::uint64_t hash) const {
+    if (tags_.empty()) return std::nullopt;
+    return ExactSlot(name, ProbeOfHash(hash));
+}
+
+EntryType FolderListing::TypeInSlot(std::size_t slot) const {
+    return static_cast<EntryType>(arena_[offsets_[slot]]);
+}
+
+void FolderListing::RemoveSlot(std::size_t slot) {
+    const Offset offset = offsets_[slot];
     dead_bytes_ += EntrySize(NameAt(offset));
     arena_[offset] = kDeadType;
-    tags_[*slot] = kRemoved;
+    tags_[slot] = kRemoved;
     --live_;
 }
 

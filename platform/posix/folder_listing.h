@@ -48,6 +48,12 @@ class FolderListing final {
     // Drops the entry of exactly that spelling, if listed.
     void Remove(std::string_view name) { Remove(name, HashOf(name)); }
     void Remove(std::string_view name, std::uint64_t hash);
+    // Where the entry of exactly that spelling is listed, if it is: for a
+    // caller that looks at an entry and then drops it, one probe instead of
+    // two. Valid until the listing next changes.
+    std::optional<std::size_t> SlotOf(std::string_view name, std::uint64_t hash) const;
+    EntryType TypeInSlot(std::size_t slot) const;
+    void RemoveSlot(std::size_t slot);
 
     std::size_t size() const { return live_; }
 

@@ -120,7 +120,7 @@ bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::s
             return false;
         case CaseBlindResolver::MoveAnswer::kFree:
             if (!MoveNoReplace(*calls_, part_copies_, resolver_.PlaceOf(listed_move_.source),
-                               resolver_.PlaceOf(listed_move_.target))) {
+                               resolver_.PlaceOf(listed_move_.target()))) {
                 return false;
             }
             ForgetResolved();

@@ -542,9 +542,9 @@ TEST(CaseBlindResolverTest, ListedMoveEndsAgreeWithTheGeneralLookups) {
             if (answer != Answer::kFree) continue;
             EXPECT_EQ(move.source.host, source.host);
             EXPECT_EQ(move.source.name(), source.name);
-            EXPECT_EQ(move.target.host, target.host);
-            EXPECT_EQ(move.target.name(), target.name);
-            const FileAt quick = resolver.PlaceOf(move.target);
+            EXPECT_EQ(move.target().host, target.host);
+            EXPECT_EQ(move.target().name(), target.name);
+            const FileAt quick = resolver.PlaceOf(move.target());
             const FileAt general = resolver.PlaceOf(target);
             EXPECT_EQ(quick.folder, general.folder);
             EXPECT_STREQ(quick.name, general.name);
