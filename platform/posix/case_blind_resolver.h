@@ -149,8 +149,8 @@ class CaseBlindResolver final {
     // lookup where it cannot.
     bool NewNameTaken(std::string_view path, ResolvedPath& scratch);
 
-    // What the listings of two recent folders alone tell of a move without
-    // replacing, with one probe of each.
+    // What the listings of a move's two folders, both resolved before, tell
+    // of a move without replacing, with one probe of each.
     enum class MoveAnswer {
         kFree,   // the source is a file listed under exactly its spelling, and
                  // no entry has the target's name in any case
@@ -160,7 +160,8 @@ class CaseBlindResolver final {
     };
     // The common move of a run, told as Resolve(from) and
     // ResolveNewName(to) would tell it; when kFree, `move` holds both ends
-    // for PlaceOf and NoteMoved.
+    // for PlaceOf and NoteMoved. A folder is told by its text alone when
+    // `move` met it before, else it must be a recent one.
     MoveAnswer ListedMoveEnds(std::string_view from, std::string_view to, ListedMove& move);
     // The move that ListedMoveEnds found free was made.
     void NoteMoved(const ListedMove& move);
