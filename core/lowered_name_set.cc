@@ -122,23 +122,45 @@ void LoweredNameSet::InsertAllCounting(std::span<const std::string> texts,
                                        std::span<Earlier> earlier) {
     // Each text's slot is fetched kAhead texts before its insertion: far
     // enough ahead for memory to answer, near enough that it stays cached.
+    // Half way there, the slot is read, and the stored text its tag points
+    // at is fetched too, so that a text that comes again, whose earlier
+    // copy may lie anywhere in the arena, is compared without waiting.
     constexpr std::size_t kAhead = 16;
+    constexpr std::size_t kTextAhead = kAhead / 2;
     std::uint64_t hashes[kAhead];
     for (std::size_t i = 0; i < std::min(kAhead, texts.size()); ++i) {
         hashes[i] = HashText(texts[i]);
         PrefetchSlot(hashes[i]);
     }
+    for (std::size_t i = 0; i < std::min(kTextAhead, texts.size()); ++i) PrefetchText(hashes[i]);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         earlier[i] = InsertCounting(texts[i], hashes[i % kAhead]);
         if (i + kAhead < texts.size()) {
             hashes[i % kAhead] = HashText(texts[i + kAhead]);
             PrefetchSlot(hashes[i % kAhead]);
         }
+        if (i + kTextAhead < texts.size()) PrefetchText(hashes[(i + kTextAhead) % kAhead]);
     }
 }
 
 void LoweredNameSet::PrefetchSlot(std::uint64_t hash) const {
     __builtin_prefetch(slots_.data() + HomeOf(hash));
+}
+
+void LoweredNameSet::PrefetchText(std::uint64_t hash) const {
+    const std::uint64_t tag = hash >> (64 - kTagBits);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t index = HomeOf(hash); slots_[index] != 0; index = (index + 1) & mask) {
+        const Slot slot = slots_[index];
+        if ((slot & ((std::uint64_t{1} << kTagBits) - 1)) != tag) continue;
+        const std::uint64_t block = ((slot >> kTagBits) - 1) >> kPlaceBits;
+        const char* const at = chunks_[block >> kChunkBits].data() +
+                               (block & ((std::uint64_t{1} << kChunkBits) - 1));
+        // A block of short texts fits in two cache lines.
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+        return;
+    }
 }
 
 LoweredNameSet::Earlier LoweredNameSet::InsertCounting(std::string_view text, std::uint64_t hash) {
