@@ -280,26 +280,16 @@ bool SplitValueLine(std::string_view text, std::string& name, std::string_view& 
 
 bool IsQuotableString(const RegValue& value) {
     if (value.type != kTypeString || value.data.empty() || value.data.back() != '\0') return false;
-    const std::string_view text(value.data.data(), value.data.size() - 1);
-    // Eight bytes a step, as a long list of names is checked at each save:
-    // a byte below 0x20 borrows into its high bit when 0x20 is taken from
-    // it, and one above 0x7e has its high bit set, or gets it when 1 is
-    // added. A carry or borrow between bytes starts only at such a byte.
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-    std::uint64_t outside = 0;
-    std::size_t i = 0;
-    for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, sizeof word);
-        outside |= ((word - kOnes * 0x20) & ~word) | (word + kOnes) | word;
+    // The lowest and the highest byte, without a branch for each, so that a
+    // long text is checked many bytes a step.
+    unsigned char lowest = 0xff;
+    unsigned char highest = 0;
+    for (std::size_t i = 0; i + 1 < value.data.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(value.data[i]);
+        lowest = std::min(lowest, byte);
+        highest = std::max(highest, byte);
     }
-    if ((outside & kHighBits) != 0) return false;
-    for (; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte > 0x7e) return false;
-    }
-    return true;
+    return lowest >= 0x20 && highest <= 0x7e;
 }
 
 // Stands in for the output text where only its length is wanted: the
@@ -325,12 +315,9 @@ class ByteCount {
 };
 
 void AppendQuoted(ByteCount& out, std::string_view text) {
-    out += 2 + text.size();
-    for (std::size_t special = FindQuoteOrBackslash(text); special != std::string_view::npos;
-         special = FindQuoteOrBackslash(text)) {
-        out += '\\';
-        text.remove_prefix(special + 1);
-    }
+    std::size_t escaped = 0;
+    for (char c : text) escaped += (c == '"') + (c == '\\');
+    out += 2 + text.size() + escaped;
 }
 
 template <typename Out>

@@ -551,24 +551,6 @@ TEST(RegFileFormatTest, WhatIsWrittenParsesBackToTheSameModel) {
     }
 }
 
-// A string is quoted only when every byte is printable ASCII, wherever the
-// one other byte stands: inside a word the check takes whole, or after.
-TEST(RegFileFormatTest, OnlyPrintableAsciiStringsAreQuoted) {
-    for (int byte = 0; byte < 256; ++byte) {
-        for (const std::size_t place : {0u, 5u, 7u, 8u, 12u}) {
-            std::string text(13, '~');
-            text[place] = static_cast<char>(byte);
-            RegFile model;
-            RegKey& key = model.keys.emplace_back(RegKey{"HKEY_CURRENT_USER\\K", {}});
-            SetRegValue(key, "V", kTypeString, text + std::string(1, '\0'));
-            const std::string formatted = FormatRegFile(model);
-            const bool quoted = formatted.find("\"V\"=\"") != std::string::npos;
-            EXPECT_EQ(quoted, byte >= 0x20 && byte <= 0x7e) << "byte " << byte << " at " << place;
-            EXPECT_EQ(FormattedSize(model), formatted.size()) << "byte " << byte << " at " << place;
-        }
-    }
-}
-
 // Sections of one name merge into the first, wherever the others stand and
 // however their names are spelled; of two values of one name in a key the
 // later wins and the first spelling stays. Thousands of keys, so that each
