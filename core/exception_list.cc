@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/radix_sort.h"
+#include "core/shared_prefix.h"
 #include "core/text_hash.h"
 
 namespace stowfold {
@@ -17,20 +18,17 @@ constexpr std::size_t kMergedBatchShare = 8;
 // The first eight bytes of a key as a number that orders as they do, the
 // missing ones as zero bytes: keys with smaller prefixes are smaller.
 std::uint64_t PrefixOf(std::string_view key) {
+    if (key.size() >= sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, key.data(), sizeof word);
+        return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+    }
     std::uint64_t prefix = 0;
     for (std::size_t i = 0; i < 8; ++i) {
         const auto byte = i < key.size() ? static_cast<unsigned char>(key[i]) : 0u;
         prefix = (prefix << 8) | byte;
     }
     return prefix;
-}
-
-// How many bytes `a` and `b` begin with alike.
-std::size_t SharedLength(std::string_view a, std::string_view b) {
-    const std::size_t most = std::min(a.size(), b.size());
-    std::size_t shared = 0;
-    while (shared < most && a[shared] == b[shared]) ++shared;
-    return shared;
 }
 
 // A name of a batch, by its place in the batch, and eight bytes of its key.
@@ -436,6 +434,20 @@ void ExceptionList::ForEachName(const std::function<void(std::string_view)>& vis
     tree_->ForEach([&](Record record) { visit(records_->Name(record)); });
 }
 
+std::string ExceptionList::Joined(char separator) const {
+    std::size_t bytes = 0;
+    tree_->ForEach([&](Record record) { bytes += records_->Name(record).size() + 1; });
+    std::string joined;
+    joined.reserve(bytes);
+    bool first = true;
+    tree_->ForEach([&](Record record) {
+        if (!first) joined += separator;
+        first = false;
+        joined += records_->Name(record);
+    });
+    return joined;
+}
+
 bool ExceptionList::Contains(std::string_view name) const {
     return ContainsLowered(locale_.Lower(name));
 }
@@ -529,7 +541,7 @@ void ExceptionList::InsertBatch(const NameBatch& names, bool lowered) {
         const NameBatch keys = KeysOf(names);
         std::string_view shared = keys[0];
         for (std::size_t i = 1; i < keys.size(); ++i) {
-            shared = shared.substr(0, SharedLength(shared, keys[i]));
+            shared = shared.substr(0, SharedPrefixLength(shared, keys[i]));
         }
         std::vector<Arrival> batch;
         batch.reserve(keys.size());

@@ -88,6 +88,8 @@ class ExceptionList {
     // Calls `visit` with every entry in list order; the names are valid
     // until the list changes.
     void ForEachName(const std::function<void(std::string_view)>& visit) const;
+    // Every entry in list order, each after `separator` but the first.
+    std::string Joined(char separator) const;
 
     // True when an entry is the same package name (equal after lower-casing).
     bool Contains(std::string_view name) const;

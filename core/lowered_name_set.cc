@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/radix_sort.h"
+#include "core/shared_prefix.h"
 
 namespace stowfold {
 
@@ -65,9 +66,7 @@ std::uint64_t LoweredNameSet::Store(std::string_view text) {
         block_texts_ = 0;
         last_.clear();
     }
-    std::size_t shared = 0;
-    const std::size_t most_shared = std::min(last_.size(), text.size());
-    while (shared < most_shared && last_[shared] == text[shared]) ++shared;
+    const std::size_t shared = SharedPrefixLength(last_, text);
     chunk.push_back(kNeverAgain);
     AppendLength(chunk, shared);
     AppendLength(chunk, text.size() - shared);
@@ -98,12 +97,7 @@ char* LoweredNameSet::CountOf(Slot slot, std::string_view text) {
         const std::uint64_t rest_size = ReadLength(chunk, at);
         const std::string_view rest = std::string_view(chunk).substr(at, rest_size);
         at += rest_size;
-        if (shared <= alike) {
-            const std::string_view after = text.substr(shared);
-            std::size_t more = 0;
-            while (more < rest.size() && more < after.size() && rest[more] == after[more]) ++more;
-            alike = shared + more;
-        }
+        if (shared <= alike) alike = shared + SharedPrefixLength(rest, text.substr(shared));
         if (place == (where & (kBlockTexts - 1))) {
             const bool same = shared + rest_size == text.size() && alike == text.size();
             return same ? chunk.data() + count_at : nullptr;
