@@ -568,8 +568,21 @@ void ExceptionList::InsertBatch(const NameBatch& names, bool lowered) {
         // list later read the arena from start to end.
         records_->Reserve(names.size(), names.bytes());
         sorted.reserve(batch.size());
-        for (const Arrival& arrival : batch) {
-            sorted.push_back(records_->Append(names[arrival.place], keys[arrival.place]));
+        // The names and keys are read in list order, far from each other in
+        // a large batch that came in another order: where each lies is
+        // fetched kAhead names before its read, and the bytes half as far.
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (i + kAhead < batch.size()) {
+                names.PrefetchPlace(batch[i + kAhead].place);
+                keys.PrefetchPlace(batch[i + kAhead].place);
+            }
+            if (i + kAhead / 2 < batch.size()) {
+                names.PrefetchName(batch[i + kAhead / 2].place);
+                keys.PrefetchName(batch[i + kAhead / 2].place);
+            }
+            const std::size_t place = batch[i].place;
+            sorted.push_back(records_->Append(names[place], keys[place]));
         }
     }
     const Record first = sorted.front();

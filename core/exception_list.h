@@ -40,6 +40,13 @@ class NameBatch {
         const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
         return std::string_view(bytes_).substr(begin, ends_[i] - begin);
     }
+    // For names read in another order than theirs: ask the processor to
+    // fetch where the i-th name lies, and later the name itself, ahead of
+    // the read.
+    void PrefetchPlace(std::size_t i) const { __builtin_prefetch(ends_.data() + i); }
+    void PrefetchName(std::size_t i) const {
+        __builtin_prefetch(bytes_.data() + (i == 0 ? 0 : ends_[i - 1]));
+    }
 
   private:
     std::string bytes_;
