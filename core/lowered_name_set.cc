@@ -148,8 +148,8 @@ void LoweredNameSet::PrefetchText(std::uint64_t hash) const {
         const Slot slot = slots_[index];
         if ((slot & ((std::uint64_t{1} << kTagBits) - 1)) != tag) continue;
         const std::uint64_t block = ((slot >> kTagBits) - 1) >> kPlaceBits;
-        const char* const at = chunks_[block >> kChunkBits].data() +
-                               (block & ((std::uint64_t{1} << kChunkBits) - 1));
+        const char* const at =
+            chunks_[block >> kChunkBits].data() + (block & ((std::uint64_t{1} << kChunkBits) - 1));
         // A block of short texts fits in two cache lines.
         __builtin_prefetch(at);
         __builtin_prefetch(at + 64);
