@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/radix_sort.h"
+#include "core/shared_prefix.h"
 #include "core/text_hash.h"
 
 namespace stowfold {
@@ -17,6 +18,11 @@ constexpr std::size_t kMergedBatchShare = 8;
 // The first eight bytes of a key as a number that orders as they do, the
 // missing ones as zero bytes: keys with smaller prefixes are smaller.
 std::uint64_t PrefixOf(std::string_view key) {
+    if (key.size() >= sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, key.data(), sizeof word);
+        return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+    }
     std::uint64_t prefix = 0;
     for (std::size_t i = 0; i < 8; ++i) {
         const auto byte = i < key.size() ? static_cast<unsigned char>(key[i]) : 0u;
@@ -25,18 +31,10 @@ std::uint64_t PrefixOf(std::string_view key) {
     return prefix;
 }
 
-// How many bytes `a` and `b` begin with alike.
-std::size_t SharedLength(std::string_view a, std::string_view b) {
-    const std::size_t most = std::min(a.size(), b.size());
-    std::size_t shared = 0;
-    while (shared < most && a[shared] == b[shared]) ++shared;
-    return shared;
-}
-
-// A record of a batch and eight bytes of its key.
+// A name of a batch, by its place in the batch, and eight bytes of its key.
 struct Arrival {
     std::uint64_t prefix;
-    std::uint64_t record;
+    std::size_t place;
 };
 
 // Byte texts one after the other in one string, each after a header of
@@ -59,21 +57,6 @@ class TextArena {
     void Reserve(std::uint64_t more) { bytes_.reserve(bytes_.size() + more); }
     void DropFrom(std::uint64_t end) { bytes_.resize(end); }
     std::uint64_t end() const { return bytes_.size(); }
-    // Takes the texts from `at` to the end out of this arena into `taken`.
-    void TakeFrom(std::uint64_t at, TextArena& taken) {
-        taken.bytes_.assign(bytes_, at);
-        bytes_.resize(at);
-    }
-    // Asks the processor to fetch the header of the text at `at` ahead of
-    // its use.
-    void Prefetch(std::uint64_t at) const { __builtin_prefetch(bytes_.data() + at); }
-    // Appends the text at `at` of `other` with its header; gives its position.
-    std::uint64_t AppendFrom(const TextArena& other, std::uint64_t at) {
-        const std::uint64_t to = bytes_.size();
-        bytes_.append(other.bytes_, at, sizeof(Words) + other.Word(at, 0));
-        return to;
-    }
-
     std::uint64_t Word(std::uint64_t at, std::size_t i) const {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes_.data() + at + i * sizeof word, sizeof word);
@@ -93,8 +76,8 @@ class TextArena {
 
 // The records of the entries: each its name and then the locale's sort key
 // of the name, after their lengths. Records are only appended (or the last
-// ones dropped again, or a batch's laid out again in list order), so of two
-// records with equal keys the later arrived later.
+// ones dropped again; a batch's go in in list order), so of two records
+// with equal keys the later arrived later.
 class ExceptionList::Records {
   public:
     Record Append(std::string_view name, std::string_view key) {
@@ -108,19 +91,6 @@ class ExceptionList::Records {
     // when their keys are as long as their names.
     void Reserve(std::size_t count, std::size_t name_bytes) {
         arena_.Reserve(count * 2 * sizeof(std::uint64_t) + 2 * name_bytes);
-    }
-    // Lays the records from `first` on out again in the order of `records`,
-    // which holds each of them once, and puts each one's new position there.
-    void Reorder(Record first, std::vector<Record>& records) {
-        TextArena<2> taken;
-        arena_.TakeFrom(first, taken);
-        // The records are read in an order of their own, so each is fetched
-        // a few records ahead of its copy.
-        constexpr std::size_t kAhead = 8;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            if (i + kAhead < records.size()) taken.Prefetch(records[i + kAhead] - first);
-            records[i] = arena_.AppendFrom(taken, records[i] - first);
-        }
     }
     // The record after `record`, or end().
     Record Next(Record record) const {
@@ -318,12 +288,14 @@ class ExceptionList::LoweredIndex {
 
     // Adds the `count` records from `first` to the end of the records, in the
     // order of their homes, so that the table is written from start to end
-    // rather than at random.
-    void AddAll(Record first, std::size_t count) {
+    // rather than at random. Names that are `lowered` already are not
+    // lowered again.
+    void AddAll(Record first, std::size_t count, bool lowered) {
         std::vector<Slot> pending;
         pending.reserve(count);
         for (Record record = first; record != records_.end(); record = records_.Next(record)) {
-            pending.push_back(SlotOf(record, HashText(Lowered(record))));
+            const std::string_view name = lowered ? records_.Name(record) : Lowered(record);
+            pending.push_back(SlotOf(record, HashText(name)));
         }
         Reserve(pending.size());
         RadixSort(pending, kTagBits, [](Slot slot) { return slot; });
@@ -462,6 +434,20 @@ void ExceptionList::ForEachName(const std::function<void(std::string_view)>& vis
     tree_->ForEach([&](Record record) { visit(records_->Name(record)); });
 }
 
+std::string ExceptionList::Joined(char separator) const {
+    std::size_t bytes = 0;
+    tree_->ForEach([&](Record record) { bytes += records_->Name(record).size() + 1; });
+    std::string joined;
+    joined.reserve(bytes);
+    bool first = true;
+    tree_->ForEach([&](Record record) {
+        if (!first) joined += separator;
+        first = false;
+        joined += records_->Name(record);
+    });
+    return joined;
+}
+
 bool ExceptionList::Contains(std::string_view name) const {
     return ContainsLowered(locale_.Lower(name));
 }
@@ -484,21 +470,20 @@ void ExceptionList::KeyOf(std::string_view name, std::string& key) {
     key = locale_.SortKey(name);
 }
 
-ExceptionList::Record ExceptionList::RecordAll(const NameBatch& names) {
+NameBatch ExceptionList::KeysOf(const NameBatch& names) {
     for (;;) {
         const bool byte_weight = byte_weight_keys_;
-        const Record first = records_->end();
-        records_->Reserve(names.size(), names.bytes());
+        NameBatch keys;
+        keys.Reserve(names.size(), names.bytes());
         std::size_t i = 0;
         for (; i < names.size(); ++i) {
             KeyOf(names[i], key_);
-            // The change to full keys records the entries again, without
-            // the batch's records so far, which have keys of the wrong kind:
-            // the batch starts again with full keys.
+            // The change to full keys leaves the batch's keys so far of the
+            // wrong kind: the batch starts again with full keys.
             if (byte_weight_keys_ != byte_weight) break;
-            records_->Append(names[i], key_);
+            keys.Add(key_);
         }
-        if (i == names.size()) return first;
+        if (i == names.size()) return keys;
     }
 }
 
@@ -515,7 +500,7 @@ void ExceptionList::UseFullKeys() {
     byte_weight_keys_ = false;
     tree_->Assign(sorted);
     lowered_ = std::make_unique<LoweredIndex>(*records_, locale_);
-    lowered_->AddAll(0, sorted.size());
+    lowered_->AddAll(0, sorted.size(), false);
 }
 
 void ExceptionList::Insert(const std::string& name) {
@@ -541,69 +526,95 @@ void ExceptionList::InsertAll(const std::vector<std::string>& names) {
     InsertAll(batch);
 }
 
-void ExceptionList::InsertAll(const NameBatch& names) {
+void ExceptionList::InsertAll(const NameBatch& names) { InsertBatch(names, false); }
+
+void ExceptionList::InsertAllLowered(const NameBatch& names) { InsertBatch(names, true); }
+
+void ExceptionList::InsertBatch(const NameBatch& names, bool lowered) {
     if (names.empty()) return;
-    // Recorded in arrival order, so that a later record of the batch is a
-    // later arrival and the list's order sorts the batch as one-by-one
-    // insertions would place it. The batch is sorted by eight bytes of each
-    // key past those that every key of the batch begins with, which decide
-    // most comparisons; the keys decide the rest.
-    const Record first = RecordAll(names);
-    std::string_view shared = records_->Key(first);
-    for (Record record = first; record != records_->end(); record = records_->Next(record)) {
-        shared = shared.substr(0, SharedLength(shared, records_->Key(record)));
-    }
-    std::vector<Arrival> batch;
-    batch.reserve(names.size());
-    for (Record record = first; record != records_->end(); record = records_->Next(record)) {
-        batch.push_back({PrefixOf(records_->Key(record).substr(shared.size())), record});
-    }
-    RadixSort(batch, 64, [](const Arrival& arrival) { return arrival.prefix; });
-    const Tree::Order& order = tree_->order();
-    // Equal prefixes stand together, in arrival order.
-    for (auto run = batch.begin(); run != batch.end();) {
-        const auto run_end = std::find_if(run, batch.end(), [&run](const Arrival& arrival) {
-            return arrival.prefix != run->prefix;
-        });
-        if (run_end - run > 1) {
-            std::sort(run, run_end, [&order](const Arrival& a, const Arrival& b) {
-                return order(a.record, b.record);
-            });
-        }
-        run = run_end;
-    }
+    // The batch is sorted by eight bytes of each key past those that every
+    // key of the batch begins with, which decide most comparisons; the keys
+    // and then the places in the batch decide the rest, so that the list's
+    // order sorts the batch as one-by-one insertions would place it.
     std::vector<Record> sorted;
-    sorted.reserve(batch.size());
-    for (const Arrival& arrival : batch) sorted.push_back(arrival.record);
-    std::vector<Arrival>().swap(batch);
-    // Laid out in list order, the batch's records keep their arrival order
-    // among equal names, and the walks below and those of the list later
-    // read the arena from start to end.
-    records_->Reorder(first, sorted);
+    {
+        const NameBatch keys = KeysOf(names);
+        std::string_view shared = keys[0];
+        for (std::size_t i = 1; i < keys.size(); ++i) {
+            shared = shared.substr(0, SharedPrefixLength(shared, keys[i]));
+        }
+        std::vector<Arrival> batch;
+        batch.reserve(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            batch.push_back({PrefixOf(keys[i].substr(shared.size())), i});
+        }
+        RadixSort(batch, 64, [](const Arrival& arrival) { return arrival.prefix; });
+        // Equal prefixes stand together, in arrival order.
+        for (auto run = batch.begin(); run != batch.end();) {
+            const auto run_end = std::find_if(run, batch.end(), [&run](const Arrival& arrival) {
+                return arrival.prefix != run->prefix;
+            });
+            if (run_end - run > 1) {
+                std::sort(run, run_end, [&keys](const Arrival& a, const Arrival& b) {
+                    const int order = keys[a.place].compare(keys[b.place]);
+                    return order != 0 ? order < 0 : a.place < b.place;
+                });
+            }
+            run = run_end;
+        }
+        // Recorded in list order after every record there is, the batch's
+        // records are later arrivals than the entries, keep their arrival
+        // order among equal names, and the walks below and those of the
+        // list later read the arena from start to end.
+        records_->Reserve(names.size(), names.bytes());
+        sorted.reserve(batch.size());
+        // The names and keys are read in list order, far from each other in
+        // a large batch that came in another order: where each lies is
+        // fetched kAhead names before its read, and the bytes half as far.
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (i + kAhead < batch.size()) {
+                names.PrefetchPlace(batch[i + kAhead].place);
+                keys.PrefetchPlace(batch[i + kAhead].place);
+            }
+            if (i + kAhead / 2 < batch.size()) {
+                names.PrefetchName(batch[i + kAhead / 2].place);
+                keys.PrefetchName(batch[i + kAhead / 2].place);
+            }
+            const std::size_t place = batch[i].place;
+            sorted.push_back(records_->Append(names[place], keys[place]));
+        }
+    }
+    const Record first = sorted.front();
+    const Tree::Order& order = tree_->order();
     // A batch that is small beside the list goes in one entry at a time;
     // a larger one is merged with the list in one walk.
     const bool merged = sorted.size() * kMergedBatchShare >= tree_->size();
+    // Where each new entry lands is worked out only for an observer.
     std::vector<Record> merged_list;
     std::vector<PlacedName> placed;
-    placed.reserve(sorted.size());
+    if (observer_ != nullptr) placed.reserve(sorted.size());
+    const auto place = [&](Record record, std::size_t index) {
+        if (observer_ != nullptr) placed.push_back({index, records_->Name(record)});
+    };
     if (merged) {
         merged_list.reserve(tree_->size() + sorted.size());
         std::size_t k = 0;
         tree_->ForEach([&](Record held) {
             for (; k < sorted.size() && order(sorted[k], held); ++k) {
-                placed.push_back({merged_list.size(), records_->Name(sorted[k])});
+                place(sorted[k], merged_list.size());
                 merged_list.push_back(sorted[k]);
             }
             merged_list.push_back(held);
         });
         for (; k < sorted.size(); ++k) {
-            placed.push_back({merged_list.size(), records_->Name(sorted[k])});
+            place(sorted[k], merged_list.size());
             merged_list.push_back(sorted[k]);
         }
-    } else {
+    } else if (observer_ != nullptr) {
         // The k-th lands k places after the held entries before it.
         for (std::size_t k = 0; k < sorted.size(); ++k) {
-            placed.push_back({tree_->IndexOf(sorted[k]) + k, records_->Name(sorted[k])});
+            place(sorted[k], tree_->IndexOf(sorted[k]) + k);
         }
     }
     if (observer_ != nullptr) {
@@ -619,7 +630,7 @@ void ExceptionList::InsertAll(const NameBatch& names) {
     } else {
         for (const Record record : sorted) tree_->Insert(record);
     }
-    lowered_->AddAll(first, sorted.size());
+    lowered_->AddAll(first, sorted.size(), lowered);
 }
 
 bool ExceptionList::InsertIfAbsent(const std::string& name) {

@@ -23,6 +23,11 @@ struct PlacedName {
 // that a batch of many names costs no allocation per name.
 class NameBatch {
   public:
+    // Room for `count` names of `bytes` bytes in all.
+    void Reserve(std::size_t count, std::size_t bytes) {
+        bytes_.reserve(bytes);
+        ends_.reserve(count);
+    }
     void Add(std::string_view name) {
         bytes_.append(name);
         ends_.push_back(bytes_.size());
@@ -34,6 +39,13 @@ class NameBatch {
     std::string_view operator[](std::size_t i) const {
         const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
         return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+    }
+    // For names read in another order than theirs: ask the processor to
+    // fetch where the i-th name lies, and later the name itself, ahead of
+    // the read.
+    void PrefetchPlace(std::size_t i) const { __builtin_prefetch(ends_.data() + i); }
+    void PrefetchName(std::size_t i) const {
+        __builtin_prefetch(bytes_.data() + (i == 0 ? 0 : ends_[i - 1]));
     }
 
   private:
@@ -83,6 +95,8 @@ class ExceptionList {
     // Calls `visit` with every entry in list order; the names are valid
     // until the list changes.
     void ForEachName(const std::function<void(std::string_view)>& visit) const;
+    // Every entry in list order, each after `separator` but the first.
+    std::string Joined(char separator) const;
 
     // True when an entry is the same package name (equal after lower-casing).
     bool Contains(std::string_view name) const;
@@ -94,6 +108,9 @@ class ExceptionList {
     // order, without testing for duplicates, and tells the observer once.
     void InsertAll(const NameBatch& names);
     void InsertAll(const std::vector<std::string>& names);
+    // The same for names that are lower-cased already by the list's locale,
+    // which the list then need not lower to find them.
+    void InsertAllLowered(const NameBatch& names);
     // Inserts only when no entry is the same package name; true iff inserted.
     bool InsertIfAbsent(const std::string& name);
     // Removes the first entry, in list order, that is the same package name;
@@ -112,9 +129,10 @@ class ExceptionList {
     // The key of `name` in `key`, of the kind the list holds; when the name
     // needs the locale's full keys, the list changes to them first.
     void KeyOf(std::string_view name, std::string& key);
-    // Records the batch's names in their order with keys of the kind the
-    // list holds; gives the first record.
-    Record RecordAll(const NameBatch& names);
+    // The keys of the batch's names, in their order, of the kind the list
+    // holds.
+    NameBatch KeysOf(const NameBatch& names);
+    void InsertBatch(const NameBatch& names, bool lowered);
     // Records every entry again with the locale's full key, in list order.
     void UseFullKeys();
 

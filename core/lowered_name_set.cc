@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/radix_sort.h"
+#include "core/shared_prefix.h"
 
 namespace stowfold {
 
@@ -65,9 +66,7 @@ std::uint64_t LoweredNameSet::Store(std::string_view text) {
         block_texts_ = 0;
         last_.clear();
     }
-    std::size_t shared = 0;
-    const std::size_t most_shared = std::min(last_.size(), text.size());
-    while (shared < most_shared && last_[shared] == text[shared]) ++shared;
+    const std::size_t shared = SharedPrefixLength(last_, text);
     chunk.push_back(kNeverAgain);
     AppendLength(chunk, shared);
     AppendLength(chunk, text.size() - shared);
@@ -98,12 +97,7 @@ char* LoweredNameSet::CountOf(Slot slot, std::string_view text) {
         const std::uint64_t rest_size = ReadLength(chunk, at);
         const std::string_view rest = std::string_view(chunk).substr(at, rest_size);
         at += rest_size;
-        if (shared <= alike) {
-            const std::string_view after = text.substr(shared);
-            std::size_t more = 0;
-            while (more < rest.size() && more < after.size() && rest[more] == after[more]) ++more;
-            alike = shared + more;
-        }
+        if (shared <= alike) alike = shared + SharedPrefixLength(rest, text.substr(shared));
         if (place == (where & (kBlockTexts - 1))) {
             const bool same = shared + rest_size == text.size() && alike == text.size();
             return same ? chunk.data() + count_at : nullptr;
@@ -122,23 +116,45 @@ void LoweredNameSet::InsertAllCounting(std::span<const std::string> texts,
                                        std::span<Earlier> earlier) {
     // Each text's slot is fetched kAhead texts before its insertion: far
     // enough ahead for memory to answer, near enough that it stays cached.
+    // Half way there, the slot is read, and the stored text its tag points
+    // at is fetched too, so that a text that comes again, whose earlier
+    // copy may lie anywhere in the arena, is compared without waiting.
     constexpr std::size_t kAhead = 16;
+    constexpr std::size_t kTextAhead = kAhead / 2;
     std::uint64_t hashes[kAhead];
     for (std::size_t i = 0; i < std::min(kAhead, texts.size()); ++i) {
         hashes[i] = HashText(texts[i]);
         PrefetchSlot(hashes[i]);
     }
+    for (std::size_t i = 0; i < std::min(kTextAhead, texts.size()); ++i) PrefetchText(hashes[i]);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         earlier[i] = InsertCounting(texts[i], hashes[i % kAhead]);
         if (i + kAhead < texts.size()) {
             hashes[i % kAhead] = HashText(texts[i + kAhead]);
             PrefetchSlot(hashes[i % kAhead]);
         }
+        if (i + kTextAhead < texts.size()) PrefetchText(hashes[(i + kTextAhead) % kAhead]);
     }
 }
 
 void LoweredNameSet::PrefetchSlot(std::uint64_t hash) const {
     __builtin_prefetch(slots_.data() + HomeOf(hash));
+}
+
+void LoweredNameSet::PrefetchText(std::uint64_t hash) const {
+    const std::uint64_t tag = hash >> (64 - kTagBits);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t index = HomeOf(hash); slots_[index] != 0; index = (index + 1) & mask) {
+        const Slot slot = slots_[index];
+        if ((slot & ((std::uint64_t{1} << kTagBits) - 1)) != tag) continue;
+        const std::uint64_t block = ((slot >> kTagBits) - 1) >> kPlaceBits;
+        const char* const at =
+            chunks_[block >> kChunkBits].data() + (block & ((std::uint64_t{1} << kChunkBits) - 1));
+        // A block of short texts fits in two cache lines.
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+        return;
+    }
 }
 
 LoweredNameSet::Earlier LoweredNameSet::InsertCounting(std::string_view text, std::uint64_t hash) {

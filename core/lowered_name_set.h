@@ -58,6 +58,9 @@ class LoweredNameSet final {
     // Asks the processor to fetch the slot where a text of `hash` begins
     // its probe.
     void PrefetchSlot(std::uint64_t hash) const;
+    // Asks the processor to fetch the block of the first stored text whose
+    // tag matches a text of `hash`, if any.
+    void PrefetchText(std::uint64_t hash) const;
     std::size_t HomeOf(std::uint64_t hash) const {
         return static_cast<std::size_t>(hash >> (64 - slot_bits_));
     }

@@ -176,9 +176,10 @@ class Sweep final {
         reader.Close();
     }
 
+    // The names are lowered by the run's locale, which is the list's.
     void AddToList(const NameBatch& names) {
         if (names.empty()) return;
-        exceptions_.InsertAll(names);
+        exceptions_.InsertAllLowered(names);
     }
 
     void LowerName(std::string_view name) {

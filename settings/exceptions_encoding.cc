@@ -33,11 +33,7 @@ std::string JoinExceptions(const std::vector<std::string>& names) {
 }
 
 // The list in its order, its names read in place.
-std::string JoinExceptions(const ExceptionList& list) {
-    JoinedNames joined;
-    list.ForEachName([&joined](std::string_view name) { joined.Add(name); });
-    return joined.Take();
-}
+std::string JoinExceptions(const ExceptionList& list) { return list.Joined('/'); }
 
 std::vector<std::string> SplitExceptions(const std::string& text) {
     std::vector<std::string> names;

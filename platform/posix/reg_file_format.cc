@@ -410,6 +410,17 @@ void AppendSectionLine(Out& out, std::string_view path) {
 
 // The whole file; `written(out)` is called after each line but the last
 // (the last of a hex list's lines), and a false from it stops the writing.
+// Room in `out` for the value's lines, made in one step when they are long,
+// so that a long list of names does not grow the text a doubling at a time.
+void MakeRoom(ByteCount&, const RegValue&) {}
+
+void MakeRoom(std::string& out, const RegValue& value) {
+    // A value's lines take at most four bytes for each byte of its name and
+    // data, and a few more; what of that room stays unused is never touched.
+    const std::size_t most = 4 * (value.name.size() + value.data.size()) + 32;
+    if (most > out.capacity() - out.size()) out.reserve(out.size() + most);
+}
+
 template <typename Out, typename Written>
 bool AppendFile(Out& out, const RegFile& file, const Written& written) {
     out += kHeader;
@@ -418,6 +429,7 @@ bool AppendFile(Out& out, const RegFile& file, const Written& written) {
         AppendSectionLine(out, key.path);
         if (!written(out)) return false;
         for (const RegValue& value : key.values) {
+            MakeRoom(out, value);
             AppendValue(out, value);
             if (!written(out)) return false;
         }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,21 @@ bool ReserveRoom(int fd, std::size_t size) {
         error_number = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
     } while (error_number == EINTR);
     return error_number == 0;
+}
+
+// What to reserve for `size` bytes: whole blocks of 4 KiB, which the file
+// takes on the disk anyway, so that the next values of a step seldom need
+// another reservation; no more than `size` where the file size limit lies
+// below that.
+std::size_t RoomFor(std::size_t size) {
+    constexpr std::size_t kBlock = 4096;
+    const std::size_t blocks = (size + kBlock - 1) / kBlock * kBlock;
+    rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < blocks) {
+        return size;
+    }
+    return blocks;
 }
 
 // Writes the file's text as the whole of the open file and syncs it.
@@ -254,18 +270,35 @@ void RegFileStore::FindOpenedKey() {
 }
 
 bool RegFileStore::ReservePending(std::size_t size) {
-    if (pending_fd_.valid()) return ReserveRoom(pending_fd_.get(), size);
+    if (pending_fd_.valid()) {
+        if (size <= reserved_) return true;
+        return Reserve(pending_fd_.get(), size);
+    }
     // The step's file is kept only once it has room for a whole copy.
     std::string name;
     UniqueFd file = MakeTemporaryFile(file_path_, name);
     if (!file.valid()) return false;
-    if (!ReserveRoom(file.get(), size)) {
+    reserved_ = 0;
+    if (!Reserve(file.get(), size)) {
         file.Close();
         calls_->Unlink(name.c_str());
         return false;
     }
     pending_fd_ = std::move(file);
     pending_ = std::move(name);
+    return true;
+}
+
+bool RegFileStore::Reserve(int fd, std::size_t size) {
+    // The room beyond `size` is only a help: a disk that has room for the
+    // size alone takes that.
+    const std::size_t room = RoomFor(size);
+    if (ReserveRoom(fd, room)) {
+        reserved_ = room;
+        return true;
+    }
+    if (room == size || !ReserveRoom(fd, size)) return false;
+    reserved_ = size;
     return true;
 }
 

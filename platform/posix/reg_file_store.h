@@ -26,8 +26,10 @@ namespace stowfold::posix {
 // and written once a step, whatever else it holds: each SetValue counts
 // what the copy will take in the file (by the change in size that the one
 // value makes) and makes room for that in the step's temporary file in the
-// same folder, so that a value the disk has no room for fails there and
-// leaves the copy as it was before that value; CloseKey (and the
+// same folder (in whole blocks of 4 KiB where the file size limit allows,
+// so that most values need no room of their own), so that a value the disk
+// has no room for fails there and leaves the copy as it was before that
+// value; CloseKey (and the
 // destructor) formats the copy once, piece by piece, into that file, syncs
 // it, renames it over the store file and syncs the folder, so a crash in
 // mid-step leaves the old file untouched. A CloseKey whose write, sync or rename fails removes the
@@ -68,6 +70,8 @@ class RegFileStore final : public SettingsStore {
     // Makes room for `size` bytes, what `model_` will take in the file, in
     // the temporary file `pending_`, which is made on first use.
     bool ReservePending(std::size_t size);
+    // Makes room for at least `size` bytes in `fd`, and notes how much.
+    bool Reserve(int fd, std::size_t size);
     // Ends the step: the pending file is written, synced and renamed into
     // place, and the lock let go. False when the pending file could not be
     // written, synced or renamed: it is removed and the store file stays as
@@ -85,6 +89,7 @@ class RegFileStore final : public SettingsStore {
     UniqueFd lock_;                    // holds the flock while this object may write
     std::string pending_;              // the step's temporary file, if one was made
     UniqueFd pending_fd_;              // open on `pending_`
+    std::size_t reserved_ = 0;         // the room made in `pending_`
 
     static constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
 };

@@ -370,38 +370,44 @@ TEST_F(PosixStoreFileTest, AStepThatDiesBeforeItsCloseLeavesTheOldFileWhole) {
 }
 
 // A real write failure: the file size limit of the child refuses the
-// temporary file that would hold the big value.
+// temporary file that would hold the big value, whether the limit is a
+// whole number of disk blocks or lies within one.
 TEST_F(PosixStoreFileTest, AFailedWriteLeavesTheStepAsItWasBeforeThatValue) {
-    WriteFileBytes(file(), kPreviousFile);
-    enum Problem {
-        kNotOpened = 1,
-        kBeforeFailed = 2,
-        kBigStored = 4,
-        kBigSeen = 8,
-        kAfterFailed = 16
-    };
-    const int status = ExitStatusOfChild([&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(98);
-        RegFileStore store(file());
-        if (!store.OpenKey(kKey, true)) ::_exit(kNotOpened);
-        int problems = 0;
-        if (!Set(store, "Before", kTypeString, std::string("b\0", 2))) problems |= kBeforeFailed;
-        if (Set(store, "Big", kTypeBinary, std::string(8192, 'x'))) problems |= kBigStored;
-        if (Get(store, "Big")) problems |= kBigSeen;
-        if (!Set(store, "After", kTypeString, std::string("a\0", 2))) problems |= kAfterFailed;
-        store.CloseKey();
-        ::_exit(problems);
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(FolderNames(folder()), (std::set<std::string>{"user.reg", "user.reg.lock"}));
-    RegFileStore reader(file());
-    ASSERT_TRUE(reader.OpenKey(kKey, false));
-    EXPECT_EQ(Get(reader, "CopyMaps"), std::make_pair(kTypeDword, std::string("\x02\0\0\0", 4)));
-    EXPECT_TRUE(Get(reader, "Before"));
-    EXPECT_EQ(Get(reader, "Big"), std::nullopt);
-    EXPECT_TRUE(Get(reader, "After"));
+    for (const rlim_t size_limit : {rlim_t{4096}, rlim_t{3000}}) {
+        SCOPED_TRACE("file size limit " + std::to_string(size_limit));
+        WriteFileBytes(file(), kPreviousFile);
+        enum Problem {
+            kNotOpened = 1,
+            kBeforeFailed = 2,
+            kBigStored = 4,
+            kBigSeen = 8,
+            kAfterFailed = 16
+        };
+        const int status = ExitStatusOfChild([&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{size_limit, size_limit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(98);
+            RegFileStore store(file());
+            if (!store.OpenKey(kKey, true)) ::_exit(kNotOpened);
+            int problems = 0;
+            if (!Set(store, "Before", kTypeString, std::string("b\0", 2)))
+                problems |= kBeforeFailed;
+            if (Set(store, "Big", kTypeBinary, std::string(8192, 'x'))) problems |= kBigStored;
+            if (Get(store, "Big")) problems |= kBigSeen;
+            if (!Set(store, "After", kTypeString, std::string("a\0", 2))) problems |= kAfterFailed;
+            store.CloseKey();
+            ::_exit(problems);
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(FolderNames(folder()), (std::set<std::string>{"user.reg", "user.reg.lock"}));
+        RegFileStore reader(file());
+        ASSERT_TRUE(reader.OpenKey(kKey, false));
+        EXPECT_EQ(Get(reader, "CopyMaps"),
+                  std::make_pair(kTypeDword, std::string("\x02\0\0\0", 4)));
+        EXPECT_TRUE(Get(reader, "Before"));
+        EXPECT_EQ(Get(reader, "Big"), std::nullopt);
+        EXPECT_TRUE(Get(reader, "After"));
+    }
 }
 
 struct DamagedCase {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/exception_list.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 
 namespace stowfold {
@@ -39,6 +42,7 @@ struct JoinCase {
     std::string text;
 };
 
+// A list is joined in its own order, as the same names would be.
 TEST(JoinExceptionsTest, NamesJoinedWithOneSlashBetweenNothingEscaped) {
     const JoinCase cases[] = {
         {{}, ""},
@@ -46,10 +50,15 @@ TEST(JoinExceptionsTest, NamesJoinedWithOneSlashBetweenNothingEscaped) {
         {{""}, ""},
         {{"", "a", "b"}, "/a/b"},
         {{"a", "", "b"}, "a//b"},
+        {{"", ""}, "/"},
         {{"dir/name.u"}, "dir/name.u"},
     };
+    const std::unique_ptr<Locale> locale = MakeHostLocale();
     for (const JoinCase& c : cases) {
         EXPECT_EQ(JoinExceptions(c.names), c.text) << "text: " << c.text;
+        ExceptionList list(*locale);
+        list.InsertAll(c.names);
+        EXPECT_EQ(JoinExceptions(list), JoinExceptions(list.names())) << "text: " << c.text;
     }
 }
 
