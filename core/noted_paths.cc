@@ -13,8 +13,9 @@ namespace stowfold {
 
 namespace {
 
-// Slots in a part when its first path is noted.
-constexpr std::size_t kSmallestPart = 16;
+// Slots in a part when its first path is noted: 32 KiB for all parts, and
+// a run of thousands of moves spared the first growths.
+constexpr std::size_t kSmallestPart = 64;
 constexpr std::size_t kDoublingPart = 4096;
 // A record's place: its block's number above these bits, its offset in the
 // block below them.
