@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -12,8 +13,9 @@ namespace stowfold {
 
 namespace {
 
-// Slots in a part when its first path is noted.
-constexpr std::size_t kSmallestPart = 16;
+// Slots in a part when its first path is noted: 32 KiB for all parts, and
+// a run of thousands of moves spared the first growths.
+constexpr std::size_t kSmallestPart = 64;
 constexpr std::size_t kDoublingPart = 4096;
 // A record's place: its block's number above these bits, its offset in the
 // block below them.
@@ -90,10 +92,6 @@ std::size_t PackLeadingDigits(std::string_view name, char* packed) {
     return at;
 }
 
-// Folders searched one by one before the table of all of them is asked: a
-// run notes paths in a few folders.
-constexpr std::size_t kFoldersSearched = 16;
-
 // The slot a slot's tag starts its probe at, in a table of `size` slots.
 std::size_t HomeOf(std::uint32_t tag, std::size_t size) {
     return static_cast<std::size_t>((static_cast<std::uint64_t>(tag) * size) >> 32);
@@ -108,38 +106,73 @@ std::uint64_t Mix(std::uint64_t value) {
     return value;
 }
 
-// The bytes hashed eight at a time from `seed`; each step multiplies the
-// whole state, so which texts collide depends on the seed.
+// The last bytes of `bytes`, up to eight, as one word, without a call for
+// a copy of a varying size.
+std::uint64_t LastWord(std::string_view bytes) {
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    if (size >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + size - 8, 8);
+        return word;
+    }
+    if (size >= 4) {
+        std::uint32_t first;
+        std::uint32_t last;
+        std::memcpy(&first, data, 4);
+        std::memcpy(&last, data + size - 4, 4);
+        return static_cast<std::uint64_t>(last) << 32 | first;
+    }
+    if (size == 0) return 0;
+    const auto byte = [&](std::size_t at) {
+        return static_cast<std::uint64_t>(static_cast<unsigned char>(data[at]));
+    };
+    return byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
+}
+
+// The bytes hashed eight at a time from `seed`, the last ones as one word
+// that may take some of them again; each step multiplies the whole state,
+// so which texts collide depends on the seed.
 std::uint64_t HashOf(std::string_view bytes, std::uint64_t seed) {
     std::uint64_t hash = seed ^ bytes.size();
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
+    for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes.data() + at, 8);
         hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
         hash ^= hash >> 32;
     }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
-    return Mix(hash ^ tail ^ 0x9E3779B97F4A7C15ULL);
+    return Mix(hash ^ LastWord(bytes) ^ 0x9E3779B97F4A7C15ULL);
 }
 
 // Where the last name of `path` starts: past its last `separator`, found
 // eight bytes at a time from the end.
 std::size_t NameStart(std::string_view path, char separator) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    const std::uint64_t spread = kOnes * static_cast<unsigned char>(separator);
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t spread = 0x0101010101010101ULL * static_cast<unsigned char>(separator);
     std::size_t end = path.size();
-    while (end >= 8) {
+    for (; end >= 8; end -= 8) {
         std::uint64_t word;
         std::memcpy(&word, path.data() + end - 8, 8);
         const std::uint64_t diff = word ^ spread;
-        // Nonzero iff some byte of the word is the separator.
-        if (((diff - kOnes) & ~diff & (kOnes << 7)) != 0) break;
-        end -= 8;
+        // The high bit of each byte that is the separator, and of no other:
+        // no carry crosses from one byte to the next.
+        const std::uint64_t found = ~(((diff & kLow7) + kLow7) | diff | kLow7);
+        if (found == 0) continue;
+        // The byte last in memory is the highest on a little-endian host,
+        // the lowest on a big-endian one.
+        const int last = std::endian::native == std::endian::little ? 63 - std::countl_zero(found)
+                                                                    : 63 - std::countr_zero(found);
+        return end - 8 + static_cast<std::size_t>(last) / 8 + 1;
     }
     while (end > 0 && path[end - 1] != separator) --end;
     return end;
+}
+
+// A folder's place among the recent ones: its size and its last bytes,
+// which tell a run's few folders apart.
+std::size_t RecentFolderPlace(std::string_view folder, unsigned bits) {
+    const std::uint64_t mixed = (LastWord(folder) ^ folder.size()) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(mixed >> (64 - bits));
 }
 
 // What an index cannot know beforehand: the clock and where the table
@@ -155,18 +188,18 @@ std::uint64_t FreshSeed(const void* table) {
 NotedPaths::NotedPaths(const Locale& locale, char separator)
     : locale_(locale), separator_(separator), seed_(FreshSeed(this)) {}
 
-std::uint32_t NotedPaths::FolderOf(std::string_view folder, std::uint32_t guess) {
+// Kept small, to be inlined: most paths are in the folder of the key's last.
+inline std::uint32_t NotedPaths::FolderOf(std::string_view folder, std::uint32_t guess) {
     if (guess < folders_.size() && folders_[guess] == folder) return guess;
-    if (last_folder_ < folders_.size() && folders_[last_folder_] == folder) return last_folder_;
-    const std::size_t searched = std::min(folders_.size(), kFoldersSearched);
-    for (std::size_t number = 0; number < searched; ++number) {
-        if (folders_[number] == folder) return last_folder_ = static_cast<std::uint32_t>(number);
-    }
+    return OtherFolderOf(folder);
+}
+
+std::uint32_t NotedPaths::OtherFolderOf(std::string_view folder) {
+    std::uint32_t& recent = recent_folders_[RecentFolderPlace(folder, kRecentFolderBits)];
+    if (recent < folders_.size() && folders_[recent] == folder) return recent;
     std::string spelt(folder);
-    if (folders_.size() > kFoldersSearched) {
-        const auto known = folder_numbers_.find(spelt);
-        if (known != folder_numbers_.end()) return last_folder_ = known->second;
-    }
+    const auto known = folder_numbers_.find(spelt);
+    if (known != folder_numbers_.end()) return recent = known->second;
     const auto number = static_cast<std::uint32_t>(folders_.size());
     const std::string lowered = locale_.Lower(folder);
     const auto lowered_number = static_cast<std::uint32_t>(lowered_folder_numbers_.size());
@@ -174,18 +207,23 @@ std::uint32_t NotedPaths::FolderOf(std::string_view folder, std::uint32_t guess)
         lowered_folder_numbers_.emplace(lowered, lowered_number).first->second);
     folder_numbers_.emplace(spelt, number);
     folders_.push_back(std::move(spelt));
-    return last_folder_ = number;
+    return recent = number;
 }
 
 void NotedPaths::KeyOf(std::string_view path, Key& key) {
     const std::size_t name_at = NameStart(path, separator_);
     key.folder_ = FolderOf(path.substr(0, name_at), key.folder_);
     key.folder_size_ = name_at;
-    key.name_.assign(path.substr(name_at));
-    key.lowered_.assign(key.name_);
+    const std::size_t name_size = path.size() - name_at;
+    // A run's names are mostly of one size: the buffers are seldom resized.
+    key.name_.resize(name_size);
+    key.lowered_.resize(name_size);
+    std::memcpy(key.name_.data(), path.data() + name_at, name_size);
+    std::memcpy(key.lowered_.data(), path.data() + name_at, name_size);
     locale_.LowerInPlace(key.lowered_);
     const std::uint64_t hash = HashOf(key.lowered_, seed_ + lowered_folder_of_[key.folder_]);
     key.tag_ = static_cast<std::uint32_t>(hash >> 32) & ~kStateMask;
+    key.part_version_ = 0;
 }
 
 char* NotedPaths::RecordStart(std::uint32_t at) const {
@@ -277,15 +315,19 @@ std::uint32_t NotedPaths::AddNameRecord(const Key& key) {
 }
 
 NotedPaths::Slot& NotedPaths::SlotOf(Part& part, const Key& key) {
+    if (key.part_version_ == part.version) return part.slots[key.slot_];
     const std::size_t size = part.slots.size();
     std::size_t slot = HomeOf(key.tag_ << kPartBits, size);
     // A part is never full, so every probe run ends at an empty slot.
     for (;;) {
-        Slot& held = part.slots[slot];
-        if (held.record == 0) return held;
-        if ((held.tag_state & ~kStateMask) == key.tag_ && RecordIs(held.record, key)) return held;
+        const Slot& held = part.slots[slot];
+        if (held.record == 0) break;
+        if ((held.tag_state & ~kStateMask) == key.tag_ && RecordIs(held.record, key)) break;
         if (++slot == size) slot = 0;
     }
+    key.slot_ = slot;
+    key.part_version_ = part.version;
+    return part.slots[slot];
 }
 
 std::optional<NotedPaths::Entry> NotedPaths::Find(const Key& key) {
@@ -333,6 +375,8 @@ std::uint32_t NotedPaths::SetEntry(const Key& key, Source source) {
         slot.record = AddRecord(key);
         ++part.live;
         ++live_;
+        // Only this key's probe is known to end where it did.
+        key.part_version_ = ++part.version;
     } else if (static_cast<State>(slot.tag_state & kStateMask) == State::kOtherSource &&
                (slot.record & kReferenced) != 0) {
         other_sources_.erase(slot.record);
@@ -372,6 +416,7 @@ void NotedPaths::Grow(Part& part) {
                               : old.size() < kDoublingPart ? old.size() * 2
                                                            : old.size() + old.size() / 4;
     part.slots.assign(grown, Slot{});
+    ++part.version;
     const std::size_t size = part.slots.size();
     for (const Slot& held : old) {
         if (held.record == 0) continue;

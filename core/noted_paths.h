@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,8 +41,8 @@ class NotedPaths final {
         Source source = kWritten;  // of a present file
     };
 
-    // A path as the table asks for it. Its buffers are reused from one path
-    // to the next.
+    // A path as the table asks for it, for this table only. Its buffers are
+    // reused from one path to the next.
     class Key {
         friend class NotedPaths;
         std::uint32_t folder_ = 0;  // as spelt; asked first for the next path
@@ -49,6 +50,12 @@ class NotedPaths final {
         std::size_t folder_size_ = 0;
         std::string name_;     // as spelt
         std::string lowered_;  // the name lower-cased
+        // The slot the last question with this key found in its part (the
+        // path's own or the empty one where it would go), good while the
+        // part's version is `part_version_`: a run asks about a path and
+        // then notes it, and the note need not probe again. 0: none.
+        mutable std::size_t slot_ = 0;
+        mutable std::uint64_t part_version_ = 0;
     };
 
     // Where paths can be built again from, by a reference of 31 bits.
@@ -126,20 +133,23 @@ class NotedPaths final {
     struct Part {
         std::vector<Slot> slots;
         std::size_t live = 0;
+        // Changes whenever a probe could end elsewhere: a path is added or
+        // the part grows.
+        std::uint64_t version = 1;
     };
     static constexpr unsigned kPartBits = 6;
     static constexpr std::uint32_t kReferenced = kMostReferences;
 
     Part& PartOf(const Key& key) { return parts_[key.tag_ >> (32 - kPartBits)]; }
     // The slot of the key's path in its part, or the empty slot where it
-    // would go.
+    // would go; kept in the key for its next question.
     Slot& SlotOf(Part& part, const Key& key);
     bool RecordIs(std::uint32_t record, const Key& key);
     // Whether the path a source's reference stands for is the key's.
     bool ReferencedIs(std::uint32_t reference, const Key& key);
-    // The number of a folder as spelt, each with the number of its lowered form;
-    // `guess` is asked first.
+    // The number of a folder as spelt; `guess` is asked first.
     std::uint32_t FolderOf(std::string_view folder, std::uint32_t guess);
+    std::uint32_t OtherFolderOf(std::string_view folder);
     // A reference to the key's path, or a record of it.
     std::uint32_t AddRecord(const Key& key);
     std::uint32_t AddNameRecord(const Key& key);
@@ -159,13 +169,16 @@ class NotedPaths final {
     const Locale& locale_;
     const char separator_;
     const std::uint64_t seed_;
-    // Folders as spelt, each with the number of its lowered form; the one a
-    // key had and the one last asked are found by their bytes alone.
+    // Folders as spelt, each with the number of its lowered form. The one a
+    // key had, and the one last asked with the same size and last bytes,
+    // are found by comparing their bytes alone: a run notes paths in a few
+    // folders.
     std::unordered_map<std::string, std::uint32_t> folder_numbers_;
     std::vector<std::string> folders_;
     std::vector<std::uint32_t> lowered_folder_of_;
     std::unordered_map<std::string, std::uint32_t> lowered_folder_numbers_;
-    std::uint32_t last_folder_ = 0;
+    static constexpr unsigned kRecentFolderBits = 6;
+    std::array<std::uint32_t, std::size_t{1} << kRecentFolderBits> recent_folders_{};
     // Records of noted paths, in blocks that never move.
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t block_used_ = 0;

@@ -181,6 +181,61 @@ TEST_P(NotedPathsTest, RecordsAfterOneLongerThanABlockAreKept) {
     }
 }
 
+// A key kept from one question to the next answers as a fresh one would,
+// though other paths took the slot it was left at, or the table grew, in
+// between.
+TEST_P(NotedPathsTest, KeptKeysStayRightAsTheTableChanges) {
+    ListedPaths source;
+    NotedPaths table(*locale_, '/');
+    if (GetParam()) table.BuildPathsWith(source);
+    NotedPaths::Key fresh;
+    const auto note_others = [&](const std::string& folder, int count) {
+        for (int i = 0; i < count; ++i) {
+            table.KeyOf(folder + std::to_string(i), fresh);
+            table.SetFile(fresh, NotedPaths::kWritten);
+        }
+    };
+    const auto others_are_there = [&](const std::string& folder, int count) {
+        for (int i = 0; i < count; ++i) {
+            table.KeyOf(folder + std::to_string(i), fresh);
+            const std::optional<NotedPaths::Entry> entry = table.Find(fresh);
+            ASSERT_TRUE(entry && entry->present) << folder << i;
+        }
+    };
+    constexpr int kKept = 2'000;
+    note_others("Textures/", 4 * kKept);
+    std::vector<NotedPaths::Key> kept(kKept);
+    for (int i = 0; i < kKept; ++i) {
+        table.KeyOf("Cache/K" + std::to_string(i), kept[i]);
+        EXPECT_FALSE(table.Find(kept[i])) << i;
+    }
+    // Few enough to leave most parts their size: some take the empty slots
+    // that the kept keys were left at.
+    note_others("Maps/", kKept / 2);
+    for (int i = 0; i < kKept; ++i) table.SetAbsent(kept[i]);
+    others_are_there("Textures/", 4 * kKept);
+    others_are_there("Maps/", kKept / 2);
+    // Each kept key asked about just before it notes, some of them just
+    // before their part grows.
+    for (int i = 0; i < kKept; ++i) {
+        for (int other = 4 * i; other < 4 * i + 4; ++other) {
+            table.KeyOf("Sounds/" + std::to_string(other), fresh);
+            table.SetFile(fresh, NotedPaths::kWritten);
+        }
+        ASSERT_FALSE(table.Find(kept[i])->present) << i;
+        table.SetFile(kept[i], NotedPaths::kWritten);
+    }
+    for (int i = 0; i < kKept; ++i) {
+        table.KeyOf("cache/k" + std::to_string(i), fresh);
+        const std::optional<NotedPaths::Entry> entry = table.Find(fresh);
+        ASSERT_TRUE(entry && entry->present) << i;
+        EXPECT_EQ(entry->source, NotedPaths::kWritten) << i;
+    }
+    others_are_there("Textures/", 4 * kKept);
+    others_are_there("Maps/", kKept / 2);
+    others_are_there("Sounds/", 4 * kKept);
+}
+
 INSTANTIATE_TEST_SUITE_P(ByNameOrBuiltAgain, NotedPathsTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("SomeBuiltAgain")
