@@ -1,0 +1,151 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/posix/case_blind_resolver.h"
+#include "platform/posix/folder_listing.h"
+#include "platform/posix/posix_io.h"
+#include "platform/posix/system_calls.h"
+
+namespace stowfold::posix {
+
+// The sizes of the files of one folder's listing, read by a few threads
+// while their owner asks for them one by one, so that the owner seldom
+// makes the system call itself. Each file is stat(2)ed, following a link,
+// by the name `prefix` + its name within a folder held open, as the
+// owner's own read names it.
+//
+// Each file has a claim state. A thread claims an unread file by one
+// compare-and-swap, reads it, and publishes its size with a release store
+// that the owner's acquire load pairs with; the owner takes a file nobody
+// has claimed yet for itself. So the owner never waits for a thread, and
+// each file is read by one thread at most. Only a plain file of one link
+// is answered for: a folder, a file whose read failed and a file with
+// other names (which a write by another name changes) are read by the
+// owner, with its own error.
+class SizePrefetch final {
+  public:
+    // Starts `threads` threads (fewer when the system refuses one) that
+    // read the sizes of the listing's files, neither folders nor links.
+    // An invalid `folder` names the files by `prefix` alone.
+    SizePrefetch(UniqueFd folder, std::string prefix, const FolderListing& listing,
+                 unsigned threads);
+    // Stop().
+    ~SizePrefetch();
+    SizePrefetch(const SizePrefetch&) = delete;
+    SizePrefetch& operator=(const SizePrefetch&) = delete;
+
+    // The size read of the file of exactly that name, whose listing hash is
+    // `hash`; none when it is not read (yet), could not be, or was
+    // forgotten. A file asked before any thread claimed it is then left to
+    // the owner: no thread reads it any more.
+    std::optional<std::uint64_t> Take(std::string_view name, std::uint64_t hash);
+    // The file of that name was changed: it has no answer from now on.
+    void Forget(std::string_view name, std::uint64_t hash);
+
+    // Waits until every file has been read, or taken by the owner, and the
+    // threads have ended.
+    void Finish();
+    // Stops the threads after the read each is making, and joins them.
+    void Stop();
+
+    std::size_t size() const { return offsets_.size(); }
+    std::size_t threads() const { return threads_.size(); }
+
+  private:
+    enum State : std::uint8_t {
+        kUnread,   // no one has claimed it
+        kClaimed,  // a thread is reading it
+        kRead,     // its size is in sizes_
+        kLeft,     // the owner reads it: taken, forgotten, or not readable here
+    };
+    // The files are claimed in runs of this many, so that each thread
+    // mostly writes states of its own.
+    static constexpr std::size_t kRun = 64;
+
+    void Read();
+    std::string_view NameAt(std::size_t index) const;
+    // The index of the file of exactly that name, or none.
+    std::optional<std::size_t> IndexOf(std::string_view name, std::uint64_t hash) const;
+
+    const UniqueFd folder_;
+    const std::string prefix_;
+    // The files' names, each ended by a zero byte, and where each starts.
+    std::string names_;
+    std::vector<std::uint32_t> offsets_;
+    // Each file's index plus one at the slot its name's hash places it in,
+    // else 0; a power of two in size, at most half full.
+    std::vector<std::uint32_t> table_;
+    std::unique_ptr<std::atomic<std::uint8_t>[]> states_;
+    // Written by the thread that claimed the file, before it publishes it.
+    std::unique_ptr<std::uint64_t[]> sizes_;
+    std::atomic<std::size_t> next_run_{0};
+    std::atomic<bool> stopping_{false};
+    std::vector<std::thread> threads_;
+};
+
+// How many threads read sizes ahead on a machine of that many cores: one
+// core stays the owner's, and a few threads already share out what a disk
+// gives; none on one core (or when the count is unknown, 0).
+unsigned ReadAheadThreadsFor(unsigned cores);
+
+// The size reads of a file system between two forgettings of its listings:
+// the first time a size is asked in a folder whose listing holds many
+// files, a SizePrefetch reads them all ahead, and later asks in that folder
+// are answered from it. The file system reports every change it makes
+// (ForgetChanged), so an answer is what its own read would give, except
+// for a change made by someone else between the two reads, which the
+// listings would miss as well.
+class SizesReadAhead final {
+  public:
+    explicit SizesReadAhead(unsigned threads);
+
+    // The size of `file`, read at `place`, when read ahead; else none, and
+    // the caller reads it. Starts the reading ahead in file's folder when
+    // none runs in this span.
+    std::optional<std::uint64_t> Take(const ResolvedPath& file, const FileAt& place);
+    // `entry` is about to change or has changed (moved from or to, created,
+    // replaced, deleted, written, given other attributes): its size has no
+    // answer here any more. A link, or a name in the same folder reached by
+    // another path, may change any file, so then none has.
+    void ForgetChanged(const ResolvedPath& entry);
+    // Stops and joins the threads; the next span may read ahead again.
+    void Stop();
+
+  private:
+    // A folder listing fewer files is read by the owner alone.
+    static constexpr std::size_t kLeastFiles = 256;
+
+    void Start(const ResolvedPath& file, const FileAt& place);
+    bool IsOurs(const ResolvedPath& entry) const;
+    // Whether the folder of `entry`, another record than ours, is our
+    // folder by another path; looked up once for each record.
+    bool IsOurFolder(const ResolvedPath& entry);
+    // No more answers and no more reading ahead in this span.
+    void GiveUp();
+
+    const unsigned threads_;
+    std::unique_ptr<SizePrefetch> prefetch_;
+    // Tried in this span, even if it could not start or was given up.
+    bool started_ = false;
+    // Whose folder is read ahead, and its identity.
+    const FolderRecord* record_ = nullptr;
+    std::uint64_t generation_ = 0;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    // The other folders changes were made in, and whether each is ours.
+    std::vector<std::pair<const FolderRecord*, bool>> other_folders_;
+};
+
+}  // namespace stowfold::posix
