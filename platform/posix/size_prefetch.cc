@@ -4,18 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <bit>
+#include <functional>
 #include <cstring>
 #include <system_error>
 
 namespace stowfold::posix {
 namespace {
-
-// Fibonacci hashing spreads the listing's hash over a table of 2^bits slots.
-std::size_t HomeOf(std::uint64_t hash, std::size_t table_size) {
-    const int bits = std::countr_zero(table_size);
-    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-}
 
 bool StatAt(int folder_fd, const char* name, struct stat& info) {
     return fstatat(folder_fd, name, &info, 0) == 0;
@@ -25,55 +19,52 @@ bool StatAt(int folder_fd, const char* name, struct stat& info) {
 
 SizePrefetch::SizePrefetch(UniqueFd folder, std::string prefix, const FolderListing& listing,
                            unsigned threads)
-    : folder_(std::move(folder)), prefix_(std::move(prefix)) {
-    listing.ForEachEntry([&](std::string_view name, EntryType type) {
-        if (type != EntryType::kFile) return;
-        offsets_.push_back(static_cast<std::uint32_t>(names_.size()));
-        names_.append(name);
-        names_.push_back('\0');
-    });
-    const std::size_t count = offsets_.size();
-    table_.assign(std::max<std::size_t>(16, std::bit_ceil(count * 2)), 0);
-    const std::size_t mask = table_.size() - 1;
-    for (std::size_t index = 0; index < count; ++index) {
-        std::size_t slot = HomeOf(FolderListing::HashOf(NameAt(index)), table_.size());
-        while (table_[slot] != 0) slot = (slot + 1) & mask;
-        table_[slot] = static_cast<std::uint32_t>(index + 1);
-    }
-    states_ = std::make_unique<std::atomic<std::uint8_t>[]>(count);
-    for (std::size_t index = 0; index < count; ++index) {
-        states_[index].store(kUnread, std::memory_order_relaxed);
-    }
-    sizes_ = std::make_unique<std::uint64_t[]>(count);
-    const std::size_t wanted = std::min<std::size_t>(threads, (count + kRun - 1) / kRun);
-    for (std::size_t started = 0; started < wanted; ++started) {
-        try {
-            threads_.emplace_back([this] { Read(); });
-        } catch (const std::system_error&) {
-            // Out of threads: the owner reads what these would have.
-            break;
-        }
+    : folder_(std::move(folder)), prefix_(std::move(prefix)), listing_(listing) {
+    if (threads == 0) return;
+    try {
+        first_ = std::thread([this, threads] { Start(threads); });
+    } catch (const std::system_error&) {
+        // Out of threads: the owner reads every size itself.
     }
 }
 
 SizePrefetch::~SizePrefetch() { Stop(); }
 
-std::string_view SizePrefetch::NameAt(std::size_t index) const {
-    return std::string_view(names_.data() + offsets_[index]);
+void SizePrefetch::Start(unsigned threads) {
+    listing_.ForEachEntry([&](std::string_view name, EntryType type) {
+        if (type == EntryType::kFile) names_.push_back(name.data());
+    });
+    states_ = std::make_unique<std::atomic<std::uint8_t>[]>(names_.size());
+    for (std::size_t index = 0; index < names_.size(); ++index) {
+        states_[index].store(kUnread, std::memory_order_relaxed);
+    }
+    sizes_ = std::make_unique<std::uint64_t[]>(names_.size());
+    indexed_.store(true, std::memory_order_release);
+    indexed_.notify_all();
+    const std::size_t wanted = std::min<std::size_t>(threads, (names_.size() + kRun - 1) / kRun);
+    for (std::size_t started = 1; started < wanted; ++started) {
+        if (stopping_.load(std::memory_order_relaxed)) break;
+        try {
+            others_.emplace_back([this] { Read(); });
+        } catch (const std::system_error&) {
+            // Out of threads: fewer read.
+            break;
+        }
+    }
+    Read();
 }
 
 std::optional<std::size_t> SizePrefetch::IndexOf(std::string_view name,
                                                  std::uint64_t hash) const {
-    const std::size_t mask = table_.size() - 1;
-    for (std::size_t slot = HomeOf(hash, table_.size()); table_[slot] != 0;
-         slot = (slot + 1) & mask) {
-        const std::size_t index = table_[slot] - 1;
-        if (NameAt(index) == name) return index;
-    }
-    return std::nullopt;
+    const std::optional<ListedEntry> listed = listing_.Find(name, hash);
+    if (!listed || listed->name != name || listed->type != EntryType::kFile) return std::nullopt;
+    const auto found = std::lower_bound(names_.begin(), names_.end(), listed->name.data(),
+                                        std::less<const char*>());
+    return static_cast<std::size_t>(found - names_.begin());
 }
 
 std::optional<std::uint64_t> SizePrefetch::Take(std::string_view name, std::uint64_t hash) {
+    if (!indexed_.load(std::memory_order_acquire)) return std::nullopt;
     const std::optional<std::size_t> index = IndexOf(name, hash);
     if (!index) return std::nullopt;
     std::atomic<std::uint8_t>& state = states_[*index];
@@ -89,6 +80,8 @@ std::optional<std::uint64_t> SizePrefetch::Take(std::string_view name, std::uint
 }
 
 void SizePrefetch::Forget(std::string_view name, std::uint64_t hash) {
+    if (!first_.joinable() && !indexed_.load(std::memory_order_acquire)) return;
+    indexed_.wait(false, std::memory_order_acquire);
     // A read still under way then fails to publish.
     if (const std::optional<std::size_t> index = IndexOf(name, hash)) {
         states_[*index].store(kLeft, std::memory_order_relaxed);
@@ -98,7 +91,7 @@ void SizePrefetch::Forget(std::string_view name, std::uint64_t hash) {
 void SizePrefetch::Read() {
     const int folder_fd = folder_.valid() ? folder_.get() : AT_FDCWD;
     std::string path = prefix_;
-    const std::size_t count = offsets_.size();
+    const std::size_t count = names_.size();
     for (;;) {
         const std::size_t first = next_run_.fetch_add(kRun, std::memory_order_relaxed);
         if (first >= count) return;
@@ -111,7 +104,7 @@ void SizePrefetch::Read() {
                 continue;
             }
             path.resize(prefix_.size());
-            path.append(NameAt(index));
+            path.append(names_[index]);
             struct stat info;
             const bool answered = StatAt(folder_fd, path.c_str(), info) &&
                                   !S_ISDIR(info.st_mode) && info.st_nlink == 1;
@@ -125,8 +118,11 @@ void SizePrefetch::Read() {
 }
 
 void SizePrefetch::Finish() {
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
+    if (!first_.joinable()) return;
+    first_.join();
+    // The first thread is done with others_.
+    for (std::thread& thread : others_) thread.join();
+    others_.clear();
 }
 
 void SizePrefetch::Stop() {

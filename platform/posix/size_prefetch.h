@@ -26,19 +26,21 @@ namespace stowfold::posix {
 // by the name `prefix` + its name within a folder held open, as the
 // owner's own read names it.
 //
-// Each file has a claim state. A thread claims an unread file by one
+// The owner's part of the start is a copy of the listing and one thread;
+// that thread indexes the copy's files, starts the others, and reads with
+// them. Each file has a claim state. A thread claims an unread file by one
 // compare-and-swap, reads it, and publishes its size with a release store
 // that the owner's acquire load pairs with; the owner takes a file nobody
-// has claimed yet for itself. So the owner never waits for a thread, and
+// has claimed yet for itself. So the owner never waits for a read, and
 // each file is read by one thread at most. Only a plain file of one link
 // is answered for: a folder, a file whose read failed and a file with
 // other names (which a write by another name changes) are read by the
 // owner, with its own error.
 class SizePrefetch final {
   public:
-    // Starts `threads` threads (fewer when the system refuses one) that
-    // read the sizes of the listing's files, neither folders nor links.
-    // An invalid `folder` names the files by `prefix` alone.
+    // Starts up to `threads` threads (fewer when the system refuses one)
+    // that read the sizes of the listing's files, neither folders nor
+    // links. An invalid `folder` names the files by `prefix` alone.
     SizePrefetch(UniqueFd folder, std::string prefix, const FolderListing& listing,
                  unsigned threads);
     // Stop().
@@ -52,6 +54,7 @@ class SizePrefetch final {
     // the owner: no thread reads it any more.
     std::optional<std::uint64_t> Take(std::string_view name, std::uint64_t hash);
     // The file of that name was changed: it has no answer from now on.
+    // Waits for the files to be indexed, which a change seldom meets.
     void Forget(std::string_view name, std::uint64_t hash);
 
     // Waits until every file has been read, or taken by the owner, and the
@@ -59,9 +62,6 @@ class SizePrefetch final {
     void Finish();
     // Stops the threads after the read each is making, and joins them.
     void Stop();
-
-    std::size_t size() const { return offsets_.size(); }
-    std::size_t threads() const { return threads_.size(); }
 
   private:
     enum State : std::uint8_t {
@@ -74,25 +74,30 @@ class SizePrefetch final {
     // mostly writes states of its own.
     static constexpr std::size_t kRun = 64;
 
+    // The first thread's work: the index, the other threads, the reads.
+    void Start(unsigned threads);
     void Read();
-    std::string_view NameAt(std::size_t index) const;
-    // The index of the file of exactly that name, or none.
+    // The index of the file of exactly that name, or none; once indexed.
     std::optional<std::size_t> IndexOf(std::string_view name, std::uint64_t hash) const;
 
     const UniqueFd folder_;
     const std::string prefix_;
-    // The files' names, each ended by a zero byte, and where each starts.
-    std::string names_;
-    std::vector<std::uint32_t> offsets_;
-    // Each file's index plus one at the slot its name's hash places it in,
-    // else 0; a power of two in size, at most half full.
-    std::vector<std::uint32_t> table_;
+    // The owner's listing as it was; never changed, so the threads read it.
+    const FolderListing listing_;
+    // Written by the first thread before it sets indexed_: each file's name
+    // in listing_, in the listing's order (so by the address of its bytes),
+    // and room for each file's state and size.
+    std::vector<const char*> names_;
     std::unique_ptr<std::atomic<std::uint8_t>[]> states_;
     // Written by the thread that claimed the file, before it publishes it.
     std::unique_ptr<std::uint64_t[]> sizes_;
+    std::atomic<bool> indexed_{false};
     std::atomic<std::size_t> next_run_{0};
     std::atomic<bool> stopping_{false};
-    std::vector<std::thread> threads_;
+    // The first thread, and the ones it started, which it alone touches
+    // until it is joined.
+    std::thread first_;
+    std::vector<std::thread> others_;
 };
 
 // How many threads read sizes ahead on a machine of that many cores: one

@@ -77,7 +77,6 @@ TEST(SizePrefetchTest, ReadSizesAreTheFilesOwnAndOnlyPlainFilesAreAnswered) {
     for (const unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
         SizePrefetch prefetch(HeldFolder(temp.path()), "Cache/", listing, threads);
-        EXPECT_EQ(prefetch.threads(), threads);
         prefetch.Finish();
         for (std::size_t index = 0; index < kFiles; ++index) {
             // Two links to one file: a write by either name changes both.
@@ -103,8 +102,11 @@ TEST(SizePrefetchTest, AForgottenOrOwnerTakenFileIsNotAnswered) {
     unread.Finish();
     EXPECT_EQ(Take(unread, FileName(5)), std::nullopt);
 
+    // Forgotten at once, before the files are indexed.
     SizePrefetch read(UniqueFd(), temp.text(), listing, 2);
+    read.Forget(FileName(9), FolderListing::HashOf(FileName(9)));
     read.Finish();
+    EXPECT_EQ(Take(read, FileName(9)), std::nullopt);
     ASSERT_EQ(Take(read, FileName(7)), SizeOf(7));
     read.Forget(FileName(7), FolderListing::HashOf(FileName(7)));
     EXPECT_EQ(Take(read, FileName(7)), std::nullopt);
@@ -124,7 +126,6 @@ TEST(SizePrefetchTest, StoppingMidBatchJoinsTheThreads) {
             continue;
         }
         prefetch.Stop();
-        EXPECT_EQ(prefetch.threads(), 0u);
         for (std::size_t index = 0; index < kFiles; index += 97) {
             const std::optional<std::uint64_t> size = Take(prefetch, FileName(index));
             if (size) {
