@@ -4,12 +4,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <functional>
+#include <bit>
 #include <cstring>
 #include <system_error>
 
 namespace stowfold::posix {
 namespace {
+
+// Fibonacci hashing spreads the listing's hash over a table of 2^bits slots.
+std::size_t HomeOf(std::uint64_t hash, std::size_t table_size) {
+    const int bits = std::countr_zero(table_size);
+    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
 
 bool StatAt(int folder_fd, const char* name, struct stat& info) {
     return fstatat(folder_fd, name, &info, 0) == 0;
@@ -34,14 +40,21 @@ void SizePrefetch::Start(unsigned threads) {
     listing_.ForEachEntry([&](std::string_view name, EntryType type) {
         if (type == EntryType::kFile) names_.push_back(name.data());
     });
-    states_ = std::make_unique<std::atomic<std::uint8_t>[]>(names_.size());
-    for (std::size_t index = 0; index < names_.size(); ++index) {
-        states_[index].store(kUnread, std::memory_order_relaxed);
+    const std::size_t count = names_.size();
+    table_.assign(std::max<std::size_t>(16, std::bit_ceil(count * 2)), 0);
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t index = 0; index < count; ++index) {
+        std::size_t slot = HomeOf(FolderListing::HashOf(names_[index]), table_.size());
+        while (table_[slot] != 0) slot = (slot + 1) & mask;
+        table_[slot] = static_cast<std::uint32_t>(index + 1);
     }
-    sizes_ = std::make_unique<std::uint64_t[]>(names_.size());
+    reads_ = std::make_unique<std::atomic<std::uint64_t>[]>(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        reads_[index].store(kUnread, std::memory_order_relaxed);
+    }
     indexed_.store(true, std::memory_order_release);
     indexed_.notify_all();
-    const std::size_t wanted = std::min<std::size_t>(threads, (names_.size() + kRun - 1) / kRun);
+    const std::size_t wanted = std::min<std::size_t>(threads, (count + kRun - 1) / kRun);
     for (std::size_t started = 1; started < wanted; ++started) {
         if (stopping_.load(std::memory_order_relaxed)) break;
         try {
@@ -56,35 +69,38 @@ void SizePrefetch::Start(unsigned threads) {
 
 std::optional<std::size_t> SizePrefetch::IndexOf(std::string_view name,
                                                  std::uint64_t hash) const {
-    const std::optional<ListedEntry> listed = listing_.Find(name, hash);
-    if (!listed || listed->name != name || listed->type != EntryType::kFile) return std::nullopt;
-    const auto found = std::lower_bound(names_.begin(), names_.end(), listed->name.data(),
-                                        std::less<const char*>());
-    return static_cast<std::size_t>(found - names_.begin());
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t slot = HomeOf(hash, table_.size()); table_[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const std::size_t index = table_[slot] - 1;
+        if (std::string_view(names_[index]) == name) return index;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::uint64_t> SizePrefetch::Take(std::string_view name, std::uint64_t hash) {
     if (!indexed_.load(std::memory_order_acquire)) return std::nullopt;
     const std::optional<std::size_t> index = IndexOf(name, hash);
     if (!index) return std::nullopt;
-    std::atomic<std::uint8_t>& state = states_[*index];
-    std::uint8_t seen = state.load(std::memory_order_acquire);
+    std::atomic<std::uint64_t>& read = reads_[*index];
+    std::uint64_t seen = read.load(std::memory_order_relaxed);
     // Unclaimed: the owner's own read answers, and no thread makes another.
     if (seen == kUnread &&
-        state.compare_exchange_strong(seen, kLeft, std::memory_order_relaxed,
-                                      std::memory_order_acquire)) {
+        read.compare_exchange_strong(seen, kLeft, std::memory_order_relaxed)) {
         return std::nullopt;
     }
-    if (seen != kRead) return std::nullopt;
-    return sizes_[*index];
+    if ((seen & kRead) == 0) return std::nullopt;
+    return seen & ~kRead;
 }
 
 void SizePrefetch::Forget(std::string_view name, std::uint64_t hash) {
-    if (!first_.joinable() && !indexed_.load(std::memory_order_acquire)) return;
-    indexed_.wait(false, std::memory_order_acquire);
+    if (!indexed_.load(std::memory_order_acquire)) {
+        if (!first_.joinable()) return;
+        indexed_.wait(false, std::memory_order_acquire);
+    }
     // A read still under way then fails to publish.
     if (const std::optional<std::size_t> index = IndexOf(name, hash)) {
-        states_[*index].store(kLeft, std::memory_order_relaxed);
+        reads_[*index].store(kLeft, std::memory_order_relaxed);
     }
 }
 
@@ -98,9 +114,9 @@ void SizePrefetch::Read() {
         const std::size_t end = std::min(count, first + kRun);
         for (std::size_t index = first; index < end; ++index) {
             if (stopping_.load(std::memory_order_relaxed)) return;
-            std::atomic<std::uint8_t>& state = states_[index];
-            std::uint8_t unread = kUnread;
-            if (!state.compare_exchange_strong(unread, kClaimed, std::memory_order_relaxed)) {
+            std::atomic<std::uint64_t>& read = reads_[index];
+            std::uint64_t unread = kUnread;
+            if (!read.compare_exchange_strong(unread, kClaimed, std::memory_order_relaxed)) {
                 continue;
             }
             path.resize(prefix_.size());
@@ -108,11 +124,11 @@ void SizePrefetch::Read() {
             struct stat info;
             const bool answered = StatAt(folder_fd, path.c_str(), info) &&
                                   !S_ISDIR(info.st_mode) && info.st_nlink == 1;
-            if (answered) sizes_[index] = static_cast<std::uint64_t>(info.st_size);
             // Forgotten meanwhile: it stays so.
-            std::uint8_t claimed = kClaimed;
-            state.compare_exchange_strong(claimed, answered ? kRead : kLeft,
-                                          std::memory_order_release, std::memory_order_relaxed);
+            std::uint64_t claimed = kClaimed;
+            read.compare_exchange_strong(
+                claimed, answered ? kRead | static_cast<std::uint64_t>(info.st_size) : kLeft,
+                std::memory_order_relaxed);
         }
     }
 }

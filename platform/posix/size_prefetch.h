@@ -28,10 +28,10 @@ namespace stowfold::posix {
 //
 // The owner's part of the start is a copy of the listing and one thread;
 // that thread indexes the copy's files, starts the others, and reads with
-// them. Each file has a claim state. A thread claims an unread file by one
-// compare-and-swap, reads it, and publishes its size with a release store
-// that the owner's acquire load pairs with; the owner takes a file nobody
-// has claimed yet for itself. So the owner never waits for a read, and
+// them. Each file has one atomic word for its claim and its size. A thread
+// claims an unread file by one compare-and-swap, reads it, and publishes
+// its size by another; the owner takes a file nobody has claimed yet for
+// itself by a third. So the owner never waits for a read, and
 // each file is read by one thread at most. Only a plain file of one link
 // is answered for: a folder, a file whose read failed and a file with
 // other names (which a write by another name changes) are read by the
@@ -64,14 +64,16 @@ class SizePrefetch final {
     void Stop();
 
   private:
-    enum State : std::uint8_t {
-        kUnread,   // no one has claimed it
-        kClaimed,  // a thread is reading it
-        kRead,     // its size is in sizes_
-        kLeft,     // the owner reads it: taken, forgotten, or not readable here
-    };
+    // A file's claim and, once read, its size, in one word: kUnread (no one
+    // has claimed it), kClaimed (a thread is reading it), kLeft (the owner
+    // reads it: taken, forgotten, or not readable here), or kRead with the
+    // size in the other bits.
+    static constexpr std::uint64_t kUnread = 0;
+    static constexpr std::uint64_t kClaimed = 1;
+    static constexpr std::uint64_t kLeft = 2;
+    static constexpr std::uint64_t kRead = std::uint64_t{1} << 63;
     // The files are claimed in runs of this many, so that each thread
-    // mostly writes states of its own.
+    // mostly writes words of its own.
     static constexpr std::size_t kRun = 64;
 
     // The first thread's work: the index, the other threads, the reads.
@@ -82,15 +84,16 @@ class SizePrefetch final {
 
     const UniqueFd folder_;
     const std::string prefix_;
-    // The owner's listing as it was; never changed, so the threads read it.
+    // The owner's listing as it was; never changed, so the threads read
+    // its names.
     const FolderListing listing_;
     // Written by the first thread before it sets indexed_: each file's name
-    // in listing_, in the listing's order (so by the address of its bytes),
-    // and room for each file's state and size.
+    // in listing_, zero-ended; each file's index plus one at the slot its
+    // name's listing hash places it in, else 0 (a power of two in size, at
+    // most half full); and each file's word.
     std::vector<const char*> names_;
-    std::unique_ptr<std::atomic<std::uint8_t>[]> states_;
-    // Written by the thread that claimed the file, before it publishes it.
-    std::unique_ptr<std::uint64_t[]> sizes_;
+    std::vector<std::uint32_t> table_;
+    std::unique_ptr<std::atomic<std::uint64_t>[]> reads_;
     std::atomic<bool> indexed_{false};
     std::atomic<std::size_t> next_run_{0};
     std::atomic<bool> stopping_{false};
