@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <system_error>
 
 namespace stowfold::posix {
@@ -16,6 +17,10 @@ std::size_t HomeOf(std::uint64_t hash, std::size_t table_size) {
     const int bits = std::countr_zero(table_size);
     return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
+
+// A hash of a name's bytes as they are (case counts), its low bits good
+// enough to place it.
+std::uint64_t HashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
 
 bool StatAt(int folder_fd, const char* name, struct stat& info) {
     return fstatat(folder_fd, name, &info, 0) == 0;
@@ -37,21 +42,35 @@ SizePrefetch::SizePrefetch(UniqueFd folder, std::string prefix, const FolderList
 SizePrefetch::~SizePrefetch() { Stop(); }
 
 void SizePrefetch::Start(unsigned threads) {
-    listing_.ForEachEntry([&](std::string_view name, EntryType type) {
-        if (type == EntryType::kFile) names_.push_back(name.data());
+    std::size_t count = 0;
+    listing_.ForEachEntry([&](std::string_view, EntryType type) {
+        if (type == EntryType::kFile) ++count;
     });
-    const std::size_t count = names_.size();
-    table_.assign(std::max<std::size_t>(16, std::bit_ceil(count * 2)), 0);
-    const std::size_t mask = table_.size() - 1;
-    for (std::size_t index = 0; index < count; ++index) {
-        std::size_t slot = HomeOf(FolderListing::HashOf(names_[index]), table_.size());
-        while (table_[slot] != 0) slot = (slot + 1) & mask;
-        table_[slot] = static_cast<std::uint32_t>(index + 1);
-    }
-    reads_ = std::make_unique<std::atomic<std::uint64_t>[]>(count);
-    for (std::size_t index = 0; index < count; ++index) {
-        reads_[index].store(kUnread, std::memory_order_relaxed);
-    }
+    files_ = count;
+    slot_count_ = std::max<std::size_t>(16, std::bit_ceil(count * 2));
+    slots_ = std::make_unique<Slot[]>(slot_count_);
+    const std::size_t mask = slot_count_ - 1;
+    listing_.ForEachEntry([&](std::string_view name, EntryType type) {
+        if (type != EntryType::kFile) return;
+        const std::uint64_t hash = HashOf(name);
+        std::size_t slot = HomeOf(hash, slot_count_);
+        bool twin = false;
+        for (; slots_[slot].name != nullptr; slot = (slot + 1) & mask) {
+            if (slots_[slot].hash == hash && slots_[slot].name_size == name.size()) {
+                if (slots_[slot].read.exchange(kLeft, std::memory_order_relaxed) != kLeft) {
+                    left_by_threads_.fetch_add(1, std::memory_order_relaxed);
+                }
+                twin = true;
+            }
+        }
+        slots_[slot].name = name.data();
+        slots_[slot].name_size = name.size();
+        slots_[slot].hash = hash;
+        if (twin) {
+            slots_[slot].read.store(kLeft, std::memory_order_relaxed);
+            left_by_threads_.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
     indexed_.store(true, std::memory_order_release);
     indexed_.notify_all();
     const std::size_t wanted = std::min<std::size_t>(threads, (count + kRun - 1) / kRun);
@@ -67,68 +86,75 @@ void SizePrefetch::Start(unsigned threads) {
     Read();
 }
 
-std::optional<std::size_t> SizePrefetch::IndexOf(std::string_view name,
-                                                 std::uint64_t hash) const {
-    const std::size_t mask = table_.size() - 1;
-    for (std::size_t slot = HomeOf(hash, table_.size()); table_[slot] != 0;
+SizePrefetch::Slot* SizePrefetch::SlotOf(std::string_view name) const {
+    const std::uint64_t hash = HashOf(name);
+    const std::size_t mask = slot_count_ - 1;
+    for (std::size_t slot = HomeOf(hash, slot_count_); slots_[slot].name != nullptr;
          slot = (slot + 1) & mask) {
-        const std::size_t index = table_[slot] - 1;
-        if (std::string_view(names_[index]) == name) return index;
+        if (slots_[slot].hash == hash && slots_[slot].name_size == name.size()) {
+            return &slots_[slot];
+        }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
-std::optional<std::uint64_t> SizePrefetch::Take(std::string_view name, std::uint64_t hash) {
+std::optional<std::uint64_t> SizePrefetch::Take(std::string_view name) {
     if (!indexed_.load(std::memory_order_acquire)) return std::nullopt;
-    const std::optional<std::size_t> index = IndexOf(name, hash);
-    if (!index) return std::nullopt;
-    std::atomic<std::uint64_t>& read = reads_[*index];
-    std::uint64_t seen = read.load(std::memory_order_relaxed);
-    // Unclaimed: the owner's own read answers, and no thread makes another.
-    if (seen == kUnread &&
-        read.compare_exchange_strong(seen, kLeft, std::memory_order_relaxed)) {
-        return std::nullopt;
-    }
+    Slot* const slot = SlotOf(name);
+    if (slot == nullptr) return std::nullopt;
+    // Unread or being read: the owner's own read answers, and a thread's
+    // read under way then fails to publish.
+    const std::uint64_t seen = slot->read.exchange(kLeft, std::memory_order_relaxed);
+    if (seen != kLeft) ++left_by_owner_;
     if ((seen & kRead) == 0) return std::nullopt;
     return seen & ~kRead;
 }
 
-void SizePrefetch::Forget(std::string_view name, std::uint64_t hash) {
+bool SizePrefetch::Spent() const {
+    return indexed_.load(std::memory_order_acquire) &&
+           left_by_owner_ + left_by_threads_.load(std::memory_order_relaxed) == files_;
+}
+
+void SizePrefetch::Forget(std::string_view name) {
     if (!indexed_.load(std::memory_order_acquire)) {
         if (!first_.joinable()) return;
         indexed_.wait(false, std::memory_order_acquire);
     }
     // A read still under way then fails to publish.
-    if (const std::optional<std::size_t> index = IndexOf(name, hash)) {
-        reads_[*index].store(kLeft, std::memory_order_relaxed);
+    Slot* const slot = SlotOf(name);
+    if (slot != nullptr && slot->read.exchange(kLeft, std::memory_order_relaxed) != kLeft) {
+        ++left_by_owner_;
     }
 }
 
 void SizePrefetch::Read() {
     const int folder_fd = folder_.valid() ? folder_.get() : AT_FDCWD;
     std::string path = prefix_;
-    const std::size_t count = names_.size();
     for (;;) {
         const std::size_t first = next_run_.fetch_add(kRun, std::memory_order_relaxed);
-        if (first >= count) return;
-        const std::size_t end = std::min(count, first + kRun);
-        for (std::size_t index = first; index < end; ++index) {
+        if (first >= slot_count_) return;
+        const std::size_t end = std::min(slot_count_, first + kRun);
+        for (std::size_t at = first; at < end; ++at) {
             if (stopping_.load(std::memory_order_relaxed)) return;
-            std::atomic<std::uint64_t>& read = reads_[index];
+            Slot& slot = slots_[at];
             std::uint64_t unread = kUnread;
-            if (!read.compare_exchange_strong(unread, kClaimed, std::memory_order_relaxed)) {
+            if (slot.name == nullptr ||
+                !slot.read.compare_exchange_strong(unread, kClaimed, std::memory_order_relaxed)) {
                 continue;
             }
             path.resize(prefix_.size());
-            path.append(names_[index]);
+            path.append(slot.name);
             struct stat info;
             const bool answered = StatAt(folder_fd, path.c_str(), info) &&
                                   !S_ISDIR(info.st_mode) && info.st_nlink == 1;
-            // Forgotten meanwhile: it stays so.
+            // Taken or forgotten meanwhile: it stays so.
             std::uint64_t claimed = kClaimed;
-            read.compare_exchange_strong(
-                claimed, answered ? kRead | static_cast<std::uint64_t>(info.st_size) : kLeft,
-                std::memory_order_relaxed);
+            if (slot.read.compare_exchange_strong(
+                    claimed, answered ? kRead | static_cast<std::uint64_t>(info.st_size) : kLeft,
+                    std::memory_order_relaxed) &&
+                !answered) {
+                left_by_threads_.fetch_add(1, std::memory_order_relaxed);
+            }
         }
     }
 }
@@ -156,8 +182,10 @@ SizesReadAhead::SizesReadAhead(unsigned threads) : threads_(threads) {}
 std::optional<std::uint64_t> SizesReadAhead::Take(const ResolvedPath& file, const FileAt& place) {
     if (!file.found || file.type != EntryType::kFile) return std::nullopt;
     if (prefetch_ != nullptr && IsOurs(file)) {
-        return prefetch_->Take(file.name, file.name_hash ? *file.name_hash
-                                                         : FolderListing::HashOf(file.name));
+        const std::optional<std::uint64_t> size = prefetch_->Take(file.name);
+        // Once every file is the owner's, changes need not be told.
+        if (prefetch_->Spent()) GiveUp();
+        return size;
     }
     if (!started_) Start(file, place);
     return std::nullopt;
@@ -203,8 +231,7 @@ void SizesReadAhead::ForgetChanged(const ResolvedPath& entry) {
     // A link may lead to any of our files.
     if (entry.found && entry.type == EntryType::kSymlink) return GiveUp();
     if (IsOurs(entry)) {
-        prefetch_->Forget(entry.name, entry.name_hash ? *entry.name_hash
-                                                      : FolderListing::HashOf(entry.name));
+        prefetch_->Forget(entry.name);
     } else if (IsOurFolder(entry)) {
         GiveUp();
     }

@@ -48,14 +48,17 @@ class SizePrefetch final {
     SizePrefetch(const SizePrefetch&) = delete;
     SizePrefetch& operator=(const SizePrefetch&) = delete;
 
-    // The size read of the file of exactly that name, whose listing hash is
-    // `hash`; none when it is not read (yet), could not be, or was
-    // forgotten. A file asked before any thread claimed it is then left to
-    // the owner: no thread reads it any more.
-    std::optional<std::uint64_t> Take(std::string_view name, std::uint64_t hash);
+    // The size read of the file of exactly that name; none when it is not
+    // read (yet), could not be, or was forgotten. Either way the file is
+    // the owner's from then on: it is answered once, and a file asked
+    // before a thread has read it is read by the owner alone.
+    std::optional<std::uint64_t> Take(std::string_view name);
     // The file of that name was changed: it has no answer from now on.
     // Waits for the files to be indexed, which a change seldom meets.
-    void Forget(std::string_view name, std::uint64_t hash);
+    void Forget(std::string_view name);
+    // Every file has been taken, forgotten or found unreadable: nothing
+    // is left to answer.
+    bool Spent() const;
 
     // Waits until every file has been read, or taken by the owner, and the
     // threads have ended.
@@ -72,28 +75,43 @@ class SizePrefetch final {
     static constexpr std::uint64_t kClaimed = 1;
     static constexpr std::uint64_t kLeft = 2;
     static constexpr std::uint64_t kRead = std::uint64_t{1} << 63;
-    // The files are claimed in runs of this many, so that each thread
-    // mostly writes words of its own.
+    // A file's place in the table: its name in listing_ (zero-ended; null
+    // for an empty slot) for the threads, and for the owner the name's
+    // length and a hash of its bytes beside its word, so that finding a
+    // file costs the owner one cache line, not a reading of the name too.
+    // Two files of one hash and length are both left to the owner; so a
+    // wrong answer would take a name made by someone else since the
+    // listing was read that matches another file's 64 bits and length.
+    struct Slot {
+        const char* name = nullptr;
+        std::size_t name_size = 0;
+        std::uint64_t hash = 0;
+        std::atomic<std::uint64_t> read{kUnread};
+    };
+    // The slots are claimed in runs of this many, so that each thread
+    // mostly writes lines of its own.
     static constexpr std::size_t kRun = 64;
 
-    // The first thread's work: the index, the other threads, the reads.
+    // The first thread's work: the table, the other threads, the reads.
     void Start(unsigned threads);
     void Read();
-    // The index of the file of exactly that name, or none; once indexed.
-    std::optional<std::size_t> IndexOf(std::string_view name, std::uint64_t hash) const;
+    // The slot of the file of that name, or null; once indexed.
+    Slot* SlotOf(std::string_view name) const;
 
     const UniqueFd folder_;
     const std::string prefix_;
     // The owner's listing as it was; never changed, so the threads read
     // its names.
     const FolderListing listing_;
-    // Written by the first thread before it sets indexed_: each file's name
-    // in listing_, zero-ended; each file's index plus one at the slot its
-    // name's listing hash places it in, else 0 (a power of two in size, at
-    // most half full); and each file's word.
-    std::vector<const char*> names_;
-    std::vector<std::uint32_t> table_;
-    std::unique_ptr<std::atomic<std::uint64_t>[]> reads_;
+    // Written by the first thread before it sets indexed_: each file at the
+    // slot its hash places it in, or the first free one after; a power of
+    // two in size, at most half full.
+    std::unique_ptr<Slot[]> slots_;
+    std::size_t slot_count_ = 0;
+    std::size_t files_ = 0;
+    // The files left to the owner by the threads, and by the owner itself.
+    std::atomic<std::size_t> left_by_threads_{0};
+    std::size_t left_by_owner_ = 0;
     std::atomic<bool> indexed_{false};
     std::atomic<std::size_t> next_run_{0};
     std::atomic<bool> stopping_{false};

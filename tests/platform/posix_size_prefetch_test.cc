@@ -48,7 +48,7 @@ FolderListing MakeFiles(const fs::path& folder, std::size_t count) {
 }
 
 std::optional<std::uint64_t> Take(SizePrefetch& prefetch, const std::string& name) {
-    return prefetch.Take(name, FolderListing::HashOf(name));
+    return prefetch.Take(name);
 }
 
 UniqueFd HeldFolder(const fs::path& folder) {
@@ -104,13 +104,18 @@ TEST(SizePrefetchTest, AForgottenOrOwnerTakenFileIsNotAnswered) {
 
     // Forgotten at once, before the files are indexed.
     SizePrefetch read(UniqueFd(), temp.text(), listing, 2);
-    read.Forget(FileName(9), FolderListing::HashOf(FileName(9)));
+    read.Forget(FileName(9));
     read.Finish();
     EXPECT_EQ(Take(read, FileName(9)), std::nullopt);
     ASSERT_EQ(Take(read, FileName(7)), SizeOf(7));
-    read.Forget(FileName(7), FolderListing::HashOf(FileName(7)));
+    read.Forget(FileName(7));
     EXPECT_EQ(Take(read, FileName(7)), std::nullopt);
+    // Answered once: a second ask is the owner's to read.
     EXPECT_EQ(Take(read, FileName(8)), SizeOf(8));
+    EXPECT_EQ(Take(read, FileName(8)), std::nullopt);
+    EXPECT_FALSE(read.Spent());
+    for (std::size_t index = 0; index < 300; ++index) Take(read, FileName(index));
+    EXPECT_TRUE(read.Spent());
 }
 
 // Stopped at once, or destroyed while reading: every thread is joined, and
