@@ -60,9 +60,15 @@ class FolderListing final {
     // Calls `visit` with each listed name.
     template <typename Visit>
     void ForEachName(Visit visit) const {
+        ForEachEntry([&](std::string_view name, EntryType) { visit(name); });
+    }
+    // Calls `visit` with each listed name and its type, in the order the
+    // names were listed.
+    template <typename Visit>
+    void ForEachEntry(Visit visit) const {
         for (std::size_t offset = 0; offset < arena_.size();) {
             const std::string_view name = NameAt(static_cast<Offset>(offset));
-            if (arena_[offset] != kDeadType) visit(name);
+            if (arena_[offset] != kDeadType) visit(name, static_cast<EntryType>(arena_[offset]));
             offset += name.size() + 2;
         }
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <thread>
 #include <utility>
 
 #include "platform/posix/file_form.h"
@@ -68,7 +69,8 @@ UniqueFd OpenExistingFile(const FileAt& place, int extra_flags, struct stat& inf
 
 PosixFileSystem::PosixFileSystem() : PosixFileSystem(std::make_shared<SystemCalls>()) {}
 
-PosixFileSystem::PosixFileSystem(std::shared_ptr<SystemCalls> calls) : calls_(std::move(calls)) {}
+PosixFileSystem::PosixFileSystem(std::shared_ptr<SystemCalls> calls)
+    : calls_(std::move(calls)), sizes_(ReadAheadThreadsFor(std::thread::hardware_concurrency())) {}
 
 const ResolvedPath& PosixFileSystem::Resolved(const std::string& path) {
     if (!path.empty() && path == resolved_text_) return resolved_;
@@ -141,6 +143,8 @@ bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::s
         return false;
     }
     ForgetResolved();
+    sizes_.ForgetChanged(source);
+    sizes_.ForgetChanged(target);
     resolver_.NoteRemoved(source);
     resolver_.NoteCreated(target, source.type);
     return true;
@@ -155,15 +159,19 @@ bool PosixFileSystem::Remove(const std::string& path) {
     if (MissingInHeldFolder(place, error_number)) error_number = calls_->Unlink(place.ByPath());
     if (error_number != 0) return false;
     ForgetResolved();
+    sizes_.ForgetChanged(file);
     resolver_.NoteRemoved(file);
     return true;
 }
 
 std::optional<std::uint64_t> PosixFileSystem::FileSize(const std::string& path) {
-    struct stat info;
-    if (!StatOf(resolver_.PlaceOf(Resolved(path)), info) || S_ISDIR(info.st_mode)) {
-        return std::nullopt;
+    const ResolvedPath& file = Resolved(path);
+    const FileAt place = resolver_.PlaceOf(file);
+    if (const std::optional<std::uint64_t> read_ahead = sizes_.Take(file, place)) {
+        return read_ahead;
     }
+    struct stat info;
+    if (!StatOf(place, info) || S_ISDIR(info.st_mode)) return std::nullopt;
     return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -180,6 +188,7 @@ bool PosixFileSystem::WriteAttributes(const std::string& path, FileAttributes at
     if (!StatOf(resolver_.PlaceOf(file), info)) return false;
     const mode_t mode =
         (attributes & kAttrReadOnly) != 0 ? info.st_mode & ~kAnyWriteBit : info.st_mode | S_IWUSR;
+    sizes_.ForgetChanged(file);
     return chmod(file.host.c_str(), mode & 07777) == 0;
 }
 
@@ -191,6 +200,8 @@ bool PosixFileSystem::ReplaceAtomically(const std::string& replacement, const st
     if (to.found && IsReadOnlyFile(FileAt(to.host.c_str()))) return false;
     if (!ReplaceKeepingForm(*calls_, from.host, to.host)) return false;
     ForgetResolved();
+    sizes_.ForgetChanged(from);
+    sizes_.ForgetChanged(to);
     resolver_.NoteRemoved(from);
     // A link stays a link; the file behind it was replaced.
     if (!to.found || to.type != EntryType::kSymlink) resolver_.NoteCreated(to, from.type);
@@ -225,12 +236,14 @@ std::unique_ptr<WritableFile> PosixFileSystem::CreateWriter(const std::string& p
     }
     UniqueFd fd = OpenFile(file.host, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!fd.valid()) throw IoErrorFor(errno, file.host);
+    sizes_.ForgetChanged(file);
     if (!file.found) resolver_.NoteCreated(file, EntryType::kFile);
     ForgetResolved();
     return std::make_unique<PosixWritableFile>(std::move(fd), file.host, calls_);
 }
 
 void PosixFileSystem::ForgetCachedListings() {
+    sizes_.Stop();
     ForgetResolved();
     resolver_.Forget();
     part_copies_.Forget();

@@ -6,6 +6,7 @@
 #include "platform/file_system.h"
 #include "platform/posix/case_blind_resolver.h"
 #include "platform/posix/part_copies.h"
+#include "platform/posix/size_prefetch.h"
 #include "platform/posix/system_calls.h"
 
 namespace stowfold::posix {
@@ -65,6 +66,9 @@ class PosixFileSystem final : public FileSystem {
     std::string resolved_text_;
     // Left part-copies are looked for once in each folder a run copies into.
     PartCopies part_copies_;
+    // Told of every change this object makes to an entry, and stopped
+    // whenever the listings are forgotten.
+    SizesReadAhead sizes_;
 };
 
 }  // namespace stowfold::posix
