@@ -126,6 +126,7 @@ bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::s
                 return false;
             }
             ForgetResolved();
+            sizes_.ForgetMoved(listed_move_);
             resolver_.NoteMoved(listed_move_);
             return true;
         case CaseBlindResolver::MoveAnswer::kAsk:

@@ -230,26 +230,44 @@ void SizesReadAhead::ForgetChanged(const ResolvedPath& entry) {
     if (prefetch_ == nullptr) return;
     // A link may lead to any of our files.
     if (entry.found && entry.type == EntryType::kSymlink) return GiveUp();
-    if (IsOurs(entry)) {
-        prefetch_->Forget(entry.name);
-    } else if (IsOurFolder(entry)) {
+    ForgetChangedIn(entry.record, entry.generation, entry.folder, entry.name);
+}
+
+void SizesReadAhead::ForgetMoved(const ListedMove& move) {
+    if (prefetch_ == nullptr) return;
+    for (const ListedMove::End* end : {&move.source, &move.target()}) {
+        // The host path is the folder's, a "/" unless the folder is the
+        // root or the current one, and the name.
+        const std::size_t folder_size = end->name_offset > 1 ? end->name_offset - 1
+                                                             : end->name_offset;
+        ForgetChangedIn(end->record, end->generation,
+                        std::string_view(end->host).substr(0, folder_size), end->name());
+        if (prefetch_ == nullptr) return;
+    }
+}
+
+void SizesReadAhead::ForgetChangedIn(const FolderRecord* record, std::uint64_t generation,
+                                     std::string_view host_folder, std::string_view name) {
+    if (record == record_ && generation == generation_) {
+        prefetch_->Forget(name);
+    } else if (IsOurFolder(record, generation, host_folder)) {
         GiveUp();
     }
 }
 
-bool SizesReadAhead::IsOurFolder(const ResolvedPath& entry) {
-    if (entry.record != nullptr && entry.generation == generation_) {
-        for (const auto& [record, ours] : other_folders_) {
-            if (record == entry.record) return ours;
+bool SizesReadAhead::IsOurFolder(const FolderRecord* record, std::uint64_t generation,
+                                 std::string_view host_folder) {
+    if (record != nullptr && generation == generation_) {
+        for (const auto& [other, ours] : other_folders_) {
+            if (other == record) return ours;
         }
     }
     struct stat info;
+    const std::string folder = host_folder.empty() ? std::string(".") : std::string(host_folder);
     // A folder that cannot be asked may be ours.
-    const bool ours = !StatAt(AT_FDCWD, entry.folder.empty() ? "." : entry.folder.c_str(), info) ||
+    const bool ours = !StatAt(AT_FDCWD, folder.c_str(), info) ||
                       (info.st_dev == device_ && info.st_ino == inode_);
-    if (entry.record != nullptr && entry.generation == generation_) {
-        other_folders_.emplace_back(entry.record, ours);
-    }
+    if (record != nullptr && generation == generation_) other_folders_.emplace_back(record, ours);
     return ours;
 }
 

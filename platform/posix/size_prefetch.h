@@ -146,6 +146,9 @@ class SizesReadAhead final {
     // answer here any more. A link, or a name in the same folder reached by
     // another path, may change any file, so then none has.
     void ForgetChanged(const ResolvedPath& entry);
+    // As above, for both ends of a move the listings answered alone: a
+    // listed file and a name new in its folder.
+    void ForgetMoved(const ListedMove& move);
     // Stops and joins the threads; the next span may read ahead again.
     void Stop();
 
@@ -157,7 +160,11 @@ class SizesReadAhead final {
     bool IsOurs(const ResolvedPath& entry) const;
     // Whether the folder of `entry`, another record than ours, is our
     // folder by another path; looked up once for each record.
-    bool IsOurFolder(const ResolvedPath& entry);
+    bool IsOurFolder(const FolderRecord* record, std::uint64_t generation,
+                     std::string_view host_folder);
+    // `name` in the folder of `record` is about to change or has changed.
+    void ForgetChangedIn(const FolderRecord* record, std::uint64_t generation,
+                         std::string_view host_folder, std::string_view name);
     // No more answers and no more reading ahead in this span.
     void GiveUp();
 

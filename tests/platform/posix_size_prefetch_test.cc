@@ -212,6 +212,22 @@ TEST_F(PosixFileSystemSizesTest, SizesAreTheDisksAfterTheFileSystemChangesFiles)
     EXPECT_EQ(files_.FileSize(Cached(10)), SizeOf(10));
 }
 
+// With both folders listed, a move of an exactly spelled file to a new name
+// is made from the listings alone; it must forget its ends all the same.
+TEST_F(PosixFileSystemSizesTest, AMoveTheListingsAnswerAloneForgetsItsEnds) {
+    fs::create_directories(temp_.path() / "Maps");
+    WriteFileBytes(temp_.path() / "Maps/Listed.unr", std::string(77, 'e'));
+    ASSERT_TRUE(files_.FileExists(At("Maps/Listed.unr")));
+    StartReading();
+
+    ASSERT_TRUE(files_.MoveWithoutReplacing(Cached(1), At("Maps/Moved.unr")));
+    EXPECT_EQ(files_.FileSize(Cached(1)), std::nullopt);
+    ASSERT_TRUE(files_.MoveWithoutReplacing(Cached(2), At("Maps/Other.unr")));
+    ASSERT_TRUE(files_.MoveWithoutReplacing(At("Maps/Listed.unr"), Cached(2)));
+    EXPECT_EQ(files_.FileSize(Cached(2)), 77u);
+    EXPECT_EQ(files_.FileSize(At("Maps/Moved.unr")), SizeOf(1));
+}
+
 // The same folder reached by another path (a link to it) is the same files.
 TEST_F(PosixFileSystemSizesTest, AChangeThroughAnotherPathToTheFolderIsSeen) {
     fs::create_directory_symlink(Cache(), temp_.path() / "Alias");
