@@ -13,10 +13,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Wine takes its ANSI code page from the host's locale on every start; the
-# program's texts are Windows-1252, which C.UTF-8 gives.
+# The tests run through Wine by a script that sets the code page and runs
+# once more a program that ended, under Wine, before it printed anything.
 find_program(STOWFOLD_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR env LANG=C.UTF-8 LC_ALL=C.UTF-8 ${STOWFOLD_WINE})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh ${STOWFOLD_WINE})
 
 # The test programs are listed when ctest starts, inside the Wine prefix that
 # the test run prepares, not while building.

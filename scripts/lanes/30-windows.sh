@@ -14,8 +14,16 @@ trap 'wine_session_stop; rm -rf "$work"' EXIT
 wine_session_start "$work"
 
 # Every test that touches the registry keeps to a key of its own, so the
-# tests run side by side.
-ctest --preset mingw -j"$(nproc)" </dev/null
+# tests run side by side. A program that ended before it printed anything
+# is run once more (cmake/run-under-wine.sh), and told of here.
+export STOWFOLD_WINE_RERUNS="$work/reruns"
+suites_status=0
+ctest --preset mingw -j"$(nproc)" </dev/null || suites_status=$?
+if [ -s "$STOWFOLD_WINE_RERUNS" ]; then
+  echo "Test programs that ended before printing anything, and were run again:"
+  cat "$STOWFOLD_WINE_RERUNS"
+fi
+[ "$suites_status" -eq 0 ] || exit "$suites_status"
 
 # The window's layout again at 144 dpi: Wine reads the dpi when it starts.
 set_dpi() {
