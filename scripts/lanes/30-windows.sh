@@ -10,20 +10,21 @@ cmake --build --preset mingw -j"$(nproc)"
 
 source scripts/lib/wine-session.sh
 work="$(mktemp -d)"
-trap 'wine_session_stop; rm -rf "$work"' EXIT
+# A test program that ended before it printed anything is run once more
+# (cmake/run-under-wine.sh); the lane tells of each at its end.
+export STOWFOLD_WINE_RERUNS="$work/reruns"
+report_reruns() {
+  if [ -s "$STOWFOLD_WINE_RERUNS" ]; then
+    echo "Test programs that ended before printing anything, and were run again:"
+    cat "$STOWFOLD_WINE_RERUNS"
+  fi
+}
+trap 'report_reruns; wine_session_stop; rm -rf "$work"' EXIT
 wine_session_start "$work"
 
 # Every test that touches the registry keeps to a key of its own, so the
-# tests run side by side. A program that ended before it printed anything
-# is run once more (cmake/run-under-wine.sh), and told of here.
-export STOWFOLD_WINE_RERUNS="$work/reruns"
-suites_status=0
-ctest --preset mingw -j"$(nproc)" </dev/null || suites_status=$?
-if [ -s "$STOWFOLD_WINE_RERUNS" ]; then
-  echo "Test programs that ended before printing anything, and were run again:"
-  cat "$STOWFOLD_WINE_RERUNS"
-fi
-[ "$suites_status" -eq 0 ] || exit "$suites_status"
+# tests run side by side.
+ctest --preset mingw -j"$(nproc)" </dev/null
 
 # The window's layout again at 144 dpi: Wine reads the dpi when it starts.
 set_dpi() {
@@ -33,7 +34,7 @@ set_dpi() {
 }
 set_dpi 144
 echo "Window layout at 144 dpi"
-wine build/mingw/tests/win32/win32_window_tests.exe --gtest_brief=1 \
+cmake/run-under-wine.sh wine build/mingw/tests/win32/win32_window_tests.exe --gtest_brief=1 \
   --gtest_filter='WindowLayoutTest.*:FocusTest.*' </dev/null
 set_dpi 96
 
