@@ -1,6 +1,7 @@
 // The yardstick of speed and memory: stowfold-sweep run as people run it
 // (its own process, the log written to a file), beside the floor of a bare
-// loop, on generated game folders. Prints one table with a column for each
+// loop and that loop with the undo journal's least work besides, on
+// generated game folders. Prints one table with a column for each
 // program given, so that two builds can be set side by side in one run.
 // Usage: stowfold_bench [--work DIR] [--memory-work DIR] [--qt-bench NAME=PATH]
 //                       [--sweep-only] NAME=PATH...
@@ -16,9 +17,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench/floor_sweep.h"
+#include "bench/journal_floor_sweep.h"
 #include "bench/sample_game.h"
 #include "bench/store_file.h"
 #include "bench/sweep_process.h"
@@ -135,6 +138,22 @@ class Bench {
         MakeSampleGame(root, shape);
         sync();
         const double taken = Seconds([&] { FloorSweep(root); });
+        RemoveTree(root);
+        return taken;
+    }
+
+    // The floor with the journal's least work besides, its size reads shared
+    // by as many threads as the program's read-ahead takes.
+    double TimeJournalFloor(const SampleGameShape& shape) {
+        const std::string root = work_ + "/game/";
+        const std::string state = work_ + "/state";
+        MakeSampleGame(root, shape);
+        RemoveTree(state);
+        mkdir(state.c_str(), 0755);
+        sync();
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned threads = cores <= 1 ? 0 : std::min(4u, cores - 1);
+        const double taken = Seconds([&] { JournalFloorSweep(root, state, threads); });
         RemoveTree(root);
         return taken;
     }
@@ -305,18 +324,36 @@ int Main(int argc, char** argv) {
     Table table(programs);
 
     // Every package moving, the store as a returning user left it.
+    // The floor with the journal's work runs in the floor's turn of each
+    // round, just before it, and keeps its best time too.
     Cells sweep[2];
+    double journal_floor[2] = {1e300, 1e300};
     const std::size_t sweep_lines[2] = {10'000, 100'000};
     for (int size = 0; size < 2; ++size) {
         const SampleGameShape shape{sweep_lines[size]};
         sweep[size] = ProgramCells(
             bench, [&](const Program& program) { return bench.TimeSweep(program, shape, {}); },
-            [&] { return bench.TimeFloor(shape); });
+            [&] {
+                journal_floor[size] = std::min(journal_floor[size], bench.TimeJournalFloor(shape));
+                return bench.TimeFloor(shape);
+            });
     }
-    table.Row("sweep, 10,000 packages moving (s)", sweep[0]);
-    table.Row("  ratio to the floor", Ratio(sweep[0], Cells(sweep[0].size(), sweep[0][0])), "%.2f");
-    table.Row("sweep, 100,000 packages moving (s)", sweep[1]);
-    table.Row("  ratio to the floor", Ratio(sweep[1], Cells(sweep[1].size(), sweep[1][0])), "%.2f");
+    const char* const sweep_labels[2] = {"sweep, 10,000 packages moving (s)",
+                                         "sweep, 100,000 packages moving (s)"};
+    for (int size = 0; size < 2; ++size) {
+        const Cells& cells = sweep[size];
+        table.Row(sweep_labels[size], cells);
+        table.Row("  ratio to the floor", Ratio(cells, Cells(cells.size(), cells[0])), "%.2f");
+        Cells with_journal(cells.size());
+        with_journal[0] = journal_floor[size];
+        table.Row("  floor and the journal's least work (s)", with_journal);
+        Cells journal_to_floor(cells.size());
+        journal_to_floor[0] = journal_floor[size] / *cells[0];
+        table.Row("    its ratio to the floor", journal_to_floor, "%.2f");
+        Cells to_journal = Ratio(cells, Cells(cells.size(), journal_floor[size]));
+        to_journal[0].reset();
+        table.Row("  ratio to the floor and the journal's least work", to_journal, "%.2f");
+    }
     table.Row("  growth 100,000 / 10,000", Ratio(sweep[1], sweep[0]), "%.2f");
 
     // The same 100,000 with every cached package's header read before its move.
