@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark preset and runs stowfold_bench: one table of
 # stowfold-sweep's times beside the floor of a bare loop (10,000 and 100,000
-# packages), the repeated-name indexes, the store with other programs' keys,
+# packages) and that loop with the undo journal's least work besides, the
+# repeated-name indexes, the store with other programs' keys,
 # the Qt window's log and the peak memory on a 1,000,000-line index. The
 # built program is the column "built"; NAME=PATH adds another program's
 # column before it (another build of stowfold-sweep, to compare with).
