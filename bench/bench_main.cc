@@ -25,6 +25,7 @@
 #include "bench/sample_game.h"
 #include "bench/store_file.h"
 #include "bench/sweep_process.h"
+#include "platform/posix/size_prefetch.h"
 
 namespace stowfold::bench {
 
@@ -151,8 +152,7 @@ class Bench {
         RemoveTree(state);
         mkdir(state.c_str(), 0755);
         sync();
-        const unsigned cores = std::thread::hardware_concurrency();
-        const unsigned threads = cores <= 1 ? 0 : std::min(4u, cores - 1);
+        const unsigned threads = posix::ReadAheadThreadsFor(std::thread::hardware_concurrency());
         const double taken = Seconds([&] { JournalFloorSweep(root, state, threads); });
         RemoveTree(root);
         return taken;
