@@ -70,7 +70,7 @@ UniqueFd OpenExistingFile(const FileAt& place, int extra_flags, struct stat& inf
 PosixFileSystem::PosixFileSystem() : PosixFileSystem(std::make_shared<SystemCalls>()) {}
 
 PosixFileSystem::PosixFileSystem(std::shared_ptr<SystemCalls> calls)
-    : calls_(std::move(calls)), sizes_(ReadAheadThreadsFor(std::thread::hardware_concurrency())) {}
+    : calls_(std::move(calls)), read_ahead_(ReadAheadThreadsFor(std::thread::hardware_concurrency())) {}
 
 const ResolvedPath& PosixFileSystem::Resolved(const std::string& path) {
     if (!path.empty() && path == resolved_text_) return resolved_;
@@ -126,7 +126,7 @@ bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::s
                 return false;
             }
             ForgetResolved();
-            sizes_.ForgetMoved(listed_move_);
+            read_ahead_.ForgetMoved(listed_move_);
             resolver_.NoteMoved(listed_move_);
             return true;
         case CaseBlindResolver::MoveAnswer::kAsk:
@@ -144,8 +144,8 @@ bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::s
         return false;
     }
     ForgetResolved();
-    sizes_.ForgetChanged(source);
-    sizes_.ForgetChanged(target);
+    read_ahead_.ForgetChanged(source);
+    read_ahead_.ForgetChanged(target);
     resolver_.NoteRemoved(source);
     resolver_.NoteCreated(target, source.type);
     return true;
@@ -160,7 +160,7 @@ bool PosixFileSystem::Remove(const std::string& path) {
     if (MissingInHeldFolder(place, error_number)) error_number = calls_->Unlink(place.ByPath());
     if (error_number != 0) return false;
     ForgetResolved();
-    sizes_.ForgetChanged(file);
+    read_ahead_.ForgetChanged(file);
     resolver_.NoteRemoved(file);
     return true;
 }
@@ -168,7 +168,7 @@ bool PosixFileSystem::Remove(const std::string& path) {
 std::optional<std::uint64_t> PosixFileSystem::FileSize(const std::string& path) {
     const ResolvedPath& file = Resolved(path);
     const FileAt place = resolver_.PlaceOf(file);
-    if (const std::optional<std::uint64_t> read_ahead = sizes_.Take(file, place)) {
+    if (const std::optional<std::uint64_t> read_ahead = read_ahead_.Take(file, place)) {
         return read_ahead;
     }
     struct stat info;
@@ -189,7 +189,7 @@ bool PosixFileSystem::WriteAttributes(const std::string& path, FileAttributes at
     if (!StatOf(resolver_.PlaceOf(file), info)) return false;
     const mode_t mode =
         (attributes & kAttrReadOnly) != 0 ? info.st_mode & ~kAnyWriteBit : info.st_mode | S_IWUSR;
-    sizes_.ForgetChanged(file);
+    read_ahead_.ForgetChanged(file);
     return chmod(file.host.c_str(), mode & 07777) == 0;
 }
 
@@ -201,8 +201,8 @@ bool PosixFileSystem::ReplaceAtomically(const std::string& replacement, const st
     if (to.found && IsReadOnlyFile(FileAt(to.host.c_str()))) return false;
     if (!ReplaceKeepingForm(*calls_, from.host, to.host)) return false;
     ForgetResolved();
-    sizes_.ForgetChanged(from);
-    sizes_.ForgetChanged(to);
+    read_ahead_.ForgetChanged(from);
+    read_ahead_.ForgetChanged(to);
     resolver_.NoteRemoved(from);
     // A link stays a link; the file behind it was replaced.
     if (!to.found || to.type != EntryType::kSymlink) resolver_.NoteCreated(to, from.type);
@@ -237,14 +237,14 @@ std::unique_ptr<WritableFile> PosixFileSystem::CreateWriter(const std::string& p
     }
     UniqueFd fd = OpenFile(file.host, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!fd.valid()) throw IoErrorFor(errno, file.host);
-    sizes_.ForgetChanged(file);
+    read_ahead_.ForgetChanged(file);
     if (!file.found) resolver_.NoteCreated(file, EntryType::kFile);
     ForgetResolved();
     return std::make_unique<PosixWritableFile>(std::move(fd), file.host, calls_);
 }
 
 void PosixFileSystem::ForgetCachedListings() {
-    sizes_.Stop();
+    read_ahead_.Stop();
     ForgetResolved();
     resolver_.Forget();
     part_copies_.Forget();

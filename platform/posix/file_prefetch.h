@@ -36,17 +36,17 @@ namespace stowfold::posix {
 // is answered for: a folder, a file whose read failed and a file with
 // other names (which a write by another name changes) are read by the
 // owner, with its own error.
-class SizePrefetch final {
+class FilePrefetch final {
   public:
     // Starts up to `threads` threads (fewer when the system refuses one)
     // that read the sizes of the listing's files, neither folders nor
     // links. An invalid `folder` names the files by `prefix` alone.
-    SizePrefetch(UniqueFd folder, std::string prefix, const FolderListing& listing,
+    FilePrefetch(UniqueFd folder, std::string prefix, const FolderListing& listing,
                  unsigned threads);
     // Stop().
-    ~SizePrefetch();
-    SizePrefetch(const SizePrefetch&) = delete;
-    SizePrefetch& operator=(const SizePrefetch&) = delete;
+    ~FilePrefetch();
+    FilePrefetch(const FilePrefetch&) = delete;
+    FilePrefetch& operator=(const FilePrefetch&) = delete;
 
     // The size read of the file of exactly that name; none when it is not
     // read (yet), could not be, or was forgotten. Either way the file is
@@ -128,14 +128,14 @@ unsigned ReadAheadThreadsFor(unsigned cores);
 
 // The size reads of a file system between two forgettings of its listings:
 // the first time a size is asked in a folder whose listing holds many
-// files, a SizePrefetch reads them all ahead, and later asks in that folder
+// files, a FilePrefetch reads them all ahead, and later asks in that folder
 // are answered from it. The file system reports every change it makes
 // (ForgetChanged), so an answer is what its own read would give, except
 // for a change made by someone else between the two reads, which the
 // listings would miss as well.
-class SizesReadAhead final {
+class FilesReadAhead final {
   public:
-    explicit SizesReadAhead(unsigned threads);
+    explicit FilesReadAhead(unsigned threads);
 
     // The size of `file`, read at `place`, when read ahead; else none, and
     // the caller reads it. Starts the reading ahead in file's folder when
@@ -169,7 +169,7 @@ class SizesReadAhead final {
     void GiveUp();
 
     const unsigned threads_;
-    std::unique_ptr<SizePrefetch> prefetch_;
+    std::unique_ptr<FilePrefetch> prefetch_;
     // Tried in this span, even if it could not start or was given up.
     bool started_ = false;
     // Whose folder is read ahead, and its identity.

@@ -1,4 +1,4 @@
-#include "platform/posix/size_prefetch.h"
+#include "platform/posix/file_prefetch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,7 +28,7 @@ bool StatAt(int folder_fd, const char* name, struct stat& info) {
 
 }  // namespace
 
-SizePrefetch::SizePrefetch(UniqueFd folder, std::string prefix, const FolderListing& listing,
+FilePrefetch::FilePrefetch(UniqueFd folder, std::string prefix, const FolderListing& listing,
                            unsigned threads)
     : folder_(std::move(folder)), prefix_(std::move(prefix)), listing_(listing) {
     if (threads == 0) return;
@@ -39,9 +39,9 @@ SizePrefetch::SizePrefetch(UniqueFd folder, std::string prefix, const FolderList
     }
 }
 
-SizePrefetch::~SizePrefetch() { Stop(); }
+FilePrefetch::~FilePrefetch() { Stop(); }
 
-void SizePrefetch::Start(unsigned threads) {
+void FilePrefetch::Start(unsigned threads) {
     std::size_t count = 0;
     listing_.ForEachEntry([&](std::string_view, EntryType type) {
         if (type == EntryType::kFile) ++count;
@@ -86,7 +86,7 @@ void SizePrefetch::Start(unsigned threads) {
     Read();
 }
 
-SizePrefetch::Slot* SizePrefetch::SlotOf(std::string_view name) const {
+FilePrefetch::Slot* FilePrefetch::SlotOf(std::string_view name) const {
     const std::uint64_t hash = HashOf(name);
     const std::size_t mask = slot_count_ - 1;
     for (std::size_t slot = HomeOf(hash, slot_count_); slots_[slot].name != nullptr;
@@ -98,7 +98,7 @@ SizePrefetch::Slot* SizePrefetch::SlotOf(std::string_view name) const {
     return nullptr;
 }
 
-std::optional<std::uint64_t> SizePrefetch::Take(std::string_view name) {
+std::optional<std::uint64_t> FilePrefetch::Take(std::string_view name) {
     if (!indexed_.load(std::memory_order_acquire)) return std::nullopt;
     Slot* const slot = SlotOf(name);
     if (slot == nullptr) return std::nullopt;
@@ -110,12 +110,12 @@ std::optional<std::uint64_t> SizePrefetch::Take(std::string_view name) {
     return seen & ~kRead;
 }
 
-bool SizePrefetch::Spent() const {
+bool FilePrefetch::Spent() const {
     return indexed_.load(std::memory_order_acquire) &&
            left_by_owner_ + left_by_threads_.load(std::memory_order_relaxed) == files_;
 }
 
-void SizePrefetch::Forget(std::string_view name) {
+void FilePrefetch::Forget(std::string_view name) {
     if (!indexed_.load(std::memory_order_acquire)) {
         if (!first_.joinable()) return;
         indexed_.wait(false, std::memory_order_acquire);
@@ -127,7 +127,7 @@ void SizePrefetch::Forget(std::string_view name) {
     }
 }
 
-void SizePrefetch::Read() {
+void FilePrefetch::Read() {
     const int folder_fd = folder_.valid() ? folder_.get() : AT_FDCWD;
     std::string path = prefix_;
     for (;;) {
@@ -159,7 +159,7 @@ void SizePrefetch::Read() {
     }
 }
 
-void SizePrefetch::Finish() {
+void FilePrefetch::Finish() {
     if (!first_.joinable()) return;
     first_.join();
     // The first thread is done with others_.
@@ -167,7 +167,7 @@ void SizePrefetch::Finish() {
     others_.clear();
 }
 
-void SizePrefetch::Stop() {
+void FilePrefetch::Stop() {
     stopping_.store(true, std::memory_order_relaxed);
     Finish();
 }
@@ -177,9 +177,9 @@ unsigned ReadAheadThreadsFor(unsigned cores) {
     return cores <= 1 ? 0 : std::min(kMostThreads, cores - 1);
 }
 
-SizesReadAhead::SizesReadAhead(unsigned threads) : threads_(threads) {}
+FilesReadAhead::FilesReadAhead(unsigned threads) : threads_(threads) {}
 
-std::optional<std::uint64_t> SizesReadAhead::Take(const ResolvedPath& file, const FileAt& place) {
+std::optional<std::uint64_t> FilesReadAhead::Take(const ResolvedPath& file, const FileAt& place) {
     if (!file.found || file.type != EntryType::kFile) return std::nullopt;
     if (prefetch_ != nullptr && IsOurs(file)) {
         const std::optional<std::uint64_t> size = prefetch_->Take(file.name);
@@ -191,7 +191,7 @@ std::optional<std::uint64_t> SizesReadAhead::Take(const ResolvedPath& file, cons
     return std::nullopt;
 }
 
-void SizesReadAhead::Start(const ResolvedPath& file, const FileAt& place) {
+void FilesReadAhead::Start(const ResolvedPath& file, const FileAt& place) {
     if (threads_ == 0 || file.record == nullptr || !file.record->listing ||
         file.record->listing->size() < kLeastFiles) {
         return;
@@ -218,22 +218,22 @@ void SizesReadAhead::Start(const ResolvedPath& file, const FileAt& place) {
     inode_ = info.st_ino;
     record_ = file.record;
     generation_ = file.generation;
-    prefetch_ = std::make_unique<SizePrefetch>(std::move(folder), std::move(prefix),
+    prefetch_ = std::make_unique<FilePrefetch>(std::move(folder), std::move(prefix),
                                                *file.record->listing, threads_);
 }
 
-bool SizesReadAhead::IsOurs(const ResolvedPath& entry) const {
+bool FilesReadAhead::IsOurs(const ResolvedPath& entry) const {
     return entry.record == record_ && entry.generation == generation_;
 }
 
-void SizesReadAhead::ForgetChanged(const ResolvedPath& entry) {
+void FilesReadAhead::ForgetChanged(const ResolvedPath& entry) {
     if (prefetch_ == nullptr) return;
     // A link may lead to any of our files.
     if (entry.found && entry.type == EntryType::kSymlink) return GiveUp();
     ForgetChangedIn(entry.record, entry.generation, entry.folder, entry.name);
 }
 
-void SizesReadAhead::ForgetMoved(const ListedMove& move) {
+void FilesReadAhead::ForgetMoved(const ListedMove& move) {
     if (prefetch_ == nullptr) return;
     for (const ListedMove::End* end : {&move.source, &move.target()}) {
         // The host path is the folder's, a "/" unless the folder is the
@@ -246,7 +246,7 @@ void SizesReadAhead::ForgetMoved(const ListedMove& move) {
     }
 }
 
-void SizesReadAhead::ForgetChangedIn(const FolderRecord* record, std::uint64_t generation,
+void FilesReadAhead::ForgetChangedIn(const FolderRecord* record, std::uint64_t generation,
                                      std::string_view host_folder, std::string_view name) {
     if (record == record_ && generation == generation_) {
         prefetch_->Forget(name);
@@ -255,7 +255,7 @@ void SizesReadAhead::ForgetChangedIn(const FolderRecord* record, std::uint64_t g
     }
 }
 
-bool SizesReadAhead::IsOurFolder(const FolderRecord* record, std::uint64_t generation,
+bool FilesReadAhead::IsOurFolder(const FolderRecord* record, std::uint64_t generation,
                                  std::string_view host_folder) {
     if (record != nullptr && generation == generation_) {
         for (const auto& [other, ours] : other_folders_) {
@@ -271,9 +271,9 @@ bool SizesReadAhead::IsOurFolder(const FolderRecord* record, std::uint64_t gener
     return ours;
 }
 
-void SizesReadAhead::GiveUp() { prefetch_.reset(); }
+void FilesReadAhead::GiveUp() { prefetch_.reset(); }
 
-void SizesReadAhead::Stop() {
+void FilesReadAhead::Stop() {
     prefetch_.reset();
     started_ = false;
     record_ = nullptr;
