@@ -26,11 +26,36 @@ bool StatAt(int folder_fd, const char* name, struct stat& info) {
     return fstatat(folder_fd, name, &info, 0) == 0;
 }
 
+// The head of a regular file of one link. O_NONBLOCK: a pipe put in the
+// folder since it was listed does not hold the thread; it is not read.
+bool ReadHeadAt(int folder_fd, const char* name, FileHead& head) {
+    const UniqueFd fd = OpenFileAt(folder_fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    struct stat info;
+    if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_nlink != 1) {
+        return false;
+    }
+    head.size = static_cast<std::uint64_t>(info.st_size);
+    head.identity = {static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino)};
+    std::size_t done = 0;
+    while (done < FileHead::kBytes) {
+        const ssize_t got = ReadSomeAt(fd.get(), head.bytes.data() + done, FileHead::kBytes - done,
+                                       static_cast<off_t>(done));
+        if (got < 0) return false;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    head.bytes_size = done;
+    // A file cut short or grown while it was read is the owner's to read.
+    return done == std::min<std::uint64_t>(head.size, FileHead::kBytes);
+}
+
 }  // namespace
 
 FilePrefetch::FilePrefetch(UniqueFd folder, std::string prefix, const FolderListing& listing,
-                           unsigned threads)
-    : folder_(std::move(folder)), prefix_(std::move(prefix)), listing_(listing) {
+                           unsigned threads, What what)
+    : folder_(std::move(folder)), prefix_(std::move(prefix)), what_(what), listing_(listing) {
     if (threads == 0) return;
     try {
         first_ = std::thread([this, threads] { Start(threads); });
@@ -49,6 +74,8 @@ void FilePrefetch::Start(unsigned threads) {
     files_ = count;
     slot_count_ = std::max<std::size_t>(16, std::bit_ceil(count * 2));
     slots_ = std::make_unique<Slot[]>(slot_count_);
+    if (what_ == What::kHeads) heads_ = std::make_unique<FileHead[]>(count);
+    std::uint32_t heads = 0;
     const std::size_t mask = slot_count_ - 1;
     listing_.ForEachEntry([&](std::string_view name, EntryType type) {
         if (type != EntryType::kFile) return;
@@ -64,7 +91,8 @@ void FilePrefetch::Start(unsigned threads) {
             }
         }
         slots_[slot].name = name.data();
-        slots_[slot].name_size = name.size();
+        slots_[slot].name_size = static_cast<std::uint32_t>(name.size());
+        slots_[slot].head = heads++;
         slots_[slot].hash = hash;
         if (twin) {
             slots_[slot].read.store(kLeft, std::memory_order_relaxed);
@@ -98,16 +126,31 @@ FilePrefetch::Slot* FilePrefetch::SlotOf(std::string_view name) const {
     return nullptr;
 }
 
-std::optional<std::uint64_t> FilePrefetch::Take(std::string_view name) {
-    if (!indexed_.load(std::memory_order_acquire)) return std::nullopt;
-    Slot* const slot = SlotOf(name);
-    if (slot == nullptr) return std::nullopt;
+std::uint64_t FilePrefetch::TakeWord(std::string_view name, const Slot*& slot) {
+    if (!indexed_.load(std::memory_order_acquire)) return kLeft;
+    Slot* const found = SlotOf(name);
+    slot = found;
+    if (found == nullptr) return kLeft;
     // Unread or being read: the owner's own read answers, and a thread's
-    // read under way then fails to publish.
-    const std::uint64_t seen = slot->read.exchange(kLeft, std::memory_order_relaxed);
+    // read under way then fails to publish. Acquire: a head published
+    // with the word is seen whole.
+    const std::uint64_t seen = found->read.exchange(kLeft, std::memory_order_acquire);
     if (seen != kLeft) ++left_by_owner_;
+    return seen;
+}
+
+std::optional<std::uint64_t> FilePrefetch::Take(std::string_view name) {
+    const Slot* slot = nullptr;
+    const std::uint64_t seen = TakeWord(name, slot);
     if ((seen & kRead) == 0) return std::nullopt;
     return seen & ~kRead;
+}
+
+std::optional<FileHead> FilePrefetch::TakeHead(std::string_view name) {
+    const Slot* slot = nullptr;
+    const std::uint64_t seen = TakeWord(name, slot);
+    if ((seen & kRead) == 0 || what_ != What::kHeads) return std::nullopt;
+    return heads_[slot->head];
 }
 
 bool FilePrefetch::Spent() const {
@@ -144,14 +187,24 @@ void FilePrefetch::Read() {
             }
             path.resize(prefix_.size());
             path.append(slot.name);
-            struct stat info;
-            const bool answered = StatAt(folder_fd, path.c_str(), info) &&
-                                  !S_ISDIR(info.st_mode) && info.st_nlink == 1;
-            // Taken or forgotten meanwhile: it stays so.
+            std::uint64_t size = 0;
+            bool answered = false;
+            if (what_ == What::kHeads) {
+                FileHead& head = heads_[slot.head];
+                answered = ReadHeadAt(folder_fd, path.c_str(), head);
+                size = head.size;
+            } else {
+                struct stat info;
+                answered = StatAt(folder_fd, path.c_str(), info) && !S_ISDIR(info.st_mode) &&
+                           info.st_nlink == 1;
+                if (answered) size = static_cast<std::uint64_t>(info.st_size);
+            }
+            // Taken or forgotten meanwhile: it stays so. Release: the head
+            // is written before the word that publishes it.
             std::uint64_t claimed = kClaimed;
-            if (slot.read.compare_exchange_strong(
-                    claimed, answered ? kRead | static_cast<std::uint64_t>(info.st_size) : kLeft,
-                    std::memory_order_relaxed) &&
+            if (slot.read.compare_exchange_strong(claimed, answered ? kRead | size : kLeft,
+                                                  std::memory_order_release,
+                                                  std::memory_order_relaxed) &&
                 !answered) {
                 left_by_threads_.fetch_add(1, std::memory_order_relaxed);
             }
@@ -180,18 +233,29 @@ unsigned ReadAheadThreadsFor(unsigned cores) {
 FilesReadAhead::FilesReadAhead(unsigned threads) : threads_(threads) {}
 
 std::optional<std::uint64_t> FilesReadAhead::Take(const ResolvedPath& file, const FileAt& place) {
-    if (!file.found || file.type != EntryType::kFile) return std::nullopt;
-    if (prefetch_ != nullptr && IsOurs(file)) {
-        const std::optional<std::uint64_t> size = prefetch_->Take(file.name);
-        // Once every file is the owner's, changes need not be told.
-        if (prefetch_->Spent()) GiveUp();
-        return size;
-    }
-    if (!started_) Start(file, place);
-    return std::nullopt;
+    if (!Ask(file, place, FilePrefetch::What::kSizes)) return std::nullopt;
+    const std::optional<std::uint64_t> size = prefetch_->Take(file.name);
+    // Once every file is the owner's, changes need not be told.
+    if (prefetch_->Spent()) GiveUp();
+    return size;
 }
 
-void FilesReadAhead::Start(const ResolvedPath& file, const FileAt& place) {
+std::optional<FileHead> FilesReadAhead::TakeHead(const ResolvedPath& file, const FileAt& place) {
+    if (!Ask(file, place, FilePrefetch::What::kHeads)) return std::nullopt;
+    std::optional<FileHead> head = prefetch_->TakeHead(file.name);
+    if (prefetch_->Spent()) GiveUp();
+    return head;
+}
+
+bool FilesReadAhead::Ask(const ResolvedPath& file, const FileAt& place, FilePrefetch::What what) {
+    if (!file.found || file.type != EntryType::kFile) return false;
+    if (prefetch_ != nullptr && IsOurs(file)) return true;
+    if (!started_) Start(file, place, what);
+    return false;
+}
+
+void FilesReadAhead::Start(const ResolvedPath& file, const FileAt& place,
+                           FilePrefetch::What what) {
     if (threads_ == 0 || file.record == nullptr || !file.record->listing ||
         file.record->listing->size() < kLeastFiles) {
         return;
@@ -219,7 +283,7 @@ void FilesReadAhead::Start(const ResolvedPath& file, const FileAt& place) {
     record_ = file.record;
     generation_ = file.generation;
     prefetch_ = std::make_unique<FilePrefetch>(std::move(folder), std::move(prefix),
-                                               *file.record->listing, threads_);
+                                               *file.record->listing, threads_, what);
 }
 
 bool FilesReadAhead::IsOurs(const ResolvedPath& entry) const {

@@ -112,6 +112,7 @@ bool PosixFileSystem::NameTaken(const std::string& path) {
 }
 
 bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
+    unopened_->OpenAll();
     // The listings answer for both ends, so a move costs the rename alone.
     // A stale answer is safe: a source gone meanwhile fails the rename, and
     // the target's exact name is refused by the no-replace call itself if
@@ -152,6 +153,7 @@ bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::s
 }
 
 bool PosixFileSystem::Remove(const std::string& path) {
+    unopened_->OpenAll();
     const ResolvedPath& file = Resolved(path);
     if (!file.found) return false;
     const FileAt place = resolver_.PlaceOf(file);
@@ -183,6 +185,7 @@ FileAttributes PosixFileSystem::ReadAttributes(const std::string& path) {
 }
 
 bool PosixFileSystem::WriteAttributes(const std::string& path, FileAttributes attributes) {
+    unopened_->OpenAll();
     if (attributes == kInvalidAttributes) return false;
     const ResolvedPath& file = Resolved(path);
     struct stat info;
@@ -194,6 +197,7 @@ bool PosixFileSystem::WriteAttributes(const std::string& path, FileAttributes at
 }
 
 bool PosixFileSystem::ReplaceAtomically(const std::string& replacement, const std::string& target) {
+    unopened_->OpenAll();
     const ResolvedPath& from = Resolved(replacement);
     ResolvedPath& to = other_resolved_;
     resolver_.Resolve(target, to);
@@ -218,10 +222,14 @@ std::unique_ptr<SequentialFile> PosixFileSystem::OpenReader(const std::string& p
 
 std::unique_ptr<RandomAccessFile> PosixFileSystem::OpenRandomAccess(const std::string& path) {
     const ResolvedPath& file = Resolved(path);
+    const FileAt place = resolver_.PlaceOf(file);
+    if (const std::optional<FileHead> head = read_ahead_.TakeHead(file, place)) {
+        return std::make_unique<ReadAheadFile>(file.host, *head, unopened_);
+    }
     // O_NONBLOCK: opening a pipe does not wait for a writer; it has no
     // effect on the reads of a plain file, the only kind read at offsets.
     struct stat info;
-    UniqueFd fd = OpenExistingFile(resolver_.PlaceOf(file), O_NONBLOCK, info);
+    UniqueFd fd = OpenExistingFile(place, O_NONBLOCK, info);
     if (!S_ISREG(info.st_mode)) throw IoErrorFor(EACCES, file.host);
     return std::make_unique<PosixRandomAccessFile>(
         std::move(fd), file.host, static_cast<std::uint64_t>(info.st_size),
@@ -230,6 +238,7 @@ std::unique_ptr<RandomAccessFile> PosixFileSystem::OpenRandomAccess(const std::s
 }
 
 std::unique_ptr<WritableFile> PosixFileSystem::CreateWriter(const std::string& path) {
+    unopened_->OpenAll();
     const ResolvedPath& file = Resolved(path);
     // The layer's own refusal, the same for root as for a user.
     if (file.found && IsReadOnlyFile(FileAt(file.host.c_str()))) {

@@ -7,6 +7,7 @@
 #include "platform/posix/case_blind_resolver.h"
 #include "platform/posix/file_prefetch.h"
 #include "platform/posix/part_copies.h"
+#include "platform/posix/read_ahead_file.h"
 #include "platform/posix/system_calls.h"
 
 namespace stowfold::posix {
@@ -69,6 +70,9 @@ class PosixFileSystem final : public FileSystem {
     // Told of every change this object makes to an entry, and stopped
     // whenever the listings are forgotten.
     FilesReadAhead read_ahead_;
+    // The files OpenRandomAccess answered from read-ahead heads and that
+    // have not opened their file yet: each is opened before any change.
+    std::shared_ptr<UnopenedFiles> unopened_ = std::make_shared<UnopenedFiles>();
 };
 
 }  // namespace stowfold::posix
