@@ -254,8 +254,7 @@ bool FilesReadAhead::Ask(const ResolvedPath& file, const FileAt& place, FilePref
     return false;
 }
 
-void FilesReadAhead::Start(const ResolvedPath& file, const FileAt& place,
-                           FilePrefetch::What what) {
+void FilesReadAhead::Start(const ResolvedPath& file, const FileAt& place, FilePrefetch::What what) {
     if (threads_ == 0 || file.record == nullptr || !file.record->listing ||
         file.record->listing->size() < kLeastFiles) {
         return;

@@ -70,7 +70,8 @@ UniqueFd OpenExistingFile(const FileAt& place, int extra_flags, struct stat& inf
 PosixFileSystem::PosixFileSystem() : PosixFileSystem(std::make_shared<SystemCalls>()) {}
 
 PosixFileSystem::PosixFileSystem(std::shared_ptr<SystemCalls> calls)
-    : calls_(std::move(calls)), read_ahead_(ReadAheadThreadsFor(std::thread::hardware_concurrency())) {}
+    : calls_(std::move(calls)),
+      read_ahead_(ReadAheadThreadsFor(std::thread::hardware_concurrency())) {}
 
 const ResolvedPath& PosixFileSystem::Resolved(const std::string& path) {
     if (!path.empty() && path == resolved_text_) return resolved_;

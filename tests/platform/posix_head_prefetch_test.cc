@@ -90,8 +90,8 @@ struct Read {
     std::size_t room;
 };
 std::vector<Read> ReadsOf(std::uint64_t size) {
-    return {{0, 52},        {0, FileHead::kBytes}, {36, 16},      {60, 8},      {64, 16},
-            {size - 10, 20}, {size, 1},            {size + 5, 4}, {0, 64 * 1024}};
+    return {{0, 52},   {0, FileHead::kBytes}, {36, 16},      {60, 8}, {64, 16}, {size - 10, 20},
+            {size, 1}, {size + 5, 4},         {0, 64 * 1024}};
 }
 
 void ExpectReadsAlike(RandomAccessFile& read, RandomAccessFile& direct, const std::string& what) {
@@ -142,8 +142,8 @@ TEST(HeadPrefetchTest, HeadsAreTheFilesOwnAndOnlyRegularFilesOfOneLinkAreAnswere
             ASSERT_EQ(std::string(head->bytes.data(), head->bytes_size),
                       content.substr(0, FileHead::kBytes));
         }
-        for (const char* left :
-             {"Sub", "Link.uxx", "Twin.uxx", "Pkg2.uxx", "Gone.uxx", "NowAFolder.uxx", "Pipe.uxx"}) {
+        for (const char* left : {"Sub", "Link.uxx", "Twin.uxx", "Pkg2.uxx", "Gone.uxx",
+                                 "NowAFolder.uxx", "Pipe.uxx"}) {
             EXPECT_EQ(prefetch.TakeHead(left), std::nullopt) << left;
         }
         // Answered once; a size from a head is answered too, once.
@@ -165,8 +165,7 @@ TEST(HeadPrefetchTest, StoppingMidBatchJoinsTheThreads) {
     constexpr std::size_t kFiles = 8000;
     const FolderListing listing = MakeFiles(temp.path(), kFiles);
     for (int round = 0; round < 10; ++round) {
-        FilePrefetch prefetch(HeldFolder(temp.path()), "", listing, 4,
-                              FilePrefetch::What::kHeads);
+        FilePrefetch prefetch(HeldFolder(temp.path()), "", listing, 4, FilePrefetch::What::kHeads);
         if (round % 2 == 0) continue;
         prefetch.Stop();
         for (std::size_t index = 0; index < kFiles; index += 97) {
@@ -200,7 +199,9 @@ class PosixFileSystemHeadsTest : public ::testing::Test {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 
-    bool ThreadsRead() const { return ReadAheadThreadsFor(std::thread::hardware_concurrency()) > 0; }
+    bool ThreadsRead() const {
+        return ReadAheadThreadsFor(std::thread::hardware_concurrency()) > 0;
+    }
 
     TempDir temp_;
     PosixFileSystem files_;
@@ -314,14 +315,17 @@ TEST_F(PosixFileSystemHeadsTest, AnOpenFileReadsAsOneOpenedAtOnceAcrossTheFileSy
              writer->Close();
          }},
         {"made read-only", 508,
-         [&](const std::string& file) { ASSERT_TRUE(files_.WriteAttributes(file, kAttrReadOnly)); }},
+         [&](const std::string& file) {
+             ASSERT_TRUE(files_.WriteAttributes(file, kAttrReadOnly));
+         }},
     };
     StartReading();
     std::size_t read_ahead = 0;
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
         // Files of 4096 bytes: reads past the head need the file itself.
-        const std::unique_ptr<RandomAccessFile> file = files_.OpenRandomAccess(Cached(change.index));
+        const std::unique_ptr<RandomAccessFile> file =
+            files_.OpenRandomAccess(Cached(change.index));
         const std::unique_ptr<RandomAccessFile> direct =
             OpenDirectly(Cache() / FileName(change.index));
         if (IsReadAhead(*file)) ++read_ahead;
@@ -355,7 +359,8 @@ TEST_F(PosixFileSystemHeadsTest, AReadPastTheHeadOfAFileChangedBySomeoneElseFail
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
         const std::string content = ContentOf(change.index);
-        const std::unique_ptr<RandomAccessFile> file = files_.OpenRandomAccess(Cached(change.index));
+        const std::unique_ptr<RandomAccessFile> file =
+            files_.OpenRandomAccess(Cached(change.index));
         if (!IsReadAhead(*file)) continue;
         ++read_ahead;
         change.make(Cache() / FileName(change.index));
@@ -392,7 +397,8 @@ TEST_F(PosixFileSystemHeadsTest, EndingTheSpanMidBatchStopsTheReading) {
             outliving = other.OpenRandomAccess(Cached(48));
         }
     }
-    ExpectReadsAlike(*outliving, *OpenDirectly(Cache() / FileName(48)), "outliving its file system");
+    ExpectReadsAlike(*outliving, *OpenDirectly(Cache() / FileName(48)),
+                     "outliving its file system");
 }
 
 }  // namespace

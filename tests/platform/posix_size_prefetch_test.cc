@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/file_prefetch.h"
 #include "platform/posix/folder_listing.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_io.h"
-#include "platform/posix/file_prefetch.h"
 #include "tests/support/permission_override.h"
 #include "tests/support/temp_dir.h"
 
