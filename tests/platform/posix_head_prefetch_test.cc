@@ -203,12 +203,29 @@ class PosixFileSystemHeadsTest : public ::testing::Test {
         return ReadAheadThreadsFor(std::thread::hardware_concurrency()) > 0;
     }
 
+    // Opens a file of 4096 bytes among the hundred from `hundred` on (reads
+    // past its head need the file itself): the first whose head was read
+    // ahead, where threads read. Its index goes to `index`.
+    std::unique_ptr<RandomAccessFile> OpenOneReadAhead(std::size_t hundred, std::size_t& index);
+
     TempDir temp_;
     PosixFileSystem files_;
 };
 
 bool IsReadAhead(const RandomAccessFile& file) {
     return dynamic_cast<const ReadAheadFile*>(&file) != nullptr;
+}
+
+std::unique_ptr<RandomAccessFile> PosixFileSystemHeadsTest::OpenOneReadAhead(std::size_t hundred,
+                                                                             std::size_t& index) {
+    for (index = hundred + 8;; index += kSizes.size()) {
+        std::unique_ptr<RandomAccessFile> file = files_.OpenRandomAccess(Cached(index));
+        if (!ThreadsRead() || IsReadAhead(*file)) return file;
+        if (index + kSizes.size() >= hundred + 100) {
+            ADD_FAILURE() << "no head read ahead from " << hundred;
+            return file;
+        }
+    }
 }
 
 TEST_F(PosixFileSystemHeadsTest, AFileReadAheadReadsAsOneOpenedDirectly) {
@@ -295,46 +312,39 @@ TEST_F(PosixFileSystemHeadsTest, AnOpenFileReadsAsOneOpenedAtOnceAcrossTheFileSy
     WriteFileBytes(Cache() / "Replacement.tmp", ContentOf(7002, 80));
     struct Change {
         const char* what;
-        std::size_t index;
+        std::size_t hundred;
         std::function<void(const std::string&)> make;
     };
     const std::vector<Change> changes = {
-        {"moved away", 108,
+        {"moved away", 100,
          [&](const std::string& file) {
              ASSERT_TRUE(files_.MoveWithoutReplacing(file, At("Maps/Moved.unr")));
          }},
-        {"removed", 208, [&](const std::string& file) { ASSERT_TRUE(files_.Remove(file)); }},
-        {"replaced", 308,
+        {"removed", 200, [&](const std::string& file) { ASSERT_TRUE(files_.Remove(file)); }},
+        {"replaced", 300,
          [&](const std::string& file) {
              ASSERT_TRUE(files_.ReplaceAtomically(At("Cache/Replacement.tmp"), file));
          }},
-        {"written", 408,
+        {"written", 400,
          [&](const std::string& file) {
              auto writer = files_.CreateWriter(file);
              writer->Append(ContentOf(7003, 90));
              writer->Close();
          }},
-        {"made read-only", 508,
+        {"made read-only", 500,
          [&](const std::string& file) {
              ASSERT_TRUE(files_.WriteAttributes(file, kAttrReadOnly));
          }},
     };
     StartReading();
-    std::size_t read_ahead = 0;
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
-        // Files of 4096 bytes: reads past the head need the file itself.
-        const std::unique_ptr<RandomAccessFile> file =
-            files_.OpenRandomAccess(Cached(change.index));
-        const std::unique_ptr<RandomAccessFile> direct =
-            OpenDirectly(Cache() / FileName(change.index));
-        if (IsReadAhead(*file)) ++read_ahead;
-        change.make(Cached(change.index));
+        std::size_t index = 0;
+        const std::unique_ptr<RandomAccessFile> file = OpenOneReadAhead(change.hundred, index);
+        const std::unique_ptr<RandomAccessFile> direct = OpenDirectly(Cache() / FileName(index));
+        change.make(Cached(index));
         ExpectReadsAlike(*file, *direct, change.what);
         file->Close();
-    }
-    if (ThreadsRead()) {
-        EXPECT_GT(read_ahead, 0u);
     }
 }
 
@@ -345,25 +355,24 @@ TEST_F(PosixFileSystemHeadsTest, AReadPastTheHeadOfAFileChangedBySomeoneElseFail
     WriteFileBytes(temp_.path() / "Other.tmp", ContentOf(7004, 4096));
     struct Change {
         const char* what;
-        std::size_t index;
+        std::size_t hundred;
         std::function<void(const fs::path&)> make;
     };
     const std::vector<Change> changes = {
-        {"replaced by another file", 118,
+        {"replaced by another file", 100,
          [&](const fs::path& file) { fs::rename(temp_.path() / "Other.tmp", file); }},
-        {"removed", 218, [](const fs::path& file) { fs::remove(file); }},
-        {"grown", 318, [](const fs::path& file) { fs::resize_file(file, 5000); }},
+        {"removed", 200, [](const fs::path& file) { fs::remove(file); }},
+        {"grown", 300, [](const fs::path& file) { fs::resize_file(file, 5000); }},
     };
     StartReading();
-    std::size_t read_ahead = 0;
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
-        const std::string content = ContentOf(change.index);
-        const std::unique_ptr<RandomAccessFile> file =
-            files_.OpenRandomAccess(Cached(change.index));
+        std::size_t index = 0;
+        const std::unique_ptr<RandomAccessFile> file = OpenOneReadAhead(change.hundred, index);
+        // A file opened at once reads the file it opened, changed or not.
         if (!IsReadAhead(*file)) continue;
-        ++read_ahead;
-        change.make(Cache() / FileName(change.index));
+        const std::string content = ContentOf(index);
+        change.make(Cache() / FileName(index));
         EXPECT_EQ(file->Size(), content.size());
         EXPECT_EQ(ReadAt(*file, 0, 52), content.substr(0, 52));
         try {
@@ -374,9 +383,6 @@ TEST_F(PosixFileSystemHeadsTest, AReadPastTheHeadOfAFileChangedBySomeoneElseFail
         }
         // Failed for good.
         EXPECT_THROW(ReadAt(*file, 0, 52), IoError);
-    }
-    if (ThreadsRead()) {
-        EXPECT_EQ(read_ahead, changes.size());
     }
 }
 
