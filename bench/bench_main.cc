@@ -25,7 +25,7 @@
 #include "bench/sample_game.h"
 #include "bench/store_file.h"
 #include "bench/sweep_process.h"
-#include "platform/posix/size_prefetch.h"
+#include "platform/posix/file_prefetch.h"
 
 namespace stowfold::bench {
 

@@ -70,7 +70,8 @@ UniqueFd OpenExistingFile(const FileAt& place, int extra_flags, struct stat& inf
 PosixFileSystem::PosixFileSystem() : PosixFileSystem(std::make_shared<SystemCalls>()) {}
 
 PosixFileSystem::PosixFileSystem(std::shared_ptr<SystemCalls> calls)
-    : calls_(std::move(calls)), sizes_(ReadAheadThreadsFor(std::thread::hardware_concurrency())) {}
+    : calls_(std::move(calls)),
+      read_ahead_(ReadAheadThreadsFor(std::thread::hardware_concurrency())) {}
 
 const ResolvedPath& PosixFileSystem::Resolved(const std::string& path) {
     if (!path.empty() && path == resolved_text_) return resolved_;
@@ -112,6 +113,7 @@ bool PosixFileSystem::NameTaken(const std::string& path) {
 }
 
 bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
+    unopened_->OpenAll();
     // The listings answer for both ends, so a move costs the rename alone.
     // A stale answer is safe: a source gone meanwhile fails the rename, and
     // the target's exact name is refused by the no-replace call itself if
@@ -126,7 +128,7 @@ bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::s
                 return false;
             }
             ForgetResolved();
-            sizes_.ForgetMoved(listed_move_);
+            read_ahead_.ForgetMoved(listed_move_);
             resolver_.NoteMoved(listed_move_);
             return true;
         case CaseBlindResolver::MoveAnswer::kAsk:
@@ -144,14 +146,15 @@ bool PosixFileSystem::MoveWithoutReplacing(const std::string& from, const std::s
         return false;
     }
     ForgetResolved();
-    sizes_.ForgetChanged(source);
-    sizes_.ForgetChanged(target);
+    read_ahead_.ForgetChanged(source);
+    read_ahead_.ForgetChanged(target);
     resolver_.NoteRemoved(source);
     resolver_.NoteCreated(target, source.type);
     return true;
 }
 
 bool PosixFileSystem::Remove(const std::string& path) {
+    unopened_->OpenAll();
     const ResolvedPath& file = Resolved(path);
     if (!file.found) return false;
     const FileAt place = resolver_.PlaceOf(file);
@@ -160,7 +163,7 @@ bool PosixFileSystem::Remove(const std::string& path) {
     if (MissingInHeldFolder(place, error_number)) error_number = calls_->Unlink(place.ByPath());
     if (error_number != 0) return false;
     ForgetResolved();
-    sizes_.ForgetChanged(file);
+    read_ahead_.ForgetChanged(file);
     resolver_.NoteRemoved(file);
     return true;
 }
@@ -168,7 +171,7 @@ bool PosixFileSystem::Remove(const std::string& path) {
 std::optional<std::uint64_t> PosixFileSystem::FileSize(const std::string& path) {
     const ResolvedPath& file = Resolved(path);
     const FileAt place = resolver_.PlaceOf(file);
-    if (const std::optional<std::uint64_t> read_ahead = sizes_.Take(file, place)) {
+    if (const std::optional<std::uint64_t> read_ahead = read_ahead_.Take(file, place)) {
         return read_ahead;
     }
     struct stat info;
@@ -183,17 +186,19 @@ FileAttributes PosixFileSystem::ReadAttributes(const std::string& path) {
 }
 
 bool PosixFileSystem::WriteAttributes(const std::string& path, FileAttributes attributes) {
+    unopened_->OpenAll();
     if (attributes == kInvalidAttributes) return false;
     const ResolvedPath& file = Resolved(path);
     struct stat info;
     if (!StatOf(resolver_.PlaceOf(file), info)) return false;
     const mode_t mode =
         (attributes & kAttrReadOnly) != 0 ? info.st_mode & ~kAnyWriteBit : info.st_mode | S_IWUSR;
-    sizes_.ForgetChanged(file);
+    read_ahead_.ForgetChanged(file);
     return chmod(file.host.c_str(), mode & 07777) == 0;
 }
 
 bool PosixFileSystem::ReplaceAtomically(const std::string& replacement, const std::string& target) {
+    unopened_->OpenAll();
     const ResolvedPath& from = Resolved(replacement);
     ResolvedPath& to = other_resolved_;
     resolver_.Resolve(target, to);
@@ -201,8 +206,8 @@ bool PosixFileSystem::ReplaceAtomically(const std::string& replacement, const st
     if (to.found && IsReadOnlyFile(FileAt(to.host.c_str()))) return false;
     if (!ReplaceKeepingForm(*calls_, from.host, to.host)) return false;
     ForgetResolved();
-    sizes_.ForgetChanged(from);
-    sizes_.ForgetChanged(to);
+    read_ahead_.ForgetChanged(from);
+    read_ahead_.ForgetChanged(to);
     resolver_.NoteRemoved(from);
     // A link stays a link; the file behind it was replaced.
     if (!to.found || to.type != EntryType::kSymlink) resolver_.NoteCreated(to, from.type);
@@ -218,10 +223,14 @@ std::unique_ptr<SequentialFile> PosixFileSystem::OpenReader(const std::string& p
 
 std::unique_ptr<RandomAccessFile> PosixFileSystem::OpenRandomAccess(const std::string& path) {
     const ResolvedPath& file = Resolved(path);
+    const FileAt place = resolver_.PlaceOf(file);
+    if (const std::optional<FileHead> head = read_ahead_.TakeHead(file, place)) {
+        return std::make_unique<ReadAheadFile>(file.host, *head, unopened_);
+    }
     // O_NONBLOCK: opening a pipe does not wait for a writer; it has no
     // effect on the reads of a plain file, the only kind read at offsets.
     struct stat info;
-    UniqueFd fd = OpenExistingFile(resolver_.PlaceOf(file), O_NONBLOCK, info);
+    UniqueFd fd = OpenExistingFile(place, O_NONBLOCK, info);
     if (!S_ISREG(info.st_mode)) throw IoErrorFor(EACCES, file.host);
     return std::make_unique<PosixRandomAccessFile>(
         std::move(fd), file.host, static_cast<std::uint64_t>(info.st_size),
@@ -230,6 +239,7 @@ std::unique_ptr<RandomAccessFile> PosixFileSystem::OpenRandomAccess(const std::s
 }
 
 std::unique_ptr<WritableFile> PosixFileSystem::CreateWriter(const std::string& path) {
+    unopened_->OpenAll();
     const ResolvedPath& file = Resolved(path);
     // The layer's own refusal, the same for root as for a user.
     if (file.found && IsReadOnlyFile(FileAt(file.host.c_str()))) {
@@ -237,14 +247,14 @@ std::unique_ptr<WritableFile> PosixFileSystem::CreateWriter(const std::string& p
     }
     UniqueFd fd = OpenFile(file.host, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!fd.valid()) throw IoErrorFor(errno, file.host);
-    sizes_.ForgetChanged(file);
+    read_ahead_.ForgetChanged(file);
     if (!file.found) resolver_.NoteCreated(file, EntryType::kFile);
     ForgetResolved();
     return std::make_unique<PosixWritableFile>(std::move(fd), file.host, calls_);
 }
 
 void PosixFileSystem::ForgetCachedListings() {
-    sizes_.Stop();
+    read_ahead_.Stop();
     ForgetResolved();
     resolver_.Forget();
     part_copies_.Forget();

@@ -5,8 +5,9 @@
 
 #include "platform/file_system.h"
 #include "platform/posix/case_blind_resolver.h"
+#include "platform/posix/file_prefetch.h"
 #include "platform/posix/part_copies.h"
-#include "platform/posix/size_prefetch.h"
+#include "platform/posix/read_ahead_file.h"
 #include "platform/posix/system_calls.h"
 
 namespace stowfold::posix {
@@ -68,7 +69,10 @@ class PosixFileSystem final : public FileSystem {
     PartCopies part_copies_;
     // Told of every change this object makes to an entry, and stopped
     // whenever the listings are forgotten.
-    SizesReadAhead sizes_;
+    FilesReadAhead read_ahead_;
+    // The files OpenRandomAccess answered from read-ahead heads and that
+    // have not opened their file yet: each is opened before any change.
+    std::shared_ptr<UnopenedFiles> unopened_ = std::make_shared<UnopenedFiles>();
 };
 
 }  // namespace stowfold::posix

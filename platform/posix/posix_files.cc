@@ -28,21 +28,25 @@ PosixRandomAccessFile::PosixRandomAccessFile(UniqueFd fd, std::string host_path,
                                              FileIdentity identity)
     : fd_(std::move(fd)), host_path_(std::move(host_path)), size_(size), identity_(identity) {}
 
-std::size_t PosixRandomAccessFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t room) {
-    if (!fd_.valid()) throw OtherIoError(EBADF);
+std::size_t ReadFullyAt(int fd, std::uint64_t offset, char* buffer, std::size_t room,
+                        const std::string& host_path) {
     // pread(2) may stop short of the end; only 0 means the end is reached.
     std::size_t done = 0;
     while (done < room) {
         const std::uint64_t at = offset + done;
         // No file reaches past the largest off_t.
         if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
-        const ssize_t got =
-            ReadSomeAt(fd_.get(), buffer + done, room - done, static_cast<off_t>(at));
-        if (got < 0) throw IoErrorFor(errno, host_path_);
+        const ssize_t got = ReadSomeAt(fd, buffer + done, room - done, static_cast<off_t>(at));
+        if (got < 0) throw IoErrorFor(errno, host_path);
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+std::size_t PosixRandomAccessFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t room) {
+    if (!fd_.valid()) throw OtherIoError(EBADF);
+    return ReadFullyAt(fd_.get(), offset, buffer, room, host_path_);
 }
 
 void PosixRandomAccessFile::Close() {

@@ -24,6 +24,11 @@ class PosixSequentialFile final : public SequentialFile {
     std::string host_path_;
 };
 
+// Reads up to `room` bytes of an open file from byte `offset` on, as
+// RandomAccessFile::ReadAt does; errors are raised for `host_path`.
+std::size_t ReadFullyAt(int fd, std::uint64_t offset, char* buffer, std::size_t room,
+                        const std::string& host_path);
+
 // Reads an open descriptor at any offset; errors are reported for
 // `host_path`. `size` and `identity` are the file's at its opening.
 class PosixRandomAccessFile final : public RandomAccessFile {

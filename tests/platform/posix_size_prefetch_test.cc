@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/file_prefetch.h"
 #include "platform/posix/folder_listing.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_io.h"
-#include "platform/posix/size_prefetch.h"
 #include "tests/support/permission_override.h"
 #include "tests/support/temp_dir.h"
 
@@ -47,7 +47,7 @@ FolderListing MakeFiles(const fs::path& folder, std::size_t count) {
     return listing;
 }
 
-std::optional<std::uint64_t> Take(SizePrefetch& prefetch, const std::string& name) {
+std::optional<std::uint64_t> Take(FilePrefetch& prefetch, const std::string& name) {
     return prefetch.Take(name);
 }
 
@@ -76,7 +76,7 @@ TEST(SizePrefetchTest, ReadSizesAreTheFilesOwnAndOnlyPlainFilesAreAnswered) {
 
     for (const unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
-        SizePrefetch prefetch(HeldFolder(temp.path()), "Cache/", listing, threads);
+        FilePrefetch prefetch(HeldFolder(temp.path()), "Cache/", listing, threads);
         prefetch.Finish();
         for (std::size_t index = 0; index < kFiles; ++index) {
             // Two links to one file: a write by either name changes both.
@@ -97,13 +97,13 @@ TEST(SizePrefetchTest, AForgottenOrOwnerTakenFileIsNotAnswered) {
     const FolderListing listing = MakeFiles(temp.path(), 300);
     // By path alone, no thread: every file is still unclaimed when asked,
     // and is then the owner's for good.
-    SizePrefetch unread(UniqueFd(), temp.text(), listing, 0);
+    FilePrefetch unread(UniqueFd(), temp.text(), listing, 0);
     EXPECT_EQ(Take(unread, FileName(5)), std::nullopt);
     unread.Finish();
     EXPECT_EQ(Take(unread, FileName(5)), std::nullopt);
 
     // Forgotten at once, before the files are indexed.
-    SizePrefetch read(UniqueFd(), temp.text(), listing, 2);
+    FilePrefetch read(UniqueFd(), temp.text(), listing, 2);
     read.Forget(FileName(9));
     read.Finish();
     EXPECT_EQ(Take(read, FileName(9)), std::nullopt);
@@ -125,7 +125,7 @@ TEST(SizePrefetchTest, StoppingMidBatchJoinsTheThreads) {
     constexpr std::size_t kFiles = 8000;
     const FolderListing listing = MakeFiles(temp.path(), kFiles);
     for (int round = 0; round < 10; ++round) {
-        SizePrefetch prefetch(HeldFolder(temp.path()), "", listing, 4);
+        FilePrefetch prefetch(HeldFolder(temp.path()), "", listing, 4);
         if (round % 2 == 0) {
             // Destroyed mid-batch.
             continue;

@@ -1,4 +1,4 @@
-#include "platform/posix/size_prefetch.h"
+#include "platform/posix/file_prefetch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,11 +26,36 @@ bool StatAt(int folder_fd, const char* name, struct stat& info) {
     return fstatat(folder_fd, name, &info, 0) == 0;
 }
 
+// The head of a regular file of one link. O_NONBLOCK: a pipe put in the
+// folder since it was listed does not hold the thread; it is not read.
+bool ReadHeadAt(int folder_fd, const char* name, FileHead& head) {
+    const UniqueFd fd = OpenFileAt(folder_fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    struct stat info;
+    if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_nlink != 1) {
+        return false;
+    }
+    head.size = static_cast<std::uint64_t>(info.st_size);
+    head.identity = {static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino)};
+    std::size_t done = 0;
+    while (done < FileHead::kBytes) {
+        const ssize_t got = ReadSomeAt(fd.get(), head.bytes.data() + done, FileHead::kBytes - done,
+                                       static_cast<off_t>(done));
+        if (got < 0) return false;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    head.bytes_size = done;
+    // A file cut short or grown while it was read is the owner's to read.
+    return done == std::min<std::uint64_t>(head.size, FileHead::kBytes);
+}
+
 }  // namespace
 
-SizePrefetch::SizePrefetch(UniqueFd folder, std::string prefix, const FolderListing& listing,
-                           unsigned threads)
-    : folder_(std::move(folder)), prefix_(std::move(prefix)), listing_(listing) {
+FilePrefetch::FilePrefetch(UniqueFd folder, std::string prefix, const FolderListing& listing,
+                           unsigned threads, What what)
+    : folder_(std::move(folder)), prefix_(std::move(prefix)), what_(what), listing_(listing) {
     if (threads == 0) return;
     try {
         first_ = std::thread([this, threads] { Start(threads); });
@@ -39,9 +64,9 @@ SizePrefetch::SizePrefetch(UniqueFd folder, std::string prefix, const FolderList
     }
 }
 
-SizePrefetch::~SizePrefetch() { Stop(); }
+FilePrefetch::~FilePrefetch() { Stop(); }
 
-void SizePrefetch::Start(unsigned threads) {
+void FilePrefetch::Start(unsigned threads) {
     std::size_t count = 0;
     listing_.ForEachEntry([&](std::string_view, EntryType type) {
         if (type == EntryType::kFile) ++count;
@@ -49,6 +74,8 @@ void SizePrefetch::Start(unsigned threads) {
     files_ = count;
     slot_count_ = std::max<std::size_t>(16, std::bit_ceil(count * 2));
     slots_ = std::make_unique<Slot[]>(slot_count_);
+    if (what_ == What::kHeads) heads_ = std::make_unique<FileHead[]>(count);
+    std::uint32_t heads = 0;
     const std::size_t mask = slot_count_ - 1;
     listing_.ForEachEntry([&](std::string_view name, EntryType type) {
         if (type != EntryType::kFile) return;
@@ -64,7 +91,8 @@ void SizePrefetch::Start(unsigned threads) {
             }
         }
         slots_[slot].name = name.data();
-        slots_[slot].name_size = name.size();
+        slots_[slot].name_size = static_cast<std::uint32_t>(name.size());
+        slots_[slot].head = heads++;
         slots_[slot].hash = hash;
         if (twin) {
             slots_[slot].read.store(kLeft, std::memory_order_relaxed);
@@ -86,7 +114,7 @@ void SizePrefetch::Start(unsigned threads) {
     Read();
 }
 
-SizePrefetch::Slot* SizePrefetch::SlotOf(std::string_view name) const {
+FilePrefetch::Slot* FilePrefetch::SlotOf(std::string_view name) const {
     const std::uint64_t hash = HashOf(name);
     const std::size_t mask = slot_count_ - 1;
     for (std::size_t slot = HomeOf(hash, slot_count_); slots_[slot].name != nullptr;
@@ -98,24 +126,39 @@ SizePrefetch::Slot* SizePrefetch::SlotOf(std::string_view name) const {
     return nullptr;
 }
 
-std::optional<std::uint64_t> SizePrefetch::Take(std::string_view name) {
-    if (!indexed_.load(std::memory_order_acquire)) return std::nullopt;
-    Slot* const slot = SlotOf(name);
-    if (slot == nullptr) return std::nullopt;
+std::uint64_t FilePrefetch::TakeWord(std::string_view name, const Slot*& slot) {
+    if (!indexed_.load(std::memory_order_acquire)) return kLeft;
+    Slot* const found = SlotOf(name);
+    slot = found;
+    if (found == nullptr) return kLeft;
     // Unread or being read: the owner's own read answers, and a thread's
-    // read under way then fails to publish.
-    const std::uint64_t seen = slot->read.exchange(kLeft, std::memory_order_relaxed);
+    // read under way then fails to publish. Acquire: a head published
+    // with the word is seen whole.
+    const std::uint64_t seen = found->read.exchange(kLeft, std::memory_order_acquire);
     if (seen != kLeft) ++left_by_owner_;
+    return seen;
+}
+
+std::optional<std::uint64_t> FilePrefetch::Take(std::string_view name) {
+    const Slot* slot = nullptr;
+    const std::uint64_t seen = TakeWord(name, slot);
     if ((seen & kRead) == 0) return std::nullopt;
     return seen & ~kRead;
 }
 
-bool SizePrefetch::Spent() const {
+std::optional<FileHead> FilePrefetch::TakeHead(std::string_view name) {
+    const Slot* slot = nullptr;
+    const std::uint64_t seen = TakeWord(name, slot);
+    if ((seen & kRead) == 0 || what_ != What::kHeads) return std::nullopt;
+    return heads_[slot->head];
+}
+
+bool FilePrefetch::Spent() const {
     return indexed_.load(std::memory_order_acquire) &&
            left_by_owner_ + left_by_threads_.load(std::memory_order_relaxed) == files_;
 }
 
-void SizePrefetch::Forget(std::string_view name) {
+void FilePrefetch::Forget(std::string_view name) {
     if (!indexed_.load(std::memory_order_acquire)) {
         if (!first_.joinable()) return;
         indexed_.wait(false, std::memory_order_acquire);
@@ -127,7 +170,7 @@ void SizePrefetch::Forget(std::string_view name) {
     }
 }
 
-void SizePrefetch::Read() {
+void FilePrefetch::Read() {
     const int folder_fd = folder_.valid() ? folder_.get() : AT_FDCWD;
     std::string path = prefix_;
     for (;;) {
@@ -144,14 +187,24 @@ void SizePrefetch::Read() {
             }
             path.resize(prefix_.size());
             path.append(slot.name);
-            struct stat info;
-            const bool answered = StatAt(folder_fd, path.c_str(), info) &&
-                                  !S_ISDIR(info.st_mode) && info.st_nlink == 1;
-            // Taken or forgotten meanwhile: it stays so.
+            std::uint64_t size = 0;
+            bool answered = false;
+            if (what_ == What::kHeads) {
+                FileHead& head = heads_[slot.head];
+                answered = ReadHeadAt(folder_fd, path.c_str(), head);
+                size = head.size;
+            } else {
+                struct stat info;
+                answered = StatAt(folder_fd, path.c_str(), info) && !S_ISDIR(info.st_mode) &&
+                           info.st_nlink == 1;
+                if (answered) size = static_cast<std::uint64_t>(info.st_size);
+            }
+            // Taken or forgotten meanwhile: it stays so. Release: the head
+            // is written before the word that publishes it.
             std::uint64_t claimed = kClaimed;
-            if (slot.read.compare_exchange_strong(
-                    claimed, answered ? kRead | static_cast<std::uint64_t>(info.st_size) : kLeft,
-                    std::memory_order_relaxed) &&
+            if (slot.read.compare_exchange_strong(claimed, answered ? kRead | size : kLeft,
+                                                  std::memory_order_release,
+                                                  std::memory_order_relaxed) &&
                 !answered) {
                 left_by_threads_.fetch_add(1, std::memory_order_relaxed);
             }
@@ -159,7 +212,7 @@ void SizePrefetch::Read() {
     }
 }
 
-void SizePrefetch::Finish() {
+void FilePrefetch::Finish() {
     if (!first_.joinable()) return;
     first_.join();
     // The first thread is done with others_.
@@ -167,7 +220,7 @@ void SizePrefetch::Finish() {
     others_.clear();
 }
 
-void SizePrefetch::Stop() {
+void FilePrefetch::Stop() {
     stopping_.store(true, std::memory_order_relaxed);
     Finish();
 }
@@ -177,21 +230,31 @@ unsigned ReadAheadThreadsFor(unsigned cores) {
     return cores <= 1 ? 0 : std::min(kMostThreads, cores - 1);
 }
 
-SizesReadAhead::SizesReadAhead(unsigned threads) : threads_(threads) {}
+FilesReadAhead::FilesReadAhead(unsigned threads) : threads_(threads) {}
 
-std::optional<std::uint64_t> SizesReadAhead::Take(const ResolvedPath& file, const FileAt& place) {
-    if (!file.found || file.type != EntryType::kFile) return std::nullopt;
-    if (prefetch_ != nullptr && IsOurs(file)) {
-        const std::optional<std::uint64_t> size = prefetch_->Take(file.name);
-        // Once every file is the owner's, changes need not be told.
-        if (prefetch_->Spent()) GiveUp();
-        return size;
-    }
-    if (!started_) Start(file, place);
-    return std::nullopt;
+std::optional<std::uint64_t> FilesReadAhead::Take(const ResolvedPath& file, const FileAt& place) {
+    if (!Ask(file, place, FilePrefetch::What::kSizes)) return std::nullopt;
+    const std::optional<std::uint64_t> size = prefetch_->Take(file.name);
+    // Once every file is the owner's, changes need not be told.
+    if (prefetch_->Spent()) GiveUp();
+    return size;
 }
 
-void SizesReadAhead::Start(const ResolvedPath& file, const FileAt& place) {
+std::optional<FileHead> FilesReadAhead::TakeHead(const ResolvedPath& file, const FileAt& place) {
+    if (!Ask(file, place, FilePrefetch::What::kHeads)) return std::nullopt;
+    std::optional<FileHead> head = prefetch_->TakeHead(file.name);
+    if (prefetch_->Spent()) GiveUp();
+    return head;
+}
+
+bool FilesReadAhead::Ask(const ResolvedPath& file, const FileAt& place, FilePrefetch::What what) {
+    if (!file.found || file.type != EntryType::kFile) return false;
+    if (prefetch_ != nullptr && IsOurs(file)) return true;
+    if (!started_) Start(file, place, what);
+    return false;
+}
+
+void FilesReadAhead::Start(const ResolvedPath& file, const FileAt& place, FilePrefetch::What what) {
     if (threads_ == 0 || file.record == nullptr || !file.record->listing ||
         file.record->listing->size() < kLeastFiles) {
         return;
@@ -218,22 +281,22 @@ void SizesReadAhead::Start(const ResolvedPath& file, const FileAt& place) {
     inode_ = info.st_ino;
     record_ = file.record;
     generation_ = file.generation;
-    prefetch_ = std::make_unique<SizePrefetch>(std::move(folder), std::move(prefix),
-                                               *file.record->listing, threads_);
+    prefetch_ = std::make_unique<FilePrefetch>(std::move(folder), std::move(prefix),
+                                               *file.record->listing, threads_, what);
 }
 
-bool SizesReadAhead::IsOurs(const ResolvedPath& entry) const {
+bool FilesReadAhead::IsOurs(const ResolvedPath& entry) const {
     return entry.record == record_ && entry.generation == generation_;
 }
 
-void SizesReadAhead::ForgetChanged(const ResolvedPath& entry) {
+void FilesReadAhead::ForgetChanged(const ResolvedPath& entry) {
     if (prefetch_ == nullptr) return;
     // A link may lead to any of our files.
     if (entry.found && entry.type == EntryType::kSymlink) return GiveUp();
     ForgetChangedIn(entry.record, entry.generation, entry.folder, entry.name);
 }
 
-void SizesReadAhead::ForgetMoved(const ListedMove& move) {
+void FilesReadAhead::ForgetMoved(const ListedMove& move) {
     if (prefetch_ == nullptr) return;
     for (const ListedMove::End* end : {&move.source, &move.target()}) {
         // The host path is the folder's, a "/" unless the folder is the
@@ -246,7 +309,7 @@ void SizesReadAhead::ForgetMoved(const ListedMove& move) {
     }
 }
 
-void SizesReadAhead::ForgetChangedIn(const FolderRecord* record, std::uint64_t generation,
+void FilesReadAhead::ForgetChangedIn(const FolderRecord* record, std::uint64_t generation,
                                      std::string_view host_folder, std::string_view name) {
     if (record == record_ && generation == generation_) {
         prefetch_->Forget(name);
@@ -255,7 +318,7 @@ void SizesReadAhead::ForgetChangedIn(const FolderRecord* record, std::uint64_t g
     }
 }
 
-bool SizesReadAhead::IsOurFolder(const FolderRecord* record, std::uint64_t generation,
+bool FilesReadAhead::IsOurFolder(const FolderRecord* record, std::uint64_t generation,
                                  std::string_view host_folder) {
     if (record != nullptr && generation == generation_) {
         for (const auto& [other, ours] : other_folders_) {
@@ -271,9 +334,9 @@ bool SizesReadAhead::IsOurFolder(const FolderRecord* record, std::uint64_t gener
     return ours;
 }
 
-void SizesReadAhead::GiveUp() { prefetch_.reset(); }
+void FilesReadAhead::GiveUp() { prefetch_.reset(); }
 
-void SizesReadAhead::Stop() {
+void FilesReadAhead::Stop() {
     prefetch_.reset();
     started_ = false;
     record_ = nullptr;
