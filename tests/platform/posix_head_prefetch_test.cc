@@ -23,6 +23,7 @@
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_io.h"
 #include "platform/posix/read_ahead_file.h"
+#include "tests/platform/read_ahead_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace stowfold::posix {
@@ -104,26 +105,13 @@ void ExpectReadsAlike(RandomAccessFile& read, RandomAccessFile& direct, const st
     }
 }
 
-UniqueFd HeldFolder(const fs::path& folder) {
-    return OpenFile(folder.string(), O_PATH | O_DIRECTORY);
-}
-
 TEST(HeadPrefetchTest, HeadsAreTheFilesOwnAndOnlyRegularFilesOfOneLinkAreAnswered) {
     TempDir temp;
     const fs::path cache = temp.path() / "Cache";
     constexpr std::size_t kFiles = 3000;
     FolderListing listing = MakeFiles(cache, kFiles);
-    // Entries the reader must leave to its owner, listed as what they were
-    // when the folder was read. A pipe must not hold a thread.
-    fs::create_directory(cache / "Sub");
-    ASSERT_TRUE(listing.Add("Sub", EntryType::kFolder));
-    fs::create_symlink(FileName(1), cache / "Link.uxx");
-    ASSERT_TRUE(listing.Add("Link.uxx", EntryType::kSymlink));
-    fs::create_hard_link(cache / FileName(2), cache / "Twin.uxx");
-    ASSERT_TRUE(listing.Add("Twin.uxx", EntryType::kFile));
-    ASSERT_TRUE(listing.Add("Gone.uxx", EntryType::kFile));
-    fs::create_directory(cache / "NowAFolder.uxx");
-    ASSERT_TRUE(listing.Add("NowAFolder.uxx", EntryType::kFile));
+    ASSERT_NO_FATAL_FAILURE(AddEntriesLeftToTheOwner(cache, FileName(1), FileName(2), listing));
+    // A pipe must not hold a thread.
     ASSERT_EQ(mkfifo((cache / "Pipe.uxx").c_str(), 0644), 0);
     ASSERT_TRUE(listing.Add("Pipe.uxx", EntryType::kFile));
 

@@ -17,6 +17,7 @@
 #include "platform/posix/folder_listing.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_io.h"
+#include "tests/platform/read_ahead_fixture.h"
 #include "tests/support/permission_override.h"
 #include "tests/support/temp_dir.h"
 
@@ -51,26 +52,12 @@ std::optional<std::uint64_t> Take(FilePrefetch& prefetch, const std::string& nam
     return prefetch.Take(name);
 }
 
-UniqueFd HeldFolder(const fs::path& folder) {
-    return OpenFile(folder.string(), O_PATH | O_DIRECTORY);
-}
-
 TEST(SizePrefetchTest, ReadSizesAreTheFilesOwnAndOnlyPlainFilesAreAnswered) {
     TempDir temp;
     const fs::path cache = temp.path() / "Cache";
     constexpr std::size_t kFiles = 3000;
     FolderListing listing = MakeFiles(cache, kFiles);
-    // Entries the reader must leave to its owner, listed as what they were
-    // when the folder was read.
-    fs::create_directory(cache / "Sub");
-    ASSERT_TRUE(listing.Add("Sub", EntryType::kFolder));
-    fs::create_symlink(FileName(1), cache / "Link.uxx");
-    ASSERT_TRUE(listing.Add("Link.uxx", EntryType::kSymlink));
-    fs::create_hard_link(cache / FileName(2), cache / "Twin.uxx");
-    ASSERT_TRUE(listing.Add("Twin.uxx", EntryType::kFile));
-    ASSERT_TRUE(listing.Add("Gone.uxx", EntryType::kFile));
-    fs::create_directory(cache / "NowAFolder.uxx");
-    ASSERT_TRUE(listing.Add("NowAFolder.uxx", EntryType::kFile));
+    ASSERT_NO_FATAL_FAILURE(AddEntriesLeftToTheOwner(cache, FileName(1), FileName(2), listing));
     fs::create_symlink("Loop.uxx", cache / "Loop.uxx");
     ASSERT_TRUE(listing.Add("Loop.uxx", EntryType::kFile));
 
